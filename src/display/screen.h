@@ -1,0 +1,40 @@
+// Display modes, the palette and its DAC ports, text on the 40x25 grid, clearing, the end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "display/display_state.h"
+
+namespace zandrel {
+
+constexpr uint16_t dac_write_index_port = 0x3C8;
+constexpr uint16_t dac_data_port = 0x3C9;
+
+// The adapter's default 256-colour palette: 16 classic colours, 16 greys, 216 colours in 24
+// hues at 3 intensities and 3 saturations, 8 blacks.
+const std::array<DacEntry, 256>& default_palette();
+
+// The 8x8 glyph of a character: 8 rows, bit 7 the leftmost pixel. Blank outside 32..126.
+const std::array<uint8_t, 8>& glyph(unsigned char c);
+
+// Enters 320x200x256; false (and nothing changed) when the host has no display for it.
+bool set_graphics_mode(DisplayState& ds);
+// Back to the 80x25 text screen: cleared, cursor at row 1, column 1.
+void set_text_mode(DisplayState& ds);
+void clear_screen(DisplayState& ds);
+void reset_palette(DisplayState& ds);
+void port_out(DisplayState& ds, uint16_t port, uint8_t value);
+void locate(DisplayState& ds, int row, int column);
+void set_text_colour(DisplayState& ds, int colour);
+void put_text(DisplayState& ds, std::string_view text, bool line_end);
+// Ends the program with status 0 (throws ProgramEnded; the entry catches it).
+[[noreturn]] void end_program(DisplayState& ds);
+
+// The palette entry a ColourIndex selects (-1 is the text colour).
+inline uint8_t colour_entry(const DisplayState& ds, ColourIndex colour) {
+    return colour == -1 ? ds.text_colour : static_cast<uint8_t>(colour & 0xFF);
+}
+
+}  // namespace zandrel
