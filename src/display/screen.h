@@ -20,6 +20,7 @@ const std::array<DacEntry, 256>& default_palette();
 const std::array<uint8_t, 8>& glyph(unsigned char c);
 
 // Enters 320x200x256; false (and nothing changed) when the host has no display for it.
+// Already in graphics: true, and nothing changes.
 bool set_graphics_mode(DisplayState& ds);
 // Back to the 80x25 text screen: cleared, cursor at row 1, column 1.
 void set_text_mode(DisplayState& ds);
@@ -28,8 +29,12 @@ void reset_palette(DisplayState& ds);
 void port_out(DisplayState& ds, uint16_t port, uint8_t value);
 void locate(DisplayState& ds, int row, int column);
 void set_text_colour(DisplayState& ds, int colour);
+// In graphics: paints whole 8x8 cells from the cursor on, wrapping at column 40 and
+// scrolling rows 1..24 (row 25 never moves). In text: the same rules on 80 columns, the
+// characters sent to the host's write_text.
 void put_text(DisplayState& ds, std::string_view text, bool line_end);
-// Ends the program with status 0 (throws ProgramEnded; the entry catches it).
+// Ends the program with status 0: stops the clock ticks of the periodic event, leaves the
+// graphics mode, throws ProgramEnded (the entry catches it).
 [[noreturn]] void end_program(DisplayState& ds);
 
 // The palette entry a ColourIndex selects (-1 is the text colour).

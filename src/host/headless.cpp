@@ -1,10 +1,200 @@
-// Placeholder until the scripted run lands.
+// The scripted run: the script is the keyboard and the clock, and it decides when to look.
+// Nothing here reads the wall clock, so the same script gives the same pictures every time.
 #include "host/headless.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "app/program.h"
+#include "display/input.h"
+#include "host/host.h"
+#include "host/script.h"
+#include "host/snapshot.h"
 
 namespace zandrel {
 
-int run_headless(const Options&, std::ostream&, std::ostream&) {
-    return 0;
+namespace {
+
+// More reasons than this for one script would only bury the first ones.
+constexpr size_t max_reported_errors = 20;
+
+struct HeadlessRun {
+    const Script* script = nullptr;
+    size_t next = 0;  // the next line of script->lines to run
+    TimeOfDay time;
+    bool no_vga = false;
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr;
+    bool snapshot_failed = false;
+    bool script_ended = false;  // by end or by running out of lines
+};
+
+void report(const HeadlessRun& run, const ScriptLine& line, const std::string& reason) {
+    *run.err << "line " << line.number << ": " << reason << '\n';
+}
+
+void push_keys(HeadlessRun& run, DisplayState& ds, const ScriptLine& line) {
+    size_t dropped = 0;
+    for (const KeyText& key : line.command.keys) {
+        if (!push_key(ds, key)) ++dropped;
+    }
+    if (dropped > 0) {
+        report(run, line,
+               "the keyboard buffer holds " + std::to_string(KeyboardBuffer::capacity) + " keys; " +
+                   std::to_string(dropped) + (dropped == 1 ? " key" : " keys") + " dropped");
+    }
+}
+
+// Runs script lines up to the next wait: true when the program is to run on, false when the
+// script has ended.
+bool run_commands(HeadlessRun& run, DisplayState& ds) {
+    const std::vector<ScriptLine>& lines = run.script->lines;
+    while (run.next < lines.size()) {
+        const ScriptLine& line = lines[run.next++];
+        const ScriptCommand& command = line.command;
+        switch (command.verb) {
+            case ScriptVerb::wait:
+                ds.poll_due = ds.polls + command.count;
+                return true;
+            case ScriptVerb::key:
+                push_keys(run, ds, line);
+                break;
+            case ScriptVerb::tick:
+                clock_ticks(ds, static_cast<uint32_t>(command.count));
+                break;
+            case ScriptVerb::time:
+                run.time = command.time;
+                break;
+            case ScriptVerb::snap: {
+                std::string error;
+                if (!write_snapshot(ds, command.path, error)) {
+                    report(run, line, error);
+                    run.snapshot_failed = true;
+                }
+                break;
+            }
+            case ScriptVerb::end:
+                run.next = lines.size();
+                break;
+            case ScriptVerb::none:
+                break;
+        }
+    }
+    run.script_ended = true;
+    return false;
+}
+
+bool open_graphics(void* context) {
+    return !static_cast<HeadlessRun*>(context)->no_vga;
+}
+
+void close_graphics(void*) {}
+
+void write_text(void* context, std::string_view text) {
+    *static_cast<HeadlessRun*>(context)->out << text;
+}
+
+void attend(void* context, DisplayState& ds) {
+    ds.work_due_ns = UINT64_MAX;  // no pacing without a window
+    if (ds.polls < ds.poll_due) return;
+    if (!run_commands(*static_cast<HeadlessRun*>(context), ds)) throw ProgramEnded{0};
+}
+
+// The program's key waits poll; the script alone lets time pass.
+void wait(void*, DisplayState&) {}
+
+TimeOfDay time_of_day(void* context) {
+    return static_cast<HeadlessRun*>(context)->time;
+}
+
+bool read_file(const std::string& path, std::string& text, std::string& reason) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    bool failed = std::ferror(file) != 0;
+    int error = errno;
+    std::fclose(file);
+    if (failed) reason = std::strerror(error);
+    return !failed;
+}
+
+}  // namespace
+
+int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
+    if (!options.script_file) {
+        err << "zandrel: --headless needs --script FILE\n";
+        return 2;
+    }
+    std::string text;
+    std::string reason;
+    if (!read_file(*options.script_file, text, reason)) {
+        err << "zandrel: cannot read " << *options.script_file << ": " << reason << '\n';
+        return 2;
+    }
+    const Script script = read_script(text);
+    if (!script.errors.empty()) {
+        for (size_t i = 0; i < script.errors.size() && i < max_reported_errors; ++i) {
+            err << script.errors[i] << '\n';
+        }
+        if (script.errors.size() > max_reported_errors) {
+            err << "... and " << script.errors.size() - max_reported_errors
+                << " more lines that cannot be read\n";
+        }
+        return 2;
+    }
+
+    HeadlessRun run;
+    run.script = &script;
+    run.no_vga = options.no_vga;
+    run.out = &out;
+    run.err = &err;
+    Host host;
+    host.context = &run;
+    host.open_graphics = open_graphics;
+    host.close_graphics = close_graphics;
+    host.write_text = write_text;
+    host.attend = attend;
+    host.wait = wait;
+    host.time_of_day = time_of_day;
+
+    auto ds = std::make_unique<DisplayState>();
+    ds->host = &host;
+    ds->arguments = options.tail;
+
+    int status = 0;
+    // The lines before the first wait run before the program starts.
+    if (run_commands(run, *ds)) {
+        try {
+            status = run_program(*ds);
+        } catch (const ProgramEnded& ended) {
+            status = ended.status;
+        } catch (const ServiceError& error) {
+            err << "zandrel: the program stopped: " << error.what() << '\n';
+            status = 1;
+        }
+    }
+    if (!run.script_ended) {
+        // The program ended by itself; say so if the script wanted more of it.
+        for (size_t i = run.next; i < script.lines.size(); ++i) {
+            if (script.lines[i].command.verb != ScriptVerb::end) {
+                report(run, script.lines[i], "not run: the program had ended");
+                break;
+            }
+        }
+    }
+    out.flush();
+    if (status == 0 && run.snapshot_failed) return 1;
+    return status;
 }
 
 }  // namespace zandrel

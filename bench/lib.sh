@@ -1,0 +1,126 @@
+# Shared by the shell drivers of the benchmark: Xvfb servers, programs started under the
+# launcher, keys, and the table rows with their verdicts. Sourced, not run.
+
+bench_work=$(mktemp -d /tmp/zandrel-bench.XXXXXX)
+bench_x_pids=()
+bench_rows=""
+bench_notes=""
+bench_passed=0
+bench_missed=0
+
+bench_cleanup() {
+    local p
+    for p in "${bench_x_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${bench_x_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    rm -rf "$bench_work"
+}
+trap bench_cleanup EXIT
+
+# bench_start_x VAR: starts an Xvfb of 1280x1024 (room for the 960x720 window) and sets VAR to
+# its display, such as :3.
+bench_start_x() {
+    local file="$bench_work/display.${#bench_x_pids[@]}"
+    : >"$file"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+    bench_x_pids+=($!)
+    local tries=0
+    while [ ! -s "$file" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 200 ]; then
+            echo "Xvfb did not start" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+    printf -v "$1" ':%s' "$(tr -d '\n' <"$file")"
+}
+
+# bench_launch NAME DISPLAY LAUNCH_OPTIONS... -- PROGRAM ARGS...: runs the program under the
+# launcher in the background; the figures go to $bench_work/NAME.out, its own error output to
+# NAME.err, the launcher's process id to NAME.launcher.
+bench_launch() {
+    local name=$1 display=$2
+    shift 2
+    DISPLAY=$display "$bench_dir/zandrel_launch" --pid-file "$bench_work/$name.pid" "$@" \
+        >"$bench_work/$name.out" 2>"$bench_work/$name.err" &
+    echo $! >"$bench_work/$name.launcher"
+}
+
+# bench_wait NAME: until the launcher of NAME has finished.
+bench_wait() {
+    wait "$(cat "$bench_work/$1.launcher")" || true
+}
+
+# bench_value NAME KEY: a figure the launcher printed, or n/a.
+bench_value() {
+    local v
+    v=$(sed -n "s/^$2=//p" "$bench_work/$1.out" 2>/dev/null | head -n 1)
+    echo "${v:-n/a}"
+}
+
+# bench_window NAME DISPLAY: the id of NAME's window once it is shown (empty after 20 s).
+bench_window() {
+    local name=$1 display=$2 tries=0
+    while [ ! -s "$bench_work/$name.pid" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -gt 400 ] && return 0
+        sleep 0.05
+    done
+    DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --pid \
+        "$(cat "$bench_work/$name.pid")" 2>/dev/null | head -n 1 || true
+}
+
+# bench_key DISPLAY WINDOW KEY...: types the keys into the window.
+bench_key() {
+    local display=$1 window=$2
+    shift 2
+    [ -n "$window" ] || return 0
+    DISPLAY=$display xdotool windowfocus "$window" key --delay 50 "$@" 2>/dev/null || true
+}
+
+# bench_calc EXPRESSION: floating-point arithmetic; n/a when an operand is not a number.
+bench_calc() {
+    awk "BEGIN { print ($1) }" 2>/dev/null || echo n/a
+}
+
+bench_is_number() {
+    [[ $1 =~ ^-?[0-9]+([.][0-9]+)?([eE][-+]?[0-9]+)?$ ]]
+}
+
+# bench_ratio A B: A / B to three places, n/a unless both are numbers and B is not 0.
+bench_ratio() {
+    if bench_is_number "$1" && bench_is_number "$2" && [ "$(bench_calc "$2 != 0")" = 1 ]; then
+        bench_calc "sprintf(\"%.3f\", $1 / $2)"
+    else
+        echo n/a
+    fi
+}
+
+# bench_row FIGURE MEASURED BOUND VALUE TARGET [UNIT]: a row of the table; PASS when VALUE is a
+# number no larger than TARGET. UNIT follows VALUE and TARGET (default: x, a ratio).
+bench_row() {
+    local figure=$1 measured=$2 bound=$3 value=$4 target=$5 unit=${6:-x} verdict=MISS
+    if bench_is_number "$value" && [ "$(bench_calc "$value <= $target")" = 1 ]; then
+        verdict=PASS
+        bench_passed=$((bench_passed + 1))
+    else
+        bench_missed=$((bench_missed + 1))
+    fi
+    bench_rows+="| $figure | $measured | $bound | $value$unit | <= $target$unit | $verdict |"$'\n'
+}
+
+# bench_note TEXT: a line under the table.
+bench_note() {
+    bench_notes+="- $1"$'\n'
+}
+
+# bench_table TITLE [RESULTS_FILE]: prints the table and appends it to the results file.
+bench_table() {
+    local text
+    text=$'\n'"## $1"$'\n\n'"| Figure | Measured | Lower bound | Ratio | Target | |"$'\n'
+    text+="|---|---|---|---|---|---|"$'\n'"$bench_rows"
+    [ -n "$bench_notes" ] && text+=$'\n'"$bench_notes"
+    text+=$'\n'"$1: $bench_passed PASS, $bench_missed MISS"$'\n'
+    printf '%s' "$text"
+    if [ -n "${2:-}" ]; then printf '%s' "$text" >>"$2"; fi
+}

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The window under Xvfb, at its default pace and size, measured from outside against the bare
+# SDL loop beside it: CPU per wall second, CPU while it only waits, frame pacing, start-up to
+# the first frame shown, peak resident memory, and the growth of resident memory over an
+# unpaced auto-cycle run.
+#
+#   bench/window_bench.sh ZANDREL BENCH_DIR [--long] [--results FILE]
+#
+# The growth run lasts 70 seconds (samples at 10 s and 70 s); --long makes it the full ten
+# minutes, sampled after the first minute and at the end.
+set -euo pipefail
+
+zandrel=$1
+bench_dir=$2
+shift 2
+long=no
+results=""
+while [ $# -gt 0 ]; do
+    case $1 in
+        --long) long=yes ;;
+        --results) results=$2; shift ;;
+        *) echo "window_bench.sh: unknown argument '$1'" >&2; exit 2 ;;
+    esac
+    shift
+done
+source "$(dirname "$0")/lib.sh"
+
+shim="$bench_dir/zandrel_present_stamp.so"
+bare="$bench_dir/zandrel_bare_sdl"
+if [ "$long" = yes ]; then growth_first=60 growth_last=600; else growth_first=10 growth_last=70; fi
+# The steady state: after the window is up and the first key has left the title.
+from=3
+to=13
+
+echo "window: starting the Xvfb servers" >&2
+bench_start_x x_growth
+bench_start_x x_a
+bench_start_x x_b
+
+# The growth run goes on in the background, on its own server, while the rest is measured.
+echo "window: memory growth run, ${growth_last} s, unpaced, a new pattern every second" >&2
+bench_launch growth "$x_growth" --rss-at "$growth_first,$growth_last" \
+    --limit "$((growth_last + 1))" -- "$zandrel" --unpaced 1
+bench_key "$x_growth" "$(bench_window growth "$x_growth")" space
+
+# The default pace, side by side with the bare loop at the same size and rate.
+echo "window: CPU and pacing at the default pace, beside the bare loop (${to} s)" >&2
+bench_launch bare "$x_a" --cpu-from "$from" --cpu-to "$to" --limit 30 --preload "$shim" \
+    --present-log "$bench_work/bare.presents" -- "$bare" --seconds "$((to + 1))" --stats
+bench_launch pace "$x_b" --cpu-from "$from" --cpu-to "$to" --limit 30 --preload "$shim" \
+    --present-log "$bench_work/pace.presents" -- "$zandrel" --stats
+pace_window=$(bench_window pace "$x_b")
+bench_key "$x_b" "$pace_window" space
+sleep "$to"
+bench_key "$x_b" "$pace_window" q
+sleep 1
+bench_key "$x_b" "$pace_window" space
+bench_wait bare
+bench_wait pace
+
+# Only waiting: the title screen, and the idle state that an unlisted key leaves.
+echo "window: CPU on the title screen and in the idle state (${to} s)" >&2
+bench_launch title "$x_a" --cpu-from "$from" --cpu-to "$to" --limit "$((to + 1))" -- "$zandrel"
+bench_launch idle "$x_b" --cpu-from "$from" --cpu-to "$to" --limit "$((to + 1))" -- "$zandrel"
+idle_window=$(bench_window idle "$x_b")
+bench_key "$x_b" "$idle_window" space
+sleep 1
+bench_key "$x_b" "$idle_window" x
+bench_wait title
+bench_wait idle
+
+# Start-up, one program at a time, taking turns; the median of five each.
+echo "window: start-up to the first frame shown, five runs each" >&2
+bare_starts=()
+zandrel_starts=()
+for _ in 1 2 3 4 5; do
+    bench_launch start_bare "$x_a" --stop-at-first-present --limit 20 --preload "$shim" \
+        --present-log "$bench_work/start.presents" -- "$bare"
+    bench_wait start_bare
+    bare_starts+=("$(bench_value start_bare first_present_ms)")
+    bench_launch start_zandrel "$x_a" --stop-at-first-present --limit 20 --preload "$shim" \
+        --present-log "$bench_work/start.presents" -- "$zandrel"
+    bench_wait start_zandrel
+    zandrel_starts+=("$(bench_value start_zandrel first_present_ms)")
+done
+median() { printf '%s\n' "$@" | sort -g | sed -n 3p; }
+bare_start=$(median "${bare_starts[@]}")
+zandrel_start=$(median "${zandrel_starts[@]}")
+
+echo "window: waiting for the growth run to end" >&2
+bench_wait growth
+
+# The figures.
+pace_cpu=$(bench_value pace cpu_per_wall)
+bare_cpu=$(bench_value bare cpu_per_wall)
+bench_row "window, CPU per wall second at the default pace (pattern H)" \
+    "$pace_cpu CPU s/s" "$bare_cpu CPU s/s (bare SDL loop, 70 Hz)" \
+    "$(bench_ratio "$pace_cpu" "$bare_cpu")" 1.25
+for state in title idle; do
+    cpu=$(bench_value "$state" cpu_per_wall)
+    case $state in
+        title) what="on the title screen" ;;
+        idle) what="in the idle state (after an unlisted key)" ;;
+    esac
+    bench_row "window, CPU per wall second $what" "$cpu CPU s/s" "(absolute)" "$cpu" 0.02 \
+        " CPU s/s"
+done
+
+stats=$(grep -h 'frames presented' "$bench_work/pace.err" || true)
+stats_mean=$(sed -n 's/.*mean \([0-9.]*\) ms.*/\1/p' <<<"$stats")
+stats_p99=$(sed -n 's/.*percentile \([0-9.]*\) ms.*/\1/p' <<<"$stats")
+bench_row "window, frame pacing (--stats): 99th percentile over mean interval" \
+    "p99 ${stats_p99:-n/a} ms" "mean ${stats_mean:-n/a} ms" \
+    "$(bench_ratio "${stats_p99:-n/a}" "${stats_mean:-n/a}")" 1.5
+log_mean=$(bench_value pace mean_interval_ms)
+log_p99=$(bench_value pace p99_interval_ms)
+bench_row "window, frame pacing seen from outside, ${from} s to ${to} s" \
+    "p99 $log_p99 ms" "mean $log_mean ms" "$(bench_ratio "$log_p99" "$log_mean")" 1.5
+bench_note "frame pacing of the bare loop seen from outside: mean $(bench_value bare \
+mean_interval_ms) ms, p99 $(bench_value bare p99_interval_ms) ms; zandrel's --stats: ${stats:-none}"
+
+bench_row "window, exec to the first frame shown (median of 5)" "$zandrel_start ms" \
+    "$bare_start ms (bare SDL loop)" "$(bench_ratio "$zandrel_start" "$bare_start")" 1.5
+bench_note "start-up runs, zandrel: ${zandrel_starts[*]} ms; bare loop: ${bare_starts[*]} ms"
+
+pace_rss=$(bench_value pace maxrss_kb)
+bare_rss=$(bench_value bare maxrss_kb)
+bench_row "window, peak resident memory" "$pace_rss KB" "$bare_rss KB (bare SDL loop)" \
+    "$(bench_ratio "$pace_rss" "$bare_rss")" 1.1
+
+rss_first=$(bench_value growth "rss_kb_at_$growth_first")
+rss_last=$(bench_value growth "rss_kb_at_$growth_last")
+growth=n/a
+if bench_is_number "$rss_first" && bench_is_number "$rss_last" && [ "$rss_first" -gt 0 ]; then
+    growth=$((rss_last - rss_first))
+fi
+bench_row "window, resident memory growth, unpaced auto-cycle, ${growth_first} s to ${growth_last} s" \
+    "$rss_last KB at ${growth_last} s" "$rss_first KB at ${growth_first} s" "$growth" 256 " KB"
+[ "$long" = yes ] || bench_note "the growth run was the short one; scripts/bench --long runs the full ten minutes"
+
+bench_table "Window under Xvfb, 960x720" "$results"

@@ -1,0 +1,62 @@
+#include "app/main_loop.h"
+
+#include <array>
+
+#include "app/farewell.h"
+#include "palette/purplize.h"
+#include "patterns/patterns.h"
+
+namespace zandrel {
+
+namespace {
+
+struct DispatchEntry {
+    char letter;
+    Handler handler;
+};
+
+constexpr std::array<DispatchEntry, 10> dispatch_table{{
+    {'V', pattern_v},
+    {'H', pattern_h},
+    {'B', pattern_b},
+    {'C', pattern_c},
+    {'S', pattern_s},
+    {'E', pattern_e},
+    {'P', command_p},
+    {'A', pattern_a},
+    {'Q', command_q},
+    {'F', pattern_f},
+}};
+
+}  // namespace
+
+Handler find_handler(KeyText selector) {
+    if (selector.length != 1) return nullptr;
+    for (const DispatchEntry& entry : dispatch_table) {
+        if (entry.letter == selector.bytes[0]) return entry.handler;
+    }
+    return nullptr;
+}
+
+void main_loop(ProgramState& ps) {
+    DisplayState& ds = ps.ds;
+    for (;;) {
+        event_poll(ds);
+        ps.last_key = poll_key(ds);
+        for (;;) {
+            event_poll(ds);
+            if (!ps.last_key.empty()) ps.choice = ps.last_key;
+            ps.selector = to_upper(ps.choice);
+            Handler handler = find_handler(ps.selector);
+            if (handler == nullptr) {
+                // Only before the first key or pick is there no selection at all.
+                if (ps.selector.empty()) ps.choice = KeyText::character('H');
+                break;
+            }
+            // An interrupting key is already in last_key: dispatch it without a new read.
+            if (handler(ps) != PatternResult::interrupted) break;
+        }
+    }
+}
+
+}  // namespace zandrel

@@ -1,0 +1,35 @@
+// Small helpers the drawing services share: the clip rectangle and rounding.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "display/display_state.h"
+
+namespace zandrel::raster {
+
+inline constexpr int32_t x_last = screen_width - 1;
+inline constexpr int32_t y_last = screen_height - 1;
+
+// Signed comparisons done as one unsigned compare per axis.
+inline bool on_screen(int32_t x, int32_t y) {
+    return static_cast<uint32_t>(x) <= static_cast<uint32_t>(x_last) &&
+           static_cast<uint32_t>(y) <= static_cast<uint32_t>(y_last);
+}
+
+inline int32_t offset(int32_t x, int32_t y) {
+    return y * screen_width + x;
+}
+
+// Nearest whole number, ties to even, without depending on the FPU rounding mode. Exact for
+// every finite float widened to double; infinities come back unchanged.
+inline double round_half_even(double v) {
+    if (!std::isfinite(v)) return v;
+    const double below = std::floor(v);
+    const double fraction = v - below;
+    if (fraction > 0.5) return below + 1;
+    if (fraction < 0.5) return below;
+    return std::fmod(below, 2.0) == 0 ? below : below + 1;
+}
+
+}  // namespace zandrel::raster

@@ -1,0 +1,247 @@
+#include "host/keymap.h"
+
+#include <SDL_keycode.h>
+#include <SDL_scancode.h>
+
+namespace zandrel {
+
+namespace {
+
+// Scan codes of the letter keys by position, SDL_SCANCODE_A to SDL_SCANCODE_Z.
+constexpr uint8_t letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// A function key's codes: alone, with Shift, with Ctrl, with Alt.
+struct FunctionKey {
+    uint8_t plain, shift, ctrl, alt;
+};
+
+FunctionKey function_key(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
+        auto n = static_cast<uint8_t>(code - SDL_SCANCODE_F1);
+        return {static_cast<uint8_t>(59 + n), static_cast<uint8_t>(84 + n),
+                static_cast<uint8_t>(94 + n), static_cast<uint8_t>(104 + n)};
+    }
+    if (code == SDL_SCANCODE_F11) return {133, 135, 137, 139};
+    if (code == SDL_SCANCODE_F12) return {134, 136, 138, 140};
+    return {0, 0, 0, 0};
+}
+
+// A key of the cursor block: its code, and its code with Ctrl (0: the PC gives none).
+struct CursorKey {
+    uint8_t plain = 0;
+    uint8_t ctrl = 0;
+};
+
+CursorKey cursor_key(SDL_Scancode code) {
+    switch (code) {
+        case SDL_SCANCODE_HOME:
+            return {71, 119};
+        case SDL_SCANCODE_UP:
+            return {72, 0};
+        case SDL_SCANCODE_PAGEUP:
+            return {73, 132};
+        case SDL_SCANCODE_LEFT:
+            return {75, 115};
+        case SDL_SCANCODE_RIGHT:
+            return {77, 116};
+        case SDL_SCANCODE_END:
+            return {79, 117};
+        case SDL_SCANCODE_DOWN:
+            return {80, 0};
+        case SDL_SCANCODE_PAGEDOWN:
+            return {81, 118};
+        case SDL_SCANCODE_INSERT:
+            return {82, 0};
+        case SDL_SCANCODE_DELETE:
+            return {83, 0};
+        default:
+            return {};
+    }
+}
+
+// The keypad's cursor meaning, used when Num Lock (or Shift against it) gives no digit.
+SDL_Scancode keypad_cursor(SDL_Scancode code) {
+    switch (code) {
+        case SDL_SCANCODE_KP_7:
+            return SDL_SCANCODE_HOME;
+        case SDL_SCANCODE_KP_8:
+            return SDL_SCANCODE_UP;
+        case SDL_SCANCODE_KP_9:
+            return SDL_SCANCODE_PAGEUP;
+        case SDL_SCANCODE_KP_4:
+            return SDL_SCANCODE_LEFT;
+        case SDL_SCANCODE_KP_6:
+            return SDL_SCANCODE_RIGHT;
+        case SDL_SCANCODE_KP_1:
+            return SDL_SCANCODE_END;
+        case SDL_SCANCODE_KP_2:
+            return SDL_SCANCODE_DOWN;
+        case SDL_SCANCODE_KP_3:
+            return SDL_SCANCODE_PAGEDOWN;
+        case SDL_SCANCODE_KP_0:
+            return SDL_SCANCODE_INSERT;
+        case SDL_SCANCODE_KP_PERIOD:
+            return SDL_SCANCODE_DELETE;
+        case SDL_SCANCODE_KP_5:
+            return SDL_SCANCODE_UNKNOWN;  // a key, but no code on the PC
+        default:
+            return SDL_SCANCODE_UNKNOWN;
+    }
+}
+
+bool is_keypad_digit_key(SDL_Scancode code) {
+    return (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_0) ||
+           code == SDL_SCANCODE_KP_PERIOD;
+}
+
+// The scan code Alt gives with the key at this position: letters and the digit row.
+uint8_t alt_scan(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return letter_scan[code - SDL_SCANCODE_A];
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) {
+        return static_cast<uint8_t>(120 + (code - SDL_SCANCODE_1));
+    }
+    return 0;
+}
+
+// The control code of Ctrl with the layout's key: letters and [ \ ] as on the PC.
+char control_code(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<char>(key - SDLK_a + 1);
+    if (key == SDLK_LEFTBRACKET) return 27;
+    if (key == SDLK_BACKSLASH) return 28;
+    if (key == SDLK_RIGHTBRACKET) return 29;
+    return 0;
+}
+
+// The key's own character when its layout key code is a letter or a digit (else 0).
+char base_character(SDL_Keycode key, SDL_Scancode code) {
+    if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) {
+        return static_cast<char>(key);
+    }
+    // A digit row key whose layout keeps the digit on the shift level (AZERTY).
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+        return static_cast<char>('1' + (code - SDL_SCANCODE_1));
+    }
+    if (code == SDL_SCANCODE_0) return '0';
+    return 0;
+}
+
+KeyText answer(KeyPairing& pairing, KeyText text) {
+    pairing.expected = TextExpected::swallow;
+    return text;
+}
+
+KeyText drop(KeyPairing& pairing) {
+    pairing.expected = TextExpected::swallow;
+    return {};
+}
+
+KeyText await_text(KeyPairing& pairing) {
+    pairing.expected = TextExpected::take;
+    return {};
+}
+
+}  // namespace
+
+KeyText key_down(KeyPairing& pairing, const SDL_Keysym& key) {
+    const SDL_Scancode code = key.scancode;
+    const Uint16 mod = key.mod;
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    const bool ctrl = (mod & KMOD_CTRL) != 0;
+    const bool left_alt = (mod & KMOD_LALT) != 0;
+    const bool alt = (mod & KMOD_ALT) != 0;
+    const bool num_lock = (mod & KMOD_NUM) != 0;
+
+    // The PC has no such keys; what the desktop leaves of them is not the program's.
+    if ((mod & KMOD_GUI) != 0) return drop(pairing);
+
+    if (FunctionKey f = function_key(code); f.plain != 0) {
+        return answer(pairing, KeyText::extended(alt     ? f.alt
+                                                 : ctrl  ? f.ctrl
+                                                 : shift ? f.shift
+                                                         : f.plain));
+    }
+
+    SDL_Scancode cursor = code;
+    if (is_keypad_digit_key(code)) {
+        // Shift turns Num Lock around for the keypad, as on the PC.
+        if (num_lock != shift && !ctrl && !alt) return await_text(pairing);
+        cursor = keypad_cursor(code);
+        if (cursor == SDL_SCANCODE_UNKNOWN) return drop(pairing);
+    }
+    if (CursorKey c = cursor_key(cursor); c.plain != 0) {
+        if (alt) return drop(pairing);
+        if (ctrl) return c.ctrl != 0 ? answer(pairing, KeyText::extended(c.ctrl)) : drop(pairing);
+        return answer(pairing, KeyText::extended(c.plain));
+    }
+
+    switch (code) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            if (alt) return drop(pairing);
+            return answer(pairing, KeyText::character(ctrl ? 10 : 13));
+        case SDL_SCANCODE_ESCAPE:
+            return alt ? drop(pairing) : answer(pairing, KeyText::character(27));
+        case SDL_SCANCODE_BACKSPACE:
+            if (alt) return drop(pairing);
+            return answer(pairing, KeyText::character(ctrl ? 127 : 8));
+        case SDL_SCANCODE_TAB:
+            if (alt || ctrl) return drop(pairing);
+            return answer(pairing, shift ? KeyText::extended(15) : KeyText::character(9));
+        case SDL_SCANCODE_SPACE:
+            if (alt) return drop(pairing);
+            // Ctrl-Space still types a blank on the PC, but the system sends no text for it.
+            return ctrl ? answer(pairing, KeyText::character(' ')) : await_text(pairing);
+        default:
+            break;
+    }
+
+    if (left_alt || (alt && ctrl)) {
+        uint8_t scan = alt_scan(code);
+        return scan != 0 ? answer(pairing, KeyText::extended(scan)) : drop(pairing);
+    }
+    if (ctrl) {
+        char control = control_code(key.sym);
+        return control != 0 ? answer(pairing, KeyText::character(control)) : drop(pairing);
+    }
+    if (alt) {
+        // Right Alt alone: AltGr on many layouts gives a character; where its text is just
+        // the key's own character, it was an Alt key after all.
+        uint8_t scan = alt_scan(code);
+        if (scan == 0) return await_text(pairing);
+        pairing.expected = TextExpected::take_or_alt;
+        pairing.alt_base = base_character(key.sym, code);
+        pairing.alt_scan = scan;
+        return {};
+    }
+    // Every other key: its character, if it has one, comes as text.
+    return await_text(pairing);
+}
+
+size_t text_input(KeyPairing& pairing, const char* text, KeyText* out, size_t capacity) {
+    TextExpected expected = pairing.expected;
+    pairing.expected = TextExpected::any;
+    if (expected == TextExpected::swallow) return 0;
+    if (expected == TextExpected::take_or_alt && text[0] != 0 && text[1] == 0) {
+        char c = text[0];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == pairing.alt_base && capacity > 0) {
+            out[0] = KeyText::extended(pairing.alt_scan);
+            return 1;
+        }
+    }
+    size_t count = 0;
+    for (const char* p = text; *p != 0 && count < capacity; ++p) {
+        auto byte = static_cast<unsigned char>(*p);
+        // Bytes from 0x80 up belong to characters the PC's keys cannot type here.
+        if (byte >= 0x20 && byte < 0x7F) out[count++] = KeyText::character(static_cast<char>(byte));
+    }
+    return count;
+}
+
+bool is_fullscreen_toggle(const SDL_Keysym& key) {
+    return (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
+           (key.mod & KMOD_ALT) != 0 && (key.mod & (KMOD_CTRL | KMOD_GUI)) == 0;
+}
+
+}  // namespace zandrel

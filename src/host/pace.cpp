@@ -1,0 +1,111 @@
+#include "host/pace.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zandrel {
+
+namespace {
+
+// The timer's rate as a fraction: 1,193,182 ticks in 65,536 seconds.
+constexpr unsigned __int128 tick_numerator = 1'193'182;
+constexpr unsigned __int128 tick_denominator =
+    static_cast<unsigned __int128>(65'536) * ns_per_second;
+
+}  // namespace
+
+uint64_t ticks_in(uint64_t elapsed_ns) {
+    return static_cast<uint64_t>(elapsed_ns * tick_numerator / tick_denominator);
+}
+
+uint64_t tick_time_ns(uint64_t n) {
+    unsigned __int128 scaled = n * tick_denominator;
+    return static_cast<uint64_t>((scaled + tick_numerator - 1) / tick_numerator);
+}
+
+uint64_t frame_budget_ns(const Pacer& pacer) {
+    double budget = std::floor(static_cast<double>(frame_ns) * pacer.speed);
+    return budget < 1 ? 1 : static_cast<uint64_t>(budget);
+}
+
+uint64_t due_wall_ns(const Pacer& pacer, uint64_t work_ns) {
+    if (work_ns <= pacer.work_base_ns) return pacer.wall_base_ns;
+    double wall = static_cast<double>(work_ns - pacer.work_base_ns) / pacer.speed;
+    return pacer.wall_base_ns + static_cast<uint64_t>(wall);
+}
+
+void rebase(Pacer& pacer, uint64_t now_ns, uint64_t work_ns) {
+    pacer.wall_base_ns = now_ns;
+    pacer.work_base_ns = work_ns;
+}
+
+uint64_t sleep_before_ns(Pacer& pacer, uint64_t now_ns, uint64_t work_ns) {
+    uint64_t due = due_wall_ns(pacer, work_ns);
+    if (due >= now_ns) return due - now_ns;
+    if (now_ns - due > frame_ns) rebase(pacer, now_ns, work_ns);
+    return 0;
+}
+
+bool frame_due(const FrameClock& clock, uint64_t now_ns) {
+    return now_ns + clock.period_ns / 4 >= clock.next_ns;
+}
+
+void frame_shown(FrameClock& clock, uint64_t now_ns) {
+    clock.next_ns += clock.period_ns;
+    if (clock.next_ns + clock.period_ns / 4 <= now_ns) clock.next_ns = now_ns + clock.period_ns;
+}
+
+uint64_t until_frame_ns(const FrameClock& clock, uint64_t now_ns) {
+    return frame_due(clock, now_ns) ? 0 : clock.next_ns - clock.period_ns / 4 - now_ns;
+}
+
+uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns) {
+    // Grow at most twofold a look, so one short measurement cannot blind the next second.
+    double grown = 2.0 * static_cast<double>(work_done_ns);
+    double chunk = grown;
+    if (wall_passed_ns > 0) {
+        double rate = static_cast<double>(work_done_ns) / static_cast<double>(wall_passed_ns);
+        chunk = std::min(grown, rate * static_cast<double>(look_interval_ns));
+    }
+    chunk = std::clamp(chunk, static_cast<double>(min_look_chunk_ns),
+                       static_cast<double>(max_look_chunk_ns));
+    return static_cast<uint64_t>(chunk);
+}
+
+void record_frame(FrameStats& stats, uint64_t now_ns) {
+    if (stats.in_run) {
+        uint64_t interval = now_ns >= stats.last_ns ? now_ns - stats.last_ns : 0;
+        size_t bin = std::min<uint64_t>(interval / FrameStats::bin_ns, FrameStats::bins - 1);
+        ++stats.histogram[bin];
+        ++stats.intervals;
+        stats.interval_total_ns += interval;
+    }
+    stats.last_ns = now_ns;
+    stats.in_run = true;
+    ++stats.frames;
+}
+
+void record_still(FrameStats& stats) {
+    stats.in_run = false;
+}
+
+double mean_interval_ms(const FrameStats& stats) {
+    if (stats.intervals == 0) return 0;
+    return static_cast<double>(stats.interval_total_ns) / 1e6 /
+           static_cast<double>(stats.intervals);
+}
+
+double interval_percentile_ms(const FrameStats& stats, double fraction) {
+    if (stats.intervals == 0) return 0;
+    const uint64_t intervals = stats.intervals;
+    uint64_t wanted = static_cast<uint64_t>(std::ceil(fraction * static_cast<double>(intervals)));
+    wanted = std::clamp<uint64_t>(wanted, 1, intervals);
+    uint64_t seen = 0;
+    for (size_t bin = 0; bin < FrameStats::bins; ++bin) {
+        seen += stats.histogram[bin];
+        if (seen >= wanted) return static_cast<double>((bin + 1) * FrameStats::bin_ns) / 1e6;
+    }
+    return static_cast<double>(FrameStats::bins * FrameStats::bin_ns) / 1e6;
+}
+
+}  // namespace zandrel

@@ -1,0 +1,83 @@
+// The arithmetic of a host that runs the program against a real clock: how modelled time
+// maps onto wall time, when timer ticks fall, when a frame may be shown, how often an unpaced
+// run looks at the clock, and the frame-interval figures of --stats. No clock is read here:
+// every function is given the time, so all of it can be checked without waiting.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace zandrel {
+
+inline constexpr uint64_t ns_per_second = 1'000'000'000;
+// One refresh of the period monitor: the budget of modelled work between two frames.
+inline constexpr uint64_t frame_ns = ns_per_second / 70;
+
+// PC timer ticks in elapsed_ns: floor(elapsed * 1,193,182 / 65,536 s). Exact for any elapsed
+// time, so ticks counted from one origin never drift.
+uint64_t ticks_in(uint64_t elapsed_ns);
+// The elapsed time at which tick n has passed: the least t with ticks_in(t) >= n.
+uint64_t tick_time_ns(uint64_t n);
+
+// Modelled time follows the wall clock times speed: work w is due at
+// wall_base + (w - work_base) / speed.
+struct Pacer {
+    double speed = 1.0;
+    uint64_t wall_base_ns = 0;
+    uint64_t work_base_ns = 0;
+};
+
+// Modelled work that one frame of wall time buys at this speed (at least 1 ns).
+uint64_t frame_budget_ns(const Pacer& pacer);
+// The wall time at which work_ns of modelled work is due.
+uint64_t due_wall_ns(const Pacer& pacer, uint64_t work_ns);
+// Starts counting afresh from this moment: no debt, no credit.
+void rebase(Pacer& pacer, uint64_t now_ns, uint64_t work_ns);
+// How long to sleep before work_ns is due. A run more than one frame behind (a slow machine,
+// a long wait for a key) is rebased instead of hurried: it never bursts to catch up.
+uint64_t sleep_before_ns(Pacer& pacer, uint64_t now_ns, uint64_t work_ns);
+
+// Frames shown at most once a period on average; a late frame does not make the next early.
+struct FrameClock {
+    uint64_t period_ns = frame_ns;
+    uint64_t next_ns = 0;  // the next frame may be shown from about here on
+};
+
+// Attends arrive with some jitter; a quarter period early still counts as on time.
+bool frame_due(const FrameClock& clock, uint64_t now_ns);
+void frame_shown(FrameClock& clock, uint64_t now_ns);
+// How long until the next frame may be shown (0 when it may be now).
+uint64_t until_frame_ns(const FrameClock& clock, uint64_t now_ns);
+
+// Unpaced runs read the clock once per chunk of modelled work; the chunk follows the measured
+// rate of work so that a look comes about every look_interval_ns of wall time.
+inline constexpr uint64_t look_interval_ns = 1'000'000;
+inline constexpr uint64_t min_look_chunk_ns = 100'000;
+inline constexpr uint64_t max_look_chunk_ns = 10 * ns_per_second;
+uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns);
+
+// Intervals between frames shown while the picture keeps changing, in a histogram of 0.1 ms
+// bins (the last bin takes all longer ones), so recording a frame never allocates. A picture
+// that stands still ends a run: the pause before the next change is no frame interval.
+struct FrameStats {
+    static constexpr uint64_t bin_ns = 100'000;
+    static constexpr size_t bins = 20'000;  // up to 2 s
+    uint64_t frames = 0;
+    uint64_t intervals = 0;
+    uint64_t interval_total_ns = 0;
+    uint64_t last_ns = 0;
+    bool in_run = false;
+    std::array<uint32_t, bins> histogram{};
+};
+
+void record_frame(FrameStats& stats, uint64_t now_ns);
+// A frame was due and the picture had not changed.
+void record_still(FrameStats& stats);
+// Mean interval between frames in milliseconds; 0 without intervals.
+double mean_interval_ms(const FrameStats& stats);
+// The interval that this fraction of intervals does not exceed, to the upper edge of its bin,
+// in milliseconds; 0 without intervals.
+double interval_percentile_ms(const FrameStats& stats, double fraction);
+
+}  // namespace zandrel

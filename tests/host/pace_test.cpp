@@ -1,0 +1,144 @@
+#include "host/pace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace zandrel {
+namespace {
+
+constexpr uint64_t ms = 1'000'000;
+
+// One tick is 65,536 / 1,193,182 s = 54.925402 ms (rounded up to the nanosecond).
+TEST(PaceTest, TicksFollowTheTimerRateExactly) {
+    EXPECT_EQ(tick_time_ns(1), 54'925'402u);
+    EXPECT_EQ(ticks_in(54'925'401), 0u);
+    EXPECT_EQ(ticks_in(54'925'402), 1u);
+    EXPECT_EQ(ticks_in(ns_per_second), 18u);                 // 18.2065 a second
+    EXPECT_EQ(ticks_in(3600 * ns_per_second), 65'543u);      // 65,543.4 an hour
+    EXPECT_EQ(ticks_in(86400 * ns_per_second), 1'573'042u);  // a day: no drift creeps in
+    for (uint64_t n : {1ull, 2ull, 18ull, 91ull, 182ull, 109'218ull, 1'573'042ull, 50'000'000ull}) {
+        EXPECT_EQ(ticks_in(tick_time_ns(n)), n) << n;
+        EXPECT_EQ(ticks_in(tick_time_ns(n) - 1), n - 1) << n;
+    }
+}
+
+TEST(PaceTest, FrameBudgetScalesWithSpeed) {
+    struct Case {
+        double speed;
+        uint64_t budget;
+    };
+    for (Case c : {Case{1, 14'285'714}, Case{0.1, 1'428'571}, Case{2.5, 35'714'285},
+                   Case{100, 1'428'571'400}}) {
+        Pacer pacer{c.speed, 0, 0};
+        EXPECT_EQ(frame_budget_ns(pacer), c.budget) << c.speed;
+    }
+}
+
+TEST(PaceTest, SleepsOffWhatTheWorkIsAheadOfTheClock) {
+    // At speed 2, 20 ms of modelled work takes 10 ms of wall time.
+    Pacer pacer{2.0, 1000 * ms, 500 * ms};
+    EXPECT_EQ(due_wall_ns(pacer, 520 * ms), 1010 * ms);
+    EXPECT_EQ(sleep_before_ns(pacer, 1004 * ms, 520 * ms), 6 * ms);
+    EXPECT_EQ(sleep_before_ns(pacer, 1010 * ms, 520 * ms), 0u);
+    EXPECT_EQ(pacer.wall_base_ns, 1000 * ms) << "on time: the base stays";
+}
+
+TEST(PaceTest, FallingBehindRebasesInsteadOfBursting) {
+    struct Case {
+        const char* what;
+        uint64_t now_ms;
+        bool rebased;
+    };
+    // Work of 100 ms at speed 1, due at 1100 ms.
+    for (Case c : {Case{"a little late: catch up", 1100 + 14, false},
+                   Case{"more than a frame late", 1100 + 15, true},
+                   Case{"after a long wait for a key", 9000, true}}) {
+        Pacer pacer{1.0, 1000 * ms, 0};
+        EXPECT_EQ(sleep_before_ns(pacer, c.now_ms * ms, 100 * ms), 0u) << c.what;
+        EXPECT_EQ(pacer.wall_base_ns == c.now_ms * ms, c.rebased) << c.what;
+        if (c.rebased) {
+            // The next frame's work is due one frame from now, not at once.
+            EXPECT_EQ(sleep_before_ns(pacer, c.now_ms * ms, 100 * ms + frame_ns), frame_ns)
+                << c.what;
+        }
+    }
+}
+
+// Counts the frames shown in ten seconds when the host looks every step_ns, every other
+// look coming jitter_ns early.
+int frames_in_ten_seconds(uint64_t step_ns, uint64_t jitter_ns) {
+    FrameClock clock;
+    int shown = 0;
+    uint64_t looks = 0;
+    for (uint64_t t = jitter_ns; t < 10 * ns_per_second; t += step_ns) {
+        uint64_t now = looks++ % 2 == 1 ? t - jitter_ns : t;
+        if (frame_due(clock, now)) {
+            frame_shown(clock, now);
+            ++shown;
+        }
+    }
+    return shown;
+}
+
+TEST(PaceTest, FramesComeAtMostOncePerPeriod) {
+    // 700 periods; a quarter period of lead lets the 701st in just before the end.
+    EXPECT_EQ(frames_in_ten_seconds(1 * ms, 0), 701) << "frequent looks";
+    EXPECT_EQ(frames_in_ten_seconds(frame_ns, 2 * ms), 700) << "a look a frame, with jitter";
+    EXPECT_EQ(frames_in_ten_seconds(100 * ms, 0), 100) << "slow looks: one frame each";
+}
+
+TEST(PaceTest, ALateFrameDoesNotMakeTheNextOneEarly) {
+    FrameClock clock{frame_ns, 0};
+    frame_shown(clock, 0);
+    EXPECT_FALSE(frame_due(clock, 10 * ms));
+    EXPECT_EQ(until_frame_ns(clock, 10 * ms), frame_ns - frame_ns / 4 - 10 * ms);
+    EXPECT_TRUE(frame_due(clock, 500 * ms));
+    frame_shown(clock, 500 * ms);
+    EXPECT_FALSE(frame_due(clock, 505 * ms));
+    EXPECT_TRUE(frame_due(clock, 500 * ms + frame_ns));
+}
+
+TEST(PaceTest, UnpacedLooksFollowTheRateOfWork) {
+    struct Case {
+        const char* what;
+        uint64_t work, wall, chunk;
+    };
+    for (Case c : {
+             Case{"steady: 50 ms of work per wall ms", 50 * ms, 1 * ms, 50 * ms},
+             Case{"grows at most twofold", 10 * ms, ms / 10, 20 * ms},
+             Case{"shrinks at once on a slow stretch", 50 * ms, 10 * ms, 5 * ms},
+             Case{"no time seen: twofold", 10 * ms, 0, 20 * ms},
+             Case{"never below the floor", 1000, 1 * ms, min_look_chunk_ns},
+             Case{"never above the ceiling", 8 * ns_per_second, 1, max_look_chunk_ns},
+         }) {
+        EXPECT_EQ(next_look_chunk_ns(c.work, c.wall), c.chunk) << c.what;
+    }
+}
+
+TEST(PaceTest, StatsGiveMeanAndPercentileOfFrameIntervals) {
+    FrameStats stats;
+    EXPECT_EQ(mean_interval_ms(stats), 0);
+    EXPECT_EQ(interval_percentile_ms(stats, 0.99), 0);
+    uint64_t t = 5 * ms;
+    record_frame(stats, t);
+    EXPECT_EQ(mean_interval_ms(stats), 0) << "one frame has no interval";
+    for (int i = 0; i < 99; ++i)
+        record_frame(stats, t += 10 * ms);
+    record_frame(stats, t += 50 * ms);
+    EXPECT_EQ(stats.frames, 101u);
+    EXPECT_DOUBLE_EQ(mean_interval_ms(stats), 10.4);
+    EXPECT_DOUBLE_EQ(interval_percentile_ms(stats, 0.99), 10.1);  // the bin's upper edge
+    EXPECT_DOUBLE_EQ(interval_percentile_ms(stats, 1.0), 50.1);
+
+    // A picture that stood still for a minute: the pause is no frame interval.
+    record_still(stats);
+    record_frame(stats, t += 60 * ns_per_second);
+    EXPECT_EQ(stats.frames, 102u);
+    EXPECT_DOUBLE_EQ(mean_interval_ms(stats), 10.4);
+    record_frame(stats, t += 3 * ns_per_second);
+    EXPECT_DOUBLE_EQ(interval_percentile_ms(stats, 1.0), 2000) << "the last bin takes the rest";
+}
+
+}  // namespace
+}  // namespace zandrel

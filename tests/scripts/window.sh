@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# The program in a real window on a virtual X display, typed at through the X server:
+#   1. leave the title, select F, then x, so the picture stands still once F completes; the
+#      window must show what the scripted headless run shows at that point;
+#   2. Q and a key end the program: "Goodbye..." on standard output, status 0;
+#   3. SIGTERM ends a running window at once with status 0;
+#   4. without a display the program prints its two lines and ends with status 0.
+# Usage: window.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where the X tools are missing,
+# except in CI, where they are installed and a missing one is a failure.
+set -uo pipefail
+
+bin=${1:?usage: window.sh ZANDREL_BINARY SOURCE_DIR}
+
+missing=()
+for tool in Xvfb xdotool xwd convert python3; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "window test needs: ${missing[*]}" >&2
+    [ -n "${CI:-}" ] && exit 1
+    exit 77
+fi
+
+work=$(mktemp -d /tmp/zandrel-window.XXXXXX)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() {
+    echo "FAIL: $*" >&2
+    for f in "$work"/*.txt; do
+        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; head -20 "$f" >&2; }
+    done
+    exit 1
+}
+
+# Xvfb picks a free display and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb gave no display number"
+export DISPLAY=":$(head -1 "$work/display")"
+
+# The reference: the same keys on the scripted keyboard. F's 300 frames, then the read step
+# that takes x; the next poll comes while the program idles.
+cat >"$work/reference.script" <<'EOF'
+wait 1
+key space
+wait 1
+key f x
+wait 2
+snap frames.png
+key q
+wait 1
+snap farewell.png
+key space
+wait 1
+EOF
+(cd "$work" && "$bin" --headless --script reference.script >headless.txt 2>&1) ||
+    fail "the headless reference run failed"
+convert "$work/frames.png" "$work/frames.ppm" && convert "$work/farewell.png" "$work/farewell.ppm" ||
+    fail "cannot convert the reference pictures"
+
+# Compares a window capture with a reference picture: samples the centre of every scaled
+# pixel inside the 4:3 picture the window shows, all but the outer ring when asked.
+cat >"$work/compare.py" <<'EOF'
+import sys
+
+def read_ppm(path):
+    data = open(path, 'rb').read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b'#':
+            pos = data.index(b'\n', pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    assert fields[0] == b'P6' and fields[3] == b'255', 'not an 8-bit P6 picture'
+    w, h = int(fields[1]), int(fields[2])
+    return w, h, data[pos + 1:pos + 1 + 3 * w * h]
+
+window, reference, skip = sys.argv[1], sys.argv[2], int(sys.argv[3])
+ww, wh, wp = read_ppm(window)
+rw, rh, rp = read_ppm(reference)
+assert (rw, rh) == (320, 200), 'reference is %dx%d' % (rw, rh)
+# The 4:3 rectangle the window shows the picture in, centred.
+pw, ph = ww, (ww * 3 + 2) // 4
+if ph > wh:
+    ph = wh
+    pw = (ph * 4 + 1) // 3
+px, py = (ww - pw) // 2, (wh - ph) // 2
+bad = []
+for y in range(skip, 200 - skip):
+    for x in range(skip, 320 - skip):
+        sx = px + (2 * x + 1) * pw // 640
+        sy = py + (2 * y + 1) * ph // 400
+        got = wp[3 * (sy * ww + sx):3 * (sy * ww + sx) + 3]
+        want = rp[3 * (y * 320 + x):3 * (y * 320 + x) + 3]
+        if got != want:
+            bad.append((x, y, tuple(got), tuple(want)))
+if bad:
+    print('%d of %d pixels differ, e.g. %s' % (len(bad), (320 - 2 * skip) * (200 - 2 * skip),
+                                               bad[:3]))
+    sys.exit(1)
+EOF
+
+window_id() {
+    timeout 20 xdotool search --sync --onlyvisible --name '^Zandrel$' 2>/dev/null | head -1
+}
+
+# Captures the window until it shows the reference (the program may still be drawing).
+expect_picture() {
+    local wid=$1 reference=$2 skip=$3 what=$4
+    for _ in $(seq 40); do
+        if xwd -id "$wid" -silent >"$work/capture.xwd" 2>/dev/null &&
+            convert "$work/capture.xwd" "$work/capture.ppm" 2>/dev/null &&
+            python3 "$work/compare.py" "$work/capture.ppm" "$reference" "$skip" \
+                >"$work/compare.txt" 2>&1; then
+            return 0
+        fi
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing $what"
+        sleep 0.5
+    done
+    fail "the window does not show $what: $(cat "$work/compare.txt")"
+}
+
+# 1 and 2: the keys, the picture, the way out.
+"$bin" --speed 4 >"$work/stdout.txt" 2>"$work/stderr.txt" &
+app_pid=$!
+wid=$(window_id)
+[ -n "$wid" ] || fail "no window called Zandrel appeared"
+xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+sleep 0.3
+xdotool key space
+sleep 0.5
+xdotool key f
+sleep 0.2
+xdotool key x
+expect_picture "$wid" "$work/frames.ppm" 1 "the frames of F"
+xdotool key q
+expect_picture "$wid" "$work/farewell.ppm" 0 "the farewell"
+xdotool key space
+for _ in $(seq 50); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after the farewell key"
+wait "$app_pid"
+status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status after Q"
+[ "$(cat "$work/stdout.txt")" = "Goodbye..." ] ||
+    fail "standard output after Q is '$(cat "$work/stdout.txt")', not Goodbye..."
+
+# 3: SIGTERM in the middle of the title screen.
+"$bin" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+app_pid=$!
+wid=$(window_id)
+[ -n "$wid" ] || fail "no window appeared for the SIGTERM run"
+kill -TERM "$app_pid"
+for _ in $(seq 50); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "SIGTERM did not end the program"
+wait "$app_pid"
+status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
+
+# 4: no display at all.
+env -u DISPLAY -u WAYLAND_DISPLAY "$bin" >"$work/stdout.txt" 2>"$work/stderr.txt"
+status=$?
+[ "$status" -eq 0 ] || fail "without a display the status is $status"
+printf "Do you here something in the title 'Zandrel' that tells\nyou something?\n" >"$work/expected"
+cmp -s "$work/stdout.txt" "$work/expected" ||
+    fail "without a display standard output is '$(cat "$work/stdout.txt")'"
+[ "$(wc -l <"$work/stderr.txt")" -le 1 ] || fail "more than one line of reasons on standard error"
+
+echo "window test passed"
