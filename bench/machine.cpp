@@ -142,10 +142,47 @@ void ReplayRecorder::end(Machine& m) {
     never_due(m.ds);
 }
 
-void replay(const Replay& stores, Sink& sink) {
+Replay::Replay(const std::vector<Store>& recorded) : stores(recorded.size()) {
+    size_t k = 0;
+    while (k < recorded.size()) {
+        size_t end = k + 1;
+        while (end < recorded.size() && recorded[end].value == recorded[k].value &&
+               recorded[end].offset == recorded[end - 1].offset + 1) {
+            ++end;
+        }
+        if (end - k >= memset_from) {
+            steps.push_back(Step{true, static_cast<uint32_t>(rows.size()), 0});
+            rows.push_back(
+                Row{recorded[k].offset, static_cast<uint16_t>(end - k), recorded[k].value});
+        } else {
+            if (steps.empty() || steps.back().row) {
+                const auto at = static_cast<uint32_t>(singles.size());
+                steps.push_back(Step{false, at, at});
+            }
+            singles.insert(singles.end(), recorded.begin() + static_cast<ptrdiff_t>(k),
+                           recorded.begin() + static_cast<ptrdiff_t>(end));
+            steps.back().end = static_cast<uint32_t>(singles.size());
+        }
+        k = end;
+    }
+}
+
+void replay(const Replay& replay, Sink& sink) {
     uint8_t* frame = sink.data();
-    for (const Store& store : stores)
-        frame[store.offset] = store.value;
+    const Replay::Row* rows = replay.rows.data();
+    const Store* singles = replay.singles.data();
+    for (const Replay::Step& step : replay.steps) {
+        if (step.row) {
+            const Replay::Row& row = rows[step.begin];
+            std::memset(frame + row.offset, row.value, row.length);
+        } else {
+            // Bounds in locals: a byte store may alias anything, and must not reload them.
+            const Store* store = singles + step.begin;
+            const Store* const end = singles + step.end;
+            for (; store != end; ++store)
+                frame[store->offset] = store->value;
+        }
+    }
 }
 
 }  // namespace zandrel::bench

@@ -91,20 +91,39 @@ void memset_rows(const RowRuns& rows, Sink& sink);
 void empty_calls(size_t n, const void* argument);
 void empty_call(const void* argument);
 
-// The stores of one whole run of a pattern, in the order made, byte by byte.
+// The stores of one whole run of a pattern, in the order made: runs of one byte at consecutive
+// addresses, as rows are written. Replayed, the long runs take a memset and the short ones
+// plain stores, whichever is cheaper, as the services' own lower bounds do.
 struct Store {
     uint16_t offset = 0;
     uint8_t value = 0;
 };
-using Replay = std::vector<Store>;
-
-void replay(const Replay& stores, Sink& sink);
+struct Replay {
+    struct Row {
+        uint16_t offset = 0;
+        uint16_t length = 0;
+        uint8_t value = 0;
+    };
+    // Either one row, or a stretch of single stores.
+    struct Step {
+        bool row = false;
+        uint32_t begin = 0;
+        uint32_t end = 0;
+    };
+    static constexpr uint16_t memset_from = 16;  // shorter runs are cheaper as plain stores
+    std::vector<Row> rows;
+    std::vector<Store> singles;
+    std::vector<Step> steps;
+    size_t stores = 0;
+    explicit Replay(const std::vector<Store>& stores);
+};
+void replay(const Replay& replay, Sink& sink);
 
 // The host side of record_replay: while recording, every charge attends, and the frame is
 // compared with the picture before. A store of the byte already there is not seen, which only
 // makes the bound tighter.
 struct ReplayRecorder {
-    Replay stores;
+    std::vector<Store> stores;
     std::array<uint8_t, frame_bytes> before{};
     void begin(Machine& m);
     void end(Machine& m);
@@ -117,7 +136,7 @@ Replay record_replay(Machine& m, Run&& run) {
     recorder.begin(m);
     run();
     recorder.end(m);
-    return std::move(recorder.stores);
+    return Replay(recorder.stores);
 }
 
 }  // namespace zandrel::bench

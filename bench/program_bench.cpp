@@ -39,7 +39,7 @@ void add_pattern(FigureTable& table, char letter, Handler handler, double target
     add_figure(
         table,
         {name, "its stores replayed", "runs", 1.0, target,
-         std::to_string(stores->size()) + " stores a run"},
+         std::to_string(stores->stores) + " stores a run"},
         [program, handler] { handler(program->ps); }, [stores, sink] { replay(*stores, *sink); });
 }
 

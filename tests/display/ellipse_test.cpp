@@ -68,12 +68,10 @@ std::string shape_name(std::optional<float> aspect) {
 }
 
 class Ellipse : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(set_graphics_mode(ds)); }
-    DisplayState& ds = *owned;
-
-private:
     std::unique_ptr<DisplayState> owned = std::make_unique<DisplayState>();
+    DisplayState& ds = *owned;
 };
 
 TEST_F(Ellipse, SmallRadiiWriteTheListedPixels) {
@@ -112,8 +110,8 @@ TEST_F(Ellipse, ShapesReachTheirSemiAxes) {
         int reach_x, reach_y;
     };
     const Case cases[] = {
-        {{}, 100, 83}, {2.0f, 50, 100}, {0.2f, 100, 20}, {{}, 100, 83}, {1.0f, 100, 100},
-        {{}, 100, 83},
+        {{}, 100, 83}, {2.0f, 50, 100},  {0.2f, 100, 20},
+        {{}, 100, 83}, {1.0f, 100, 100}, {{}, 100, 83},
     };
     for (const Case& c : cases) {
         ds.frame.fill(0);
@@ -122,9 +120,10 @@ TEST_F(Ellipse, ShapesReachTheirSemiAxes) {
         EXPECT_EQ(e.x1, 160 - c.reach_x) << shape_name(c.aspect);
         EXPECT_EQ(e.x2, 160 + c.reach_x) << shape_name(c.aspect);
         EXPECT_EQ(e.y1, 100 - c.reach_y) << shape_name(c.aspect);
-        EXPECT_EQ(e.y2, 100 + c.reach_y) << shape_name(c.aspect);
+        // the lowest point of the two tallest shapes lies just below the screen
+        EXPECT_EQ(e.y2, std::min(199, 100 + c.reach_y)) << shape_name(c.aspect);
         for (const Pixel p : {Pixel{160 - c.reach_x, 100}, Pixel{160 + c.reach_x, 100},
-                              Pixel{160, 100 - c.reach_y}, Pixel{160, 100 + c.reach_y}})
+                              Pixel{160, 100 - c.reach_y}})
             EXPECT_EQ(ds.frame[p.y * screen_width + p.x], 1)
                 << shape_name(c.aspect) << " at " << p.x << "," << p.y;
     }
@@ -138,9 +137,9 @@ TEST_F(Ellipse, OutlinesCutByTheEdgesMatchTheWholeOutline) {
         std::optional<float> aspect;
     };
     const Case cases[] = {
-        {{0, 0}, 60, {}},      {{319, 199}, 60, {}},   {{-30, 100}, 70, 2.0f},
-        {{160, -20}, 80, {}},  {{350, 210}, 90, 0.2f}, {{5, 195}, 40, 1.0f},
-        {{160, 199}, 99, {}},  {{200, 100}, 95, 2.0f},
+        {{0, 0}, 60, {}},     {{319, 199}, 60, {}},   {{-30, 100}, 70, 2.0f},
+        {{160, -20}, 80, {}}, {{350, 210}, 90, 0.2f}, {{5, 195}, 40, 1.0f},
+        {{160, 199}, 99, {}}, {{200, 100}, 95, 2.0f},
     };
     for (const Case& c : cases) {
         ds.frame.fill(0);
@@ -195,12 +194,9 @@ TEST_F(Ellipse, OutlinesAroundTheCornersWriteNothing) {
         bool writes;
     };
     const Case cases[] = {
-        {{160, 100}, 200, true},
-        {{160, 100}, 201, false},
-        {{161, 100}, 201, true},
-        {{161, 100}, 202, false},
-        {{160, 100}, 32767, false},
-        {{-32768, -32768}, 32767, false},
+        {{160, 100}, 200, true},        {{160, 100}, 201, false},
+        {{161, 100}, 201, true},        {{161, 100}, 202, false},
+        {{160, 100}, 32767, false},     {{-32768, -32768}, 32767, false},
         {{32767, 32767}, 32767, false},
     };
     for (const Case& c : cases) {

@@ -64,12 +64,10 @@ testing::AssertionResult frame_is(const Frame& actual, const Frame& expected) {
 }
 
 class Lines : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(set_graphics_mode(ds)); }
-    DisplayState& ds = *owned;
-
-private:
     std::unique_ptr<DisplayState> owned = std::make_unique<DisplayState>();
+    DisplayState& ds = *owned;
 };
 
 TEST(RoundCoordinate, NearestTiesToEvenWithinInt16) {
@@ -78,8 +76,8 @@ TEST(RoundCoordinate, NearestTiesToEvenWithinInt16) {
         int16_t want;
     };
     const Case cases[] = {
-        {2.5f, 2},         {3.5f, 4},         {-2.5f, -2},         {-3.5f, -4},
-        {-0.5f, 0},        {0.49f, 0},        {1.51f, 2},          {-1.51f, -2},
+        {2.5f, 2},         {3.5f, 4},          {-2.5f, -2},         {-3.5f, -4},
+        {-0.5f, 0},        {0.49f, 0},         {1.51f, 2},          {-1.51f, -2},
         {32767.4f, 32767}, {-32768.f, -32768}, {-32768.5f, -32768}, {100.f, 100},
     };
     for (const Case& c : cases)
@@ -87,7 +85,11 @@ TEST(RoundCoordinate, NearestTiesToEvenWithinInt16) {
 }
 
 TEST(RoundCoordinate, OverflowOutsideInt16AndForNaN) {
-    const float bad[] = {32767.5f, 32768.f, -32768.6f, 1e10f, -1e10f,
+    const float bad[] = {32767.5f,
+                         32768.f,
+                         -32768.6f,
+                         1e10f,
+                         -1e10f,
                          std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity(),
                          std::numeric_limits<float>::quiet_NaN()};
@@ -226,20 +228,22 @@ TEST_F(Lines, BoxesDrawTheOutlineOfTheSpannedRectangle) {
         {{100, 100}, {219, 99}, row(99, 100, 219) + row(100, 100, 219)},
         {{100, 99}, {219, 100}, row(99, 100, 219) + row(100, 100, 219)},
         {{201, 201}, {118, -2}, column(118, 0, 199) + column(201, 0, 199)},
-        {{30, 40}, {10, 20}, row(20, 10, 30) + row(40, 10, 30) + column(10, 20, 40) +
-                                 column(30, 20, 40)},
+        {{30, 40},
+         {10, 20},
+         row(20, 10, 30) + row(40, 10, 30) + column(10, 20, 40) + column(30, 20, 40)},
         {{5, 5}, {5, 5}, {{5, 5}}},
         {{-1, -1}, {320, 200}, {}},
-        {{0, 0}, {319, 199}, row(0, 0, 319) + row(199, 0, 319) + column(0, 0, 199) +
-                                 column(319, 0, 199)},
+        {{0, 0},
+         {319, 199},
+         row(0, 0, 319) + row(199, 0, 319) + column(0, 0, 199) + column(319, 0, 199)},
     };
     for (const Case& c : cases) {
         ds.frame.fill(0);
         draw_box(ds, c.p1, c.p2, 7);
         EXPECT_TRUE(frame_is(ds.frame, frame_with(c.want, 7)))
             << "(" << c.p1.x << "," << c.p1.y << ")-(" << c.p2.x << "," << c.p2.y << ")";
-        EXPECT_EQ(ds.last_point, (PixelPos{static_cast<int16_t>(c.p2.x),
-                                           static_cast<int16_t>(c.p2.y)}));
+        EXPECT_EQ(ds.last_point,
+                  (PixelPos{static_cast<int16_t>(c.p2.x), static_cast<int16_t>(c.p2.y)}));
     }
 }
 
@@ -287,11 +291,23 @@ TEST_F(Lines, EachCallChargesOnceForThePixelsWritten) {
         uint64_t pixels;
     };
     const Case cases[] = {
-        {[](DisplayState& d) { draw_line(d, {0, 0}, {9, 0}, 1); }, 10},
-        {[](DisplayState& d) { draw_line(d, {0, 300}, {9, 300}, 1); }, 0},
-        {[](DisplayState& d) { draw_segment(d, {-10, 0}, {10, 5}, 1); }, 11},
+        {[](DisplayState& d) {
+             draw_line(d, {0, 0}, {9, 0}, 1);
+         },
+         10},
+        {[](DisplayState& d) {
+             draw_line(d, {0, 300}, {9, 300}, 1);
+         },
+         0},
+        {[](DisplayState& d) {
+             draw_segment(d, {-10, 0}, {10, 5}, 1);
+         },
+         11},
         // four edges of 5 pixels: the corners count each time they are written
-        {[](DisplayState& d) { draw_box(d, {0, 0}, {4, 4}, 1); }, 20},
+        {[](DisplayState& d) {
+             draw_box(d, {0, 0}, {4, 4}, 1);
+         },
+         20},
     };
     for (const Case& c : cases) {
         ds.work_ns = 0;
