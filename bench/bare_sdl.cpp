@@ -1,9 +1,11 @@
-// The cheapest window loop that shows what zandrel shows: a 320x200 picture of palette indices,
+// The cheapest window loops that show what zandrel shows: a 320x200 picture of palette indices,
 // turned into pixels through a 256-entry palette, uploaded, scaled to the window and presented
-// at a fixed rate, with the software renderer and no framebuffer acceleration. The benchmark
-// holds zandrel's window to this program's CPU time, start-up and memory.
+// at a fixed rate, without framebuffer acceleration. The benchmark holds zandrel's window to
+// the cheaper of its two ways for CPU time, start-up and memory:
+//   renderer (default)  SDL's software renderer: a streaming texture, copied scaled, presented
+//   --surface           the window's own surface: a scaled blit into it, then an update
 //
-//   zandrel_bare_sdl [--seconds S] [--hz N] [--size WxH] [--stats]
+//   zandrel_bare_sdl [--surface] [--seconds S] [--hz N] [--size WxH] [--stats]
 //
 // Runs until the window is closed, a key is pressed, or S seconds have passed.
 #include <SDL.h>
@@ -30,6 +32,7 @@ struct Settings {
     int width = 960;
     int height = 720;
     bool stats = false;
+    bool surface = false;
 };
 
 bool read_settings(int argc, char** argv, Settings& s) {
@@ -38,6 +41,8 @@ bool read_settings(int argc, char** argv, Settings& s) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--stats") {
             s.stats = true;
+        } else if (arg == "--surface") {
+            s.surface = true;
         } else if (arg == "--seconds" && value != nullptr) {
             s.seconds = std::atof(value);
             ++i;
@@ -79,6 +84,66 @@ double cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Where the picture goes: a texture of the software renderer, or a picture surface of the
+// window surface's own format (so that the scaled blit is a plain stretch).
+struct Screen {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    SDL_Surface* picture = nullptr;
+};
+
+bool open_screen(SDL_Window* window, bool surface, Screen& screen) {
+    screen.window = window;
+    if (surface) {
+        SDL_Surface* target = SDL_GetWindowSurface(window);
+        if (target == nullptr) return false;
+        screen.picture = SDL_CreateRGBSurfaceWithFormat(0, picture_width, picture_height, 32,
+                                                        target->format->format);
+        return screen.picture != nullptr;
+    }
+    screen.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (screen.renderer == nullptr) return false;
+    screen.texture = SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, picture_width, picture_height);
+    return screen.texture != nullptr;
+}
+
+void convert(const uint8_t* frame, const std::array<uint32_t, 256>& palette, void* pixels,
+             int pitch) {
+    for (int y = 0; y < picture_height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        const uint8_t* source = frame + y * picture_width;
+        for (int x = 0; x < picture_width; ++x)
+            row[x] = palette[source[x]];
+    }
+}
+
+void show(Screen& screen, const uint8_t* frame, const std::array<uint32_t, 256>& palette) {
+    if (screen.picture != nullptr) {
+        SDL_Surface* target = SDL_GetWindowSurface(screen.window);
+        if (target == nullptr) return;
+        convert(frame, palette, screen.picture->pixels, screen.picture->pitch);
+        SDL_BlitScaled(screen.picture, nullptr, target, nullptr);
+        SDL_UpdateWindowSurface(screen.window);
+        return;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(screen.texture, nullptr, &pixels, &pitch) == 0) {
+        convert(frame, palette, pixels, pitch);
+        SDL_UnlockTexture(screen.texture);
+    }
+    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
+    SDL_RenderPresent(screen.renderer);
+}
+
+void close_screen(Screen& screen) {
+    if (screen.picture != nullptr) SDL_FreeSurface(screen.picture);
+    if (screen.texture != nullptr) SDL_DestroyTexture(screen.texture);
+    if (screen.renderer != nullptr) SDL_DestroyRenderer(screen.renderer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +152,7 @@ int main(int argc, char** argv) {
 
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "zandrel_bare_sdl: %s\n", SDL_GetError());
         return 1;
@@ -94,14 +160,8 @@ int main(int argc, char** argv) {
     SDL_Window* window =
         SDL_CreateWindow("zandrel bare loop", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                          settings.width, settings.height, 0);
-    SDL_Renderer* renderer =
-        window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* texture =
-        renderer != nullptr
-            ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                picture_width, picture_height)
-            : nullptr;
-    if (texture == nullptr) {
+    Screen screen;
+    if (window == nullptr || !open_screen(window, settings.surface, screen)) {
         std::fprintf(stderr, "zandrel_bare_sdl: %s\n", SDL_GetError());
         SDL_Quit();
         return 1;
@@ -139,19 +199,7 @@ int main(int argc, char** argv) {
         if (!running) break;
 
         std::rotate(palette.begin(), palette.begin() + 1, palette.end());
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-            for (int y = 0; y < picture_height; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-                const uint8_t* source = frame.data() + y * picture_width;
-                for (int x = 0; x < picture_width; ++x)
-                    row[x] = palette[source[x]];
-            }
-            SDL_UnlockTexture(texture);
-        }
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
+        show(screen, frame.data(), palette);
         const int64_t presented_ns = now_ns();
         if (settings.stats && frames > 0) intervals.push_back(presented_ns - last_present_ns);
         last_present_ns = presented_ns;
@@ -176,8 +224,7 @@ int main(int argc, char** argv) {
         std::printf("frames %ld, mean interval %.3f ms, p99 interval %.3f ms, cpu %.3f s\n", frames,
                     mean_ms, p99_ms, cpu_seconds());
     }
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
+    close_screen(screen);
     SDL_DestroyWindow(window);
     SDL_Quit();
     return 0;

@@ -1,10 +1,11 @@
 // The least a C++ program that keeps a 320x200 frame buffer can take: the yardstick of the
-// headless run's peak resident memory.
+// headless run's peak resident memory. It links the C++ runtime, as every C++ program does.
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 int main() {
-    auto frame = std::make_unique<uint8_t[]>(64000);  // zeroed, so every page is touched
-    volatile uint8_t pixel = frame[63999];
-    return pixel;
+    std::vector<uint8_t> frame(64000);  // zeroed, so every page of it is touched
+    // The buffer escapes, so the allocation cannot be optimised away.
+    asm volatile("" : : "r"(frame.data()) : "memory");
+    return frame[63999];
 }

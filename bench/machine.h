@@ -115,7 +115,7 @@ struct Replay {
     std::vector<Store> singles;
     std::vector<Step> steps;
     size_t stores = 0;
-    explicit Replay(const std::vector<Store>& stores);
+    explicit Replay(const std::vector<Store>& recorded);
 };
 void replay(const Replay& replay, Sink& sink);
 
@@ -129,7 +129,8 @@ struct ReplayRecorder {
     void end(Machine& m);
 };
 
-// Runs run() once and records every byte it changes on m's frame, in the order written.
+// Runs run() once and records every byte it changes on m's frame, service call by service
+// call in the order made (within a call, in address order).
 template <typename Run>
 Replay record_replay(Machine& m, Run&& run) {
     ReplayRecorder recorder;

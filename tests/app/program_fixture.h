@@ -216,10 +216,7 @@ class EventProbe {
 
 // A program record on a fresh graphics screen, for running handlers one by one.
 struct HandlerBench {
-    HandlerBench() {
-        EXPECT_TRUE(set_graphics_mode(host.ds));
-        host.ds.polls = 0;
-    }
+    HandlerBench() { EXPECT_TRUE(set_graphics_mode(host.ds)); }
     ScriptedHost host;
     DisplayState& ds = host.ds;
     ProgramState ps{ds};

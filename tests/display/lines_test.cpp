@@ -146,6 +146,9 @@ TEST_F(Lines, ClippedSegmentsStartFromTheRoundedIntercepts) {
         {{-20, -5}, {340, 210}, {0, 7}, {319, 197}},
         {{-5, 250}, {330, -60}, {50, 199}, {265, 0}},
         {{330, -60}, {-5, 250}, {50, 199}, {265, 0}},
+        // beyond a corner the x edge is cut first: y first would end at (2, 0) and (317, 199)
+        {{-12, -10}, {30, 20}, {1, 0}, {30, 20}},
+        {{331, 209}, {289, 179}, {318, 199}, {289, 179}},
     };
     for (const Case& c : cases) {
         ds.frame.fill(0);

@@ -20,10 +20,12 @@ TEST(Bars, BothPassesPaintTheRampsThereAndBack) {
         SCOPED_TRACE(c.name);
         HandlerBench b;
         b.ds.frame.fill(7);
+        test::EventProbe probe(b.ds);
         // Pass 1 polls before steps 0..256 at polls 1..257; poll 258 precedes pass 2.
         const test::Capture& pass1 = b.host.capture_at(258);
         ASSERT_EQ(c.handler(b.ps), PatternResult::completed);
         EXPECT_EQ(b.ds.polls, 514u);
+        EXPECT_EQ(probe.calls(), 2u * 514);       // one in each key poll, one before each drawing
         const int limit = c.columns ? 256 : 199;  // V's steps 200..256 lie below the screen
         int wrong1 = 0, wrong2 = 0;
         for (int y = 0; y < screen_height; ++y) {
