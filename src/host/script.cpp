@@ -55,7 +55,13 @@ bool read_whole(std::string_view text, uint64_t low, uint64_t high, uint64_t& va
 }
 
 std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "'" + std::string.
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '\'';
+    result.append(text);
+    result += '\'';
+    return result;
 }
 
 struct NamedKey {
