@@ -90,6 +90,13 @@ SDL_Scancode keypad_cursor(SDL_Scancode code) {
     }
 }
 
+// What the keypad key types as a digit key.
+char keypad_character(SDL_Scancode code) {
+    if (code == SDL_SCANCODE_KP_PERIOD) return '.';
+    if (code == SDL_SCANCODE_KP_0) return '0';
+    return static_cast<char>('1' + (code - SDL_SCANCODE_KP_1));
+}
+
 bool is_keypad_digit_key(SDL_Scancode code) {
     return (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_0) ||
            code == SDL_SCANCODE_KP_PERIOD;
@@ -164,8 +171,13 @@ KeyText key_down(KeyPairing& pairing, const SDL_Keysym& key) {
 
     SDL_Scancode cursor = code;
     if (is_keypad_digit_key(code)) {
-        // Shift turns Num Lock around for the keypad, as on the PC.
-        if (num_lock != shift && !ctrl && !alt) return await_text(pairing);
+        // Shift turns Num Lock around for the keypad, as on the PC. With Num Lock the layout
+        // says what the key types (a decimal comma, say); Shift against it is not always
+        // given a character by the system, so the key's own one is taken.
+        if (num_lock && !shift && !ctrl && !alt) return await_text(pairing);
+        if (shift && !num_lock && !ctrl && !alt) {
+            return answer(pairing, KeyText::character(keypad_character(code)));
+        }
         cursor = keypad_cursor(code);
         if (cursor == SDL_SCANCODE_UNKNOWN) return drop(pairing);
     }

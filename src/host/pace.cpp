@@ -47,16 +47,20 @@ uint64_t sleep_before_ns(Pacer& pacer, uint64_t now_ns, uint64_t work_ns) {
 }
 
 bool frame_due(const FrameClock& clock, uint64_t now_ns) {
-    return now_ns + clock.period_ns / 4 >= clock.next_ns;
+    return now_ns >= clock.next_ns;
 }
 
 void frame_shown(FrameClock& clock, uint64_t now_ns) {
     clock.next_ns += clock.period_ns;
-    if (clock.next_ns + clock.period_ns / 4 <= now_ns) clock.next_ns = now_ns + clock.period_ns;
+    if (clock.next_ns <= now_ns) {
+        clock.next_ns = now_ns + clock.period_ns;
+    } else {
+        clock.next_ns = std::max(clock.next_ns, now_ns + clock.period_ns / 2);
+    }
 }
 
 uint64_t until_frame_ns(const FrameClock& clock, uint64_t now_ns) {
-    return frame_due(clock, now_ns) ? 0 : clock.next_ns - clock.period_ns / 4 - now_ns;
+    return frame_due(clock, now_ns) ? 0 : clock.next_ns - now_ns;
 }
 
 uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns) {

@@ -38,13 +38,14 @@ void rebase(Pacer& pacer, uint64_t now_ns, uint64_t work_ns);
 // a long wait for a key) is rebased instead of hurried: it never bursts to catch up.
 uint64_t sleep_before_ns(Pacer& pacer, uint64_t now_ns, uint64_t work_ns);
 
-// Frames shown at most once a period on average; a late frame does not make the next early.
+// Frames shown on a beat of one period. A late frame keeps the beat (the next one comes on
+// time), but never less than half a period after it; a frame more than a period late starts
+// a new beat.
 struct FrameClock {
     uint64_t period_ns = frame_ns;
-    uint64_t next_ns = 0;  // the next frame may be shown from about here on
+    uint64_t next_ns = 0;  // the next frame may be shown from here on
 };
 
-// Attends arrive with some jitter; a quarter period early still counts as on time.
 bool frame_due(const FrameClock& clock, uint64_t now_ns);
 void frame_shown(FrameClock& clock, uint64_t now_ns);
 // How long until the next frame may be shown (0 when it may be now).

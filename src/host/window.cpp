@@ -332,10 +332,13 @@ void attend(void* context, DisplayState& ds) {
     show_if_due(w, ds, now);
     pump_events(w, ds);
     if (!w.options->unpaced) {
-        // Sleep off what the frame's work was ahead of the clock, a frame at a time so the
-        // window stays alive through a long sleep.
+        // Sleep off what the work is ahead of the clock. Wake for every frame on the way, so
+        // frames keep their beat whatever a single call costs, and the window stays alive
+        // through a long sleep.
         while (uint64_t sleep = sleep_before_ns(w.pacer, now, ds.work_ns)) {
-            sleep_until(now + std::min(sleep, frame_ns));
+            uint64_t wake = now + std::min(sleep, frame_ns);
+            if (w.frames.next_ns > now) wake = std::min(wake, w.frames.next_ns);
+            sleep_until(wake);
             now = monotonic_ns();
             pump_events(w, ds);
             show_if_due(w, ds, now);
@@ -376,11 +379,11 @@ void wait(void* context, DisplayState& ds) {
         pump_events(w, ds);
         show_if_due(w, ds, now);
         deliver_ticks(w, ds, now);
+        // Time spent waiting is not owed to the pace.
+        rebase(w.pacer, now, ds.work_ns);
+        set_next_attend(w, ds, now);
     }
     w.waited_at_work_ns = ds.work_ns;
-    // Time spent waiting is not owed to the pace.
-    rebase(w.pacer, now, ds.work_ns);
-    set_next_attend(w, ds, now);
 }
 
 void close_graphics(void* context) {
@@ -434,8 +437,12 @@ bool open_window(WindowHost& w) {
     SDL_SetWindowMinimumSize(w.window, screen_width / 2, screen_height / 2);
     w.frames.period_ns = frame_ns;
     if (use_renderer) {
-        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+        constexpr Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC,
+                                    SDL_RENDERER_ACCELERATED, 0};
+        for (Uint32 renderer_flags : tries) {
+            w.renderer = SDL_CreateRenderer(w.window, -1, renderer_flags);
+            if (w.renderer != nullptr) break;
+        }
         if (w.renderer != nullptr) {
             w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
@@ -481,14 +488,18 @@ bool open_graphics(void* context) {
     if (w.options->no_vga) return false;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // Without a desktop only the console's own display can show anything; asking the desktop
-    // drivers first would only have them complain.
-    const bool desktop =
-        SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
-    if (!desktop && SDL_getenv("SDL_VIDEODRIVER") == nullptr)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
+    // Ask only the driver that can serve what is there: X alone, or the console's own
+    // display without a desktop. Trying the others would only have them complain.
+    auto named = [](const char* variable) {
+        const char* value = SDL_getenv(variable);
+        return value != nullptr && *value != 0;
+    };
+    const bool x11 = named("DISPLAY");
+    const bool wayland = named("WAYLAND_DISPLAY");
+    if (!named("SDL_VIDEODRIVER") && !wayland)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (desktop) {
+        if (x11 || wayland) {
             std::fprintf(stderr, "zandrel: no display for a window: %s\n", SDL_GetError());
         } else {
             std::fprintf(stderr, "zandrel: no display for a window (DISPLAY is not set)\n");
@@ -501,7 +512,8 @@ bool open_graphics(void* context) {
     if (driver != nullptr &&
         (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
         !names_driver(SDL_getenv("SDL_VIDEODRIVER"), driver)) {
-        std::fprintf(stderr, "zandrel: no display for a window (is DISPLAY set?)\n");
+        std::fprintf(stderr, "zandrel: no display for a window (SDL offers only its %s driver)\n",
+                     driver);
         close_graphics(context);
         return false;
     }

@@ -133,6 +133,12 @@ TEST(KeymapTest, KeysBecomeTheTextsOfThePcKeyboard) {
         {"Shift-keypad 8 with Num Lock", SDL_SCANCODE_KP_8, SDLK_KP_8, num | shift, no_text,
          "NUL 72"},
         {"Ctrl-keypad 4", SDL_SCANCODE_KP_4, SDLK_KP_4, ctrl, no_text, "NUL 115"},
+        {"Shift-keypad 8 without Num Lock, no text", SDL_SCANCODE_KP_8, SDLK_KP_8, shift, no_text,
+         "8"},
+        {"Shift-keypad period without Num Lock", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, shift, ".",
+         "."},
+        {"keypad period with Num Lock, German", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, num, ",",
+         ","},
         {"keypad period without Num Lock", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, none, no_text,
          "NUL 83"},
         // Keys the PC's keyboard services do not deliver.

@@ -65,14 +65,14 @@ TEST(PaceTest, FallingBehindRebasesInsteadOfBursting) {
     }
 }
 
-// Counts the frames shown in ten seconds when the host looks every step_ns, every other
-// look coming jitter_ns early.
-int frames_in_ten_seconds(uint64_t step_ns, uint64_t jitter_ns) {
+// Counts the frames shown in 700 periods (ten seconds) when the host looks every step_ns, every
+// other look coming late_ns late.
+int frames_in_700_periods(uint64_t step_ns, uint64_t late_ns) {
     FrameClock clock;
     int shown = 0;
     uint64_t looks = 0;
-    for (uint64_t t = jitter_ns; t < 10 * ns_per_second; t += step_ns) {
-        uint64_t now = looks++ % 2 == 1 ? t - jitter_ns : t;
+    for (uint64_t t = 0; t < 700 * frame_ns; t += step_ns) {
+        uint64_t now = looks++ % 2 == 1 ? t + late_ns : t;
         if (frame_due(clock, now)) {
             frame_shown(clock, now);
             ++shown;
@@ -81,21 +81,27 @@ int frames_in_ten_seconds(uint64_t step_ns, uint64_t jitter_ns) {
     return shown;
 }
 
-TEST(PaceTest, FramesComeAtMostOncePerPeriod) {
-    // 700 periods; a quarter period of lead lets the 701st in just before the end.
-    EXPECT_EQ(frames_in_ten_seconds(1 * ms, 0), 701) << "frequent looks";
-    EXPECT_EQ(frames_in_ten_seconds(frame_ns, 2 * ms), 700) << "a look a frame, with jitter";
-    EXPECT_EQ(frames_in_ten_seconds(100 * ms, 0), 100) << "slow looks: one frame each";
+TEST(PaceTest, FramesComeOnABeatOfOnePeriod) {
+    EXPECT_EQ(frames_in_700_periods(1 * ms, 0), 700) << "frequent looks";
+    EXPECT_EQ(frames_in_700_periods(frame_ns, 5 * ms), 700) << "a look a frame, some late";
+    EXPECT_EQ(frames_in_700_periods(100 * ms, 0), 100) << "slow looks: one frame each";
 }
 
-TEST(PaceTest, ALateFrameDoesNotMakeTheNextOneEarly) {
+TEST(PaceTest, ALateFrameKeepsTheBeatButNoBurst) {
     FrameClock clock{frame_ns, 0};
     frame_shown(clock, 0);
     EXPECT_FALSE(frame_due(clock, 10 * ms));
-    EXPECT_EQ(until_frame_ns(clock, 10 * ms), frame_ns - frame_ns / 4 - 10 * ms);
-    EXPECT_TRUE(frame_due(clock, 500 * ms));
+    EXPECT_EQ(until_frame_ns(clock, 10 * ms), frame_ns - 10 * ms);
+
+    // 4 ms late: the next one still comes on the beat.
+    frame_shown(clock, frame_ns + 4 * ms);
+    EXPECT_EQ(clock.next_ns, 2 * frame_ns);
+    // 12 ms late: not within half a period of the last.
+    frame_shown(clock, 2 * frame_ns + 12 * ms);
+    EXPECT_EQ(clock.next_ns, 2 * frame_ns + 12 * ms + frame_ns / 2);
+    // Far behind: a new beat from now.
     frame_shown(clock, 500 * ms);
-    EXPECT_FALSE(frame_due(clock, 505 * ms));
+    EXPECT_FALSE(frame_due(clock, 500 * ms + frame_ns - 1));
     EXPECT_TRUE(frame_due(clock, 500 * ms + frame_ns));
 }
 

@@ -3,13 +3,14 @@
 #   1. leave the title, select F, then x, so the picture stands still once F completes; the
 #      window must show what the scripted headless run shows at that point;
 #   2. Q and a key end the program: "Goodbye..." on standard output, status 0;
-#   3. SIGTERM ends a running window at once with status 0;
+#   3. SIGINT and SIGTERM end a running window at once with status 0;
 #   4. without a display the program prints its two lines and ends with status 0.
 # Usage: window.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where the X tools are missing,
 # except in CI, where they are installed and a missing one is a failure.
 set -uo pipefail
 
 bin=${1:?usage: window.sh ZANDREL_BINARY SOURCE_DIR}
+case $bin in */*) bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")" ;; esac
 
 missing=()
 for tool in Xvfb xdotool xwd convert python3; do
@@ -40,6 +41,12 @@ fail() {
     exit 1
 }
 
+# Under the sanitizers: what the X, D-Bus and OpenGL libraries keep until exit is theirs.
+# Full stacks at allocation time let the suppressions see past a GL driver already unloaded.
+printf 'leak:libdbus-1.so\nleak:gl_is_software\n' >"$work/lsan.supp"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp:print_suppressions=0"
+
 # Xvfb picks a free display and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
 xvfb_pid=$!
@@ -49,7 +56,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$work/display" ] || fail "Xvfb gave no display number"
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 
 # The reference: the same keys on the scripted keyboard. F's 300 frames, then the read step
 # that takes x; the next poll comes while the program idles.
@@ -68,8 +76,9 @@ wait 1
 EOF
 (cd "$work" && "$bin" --headless --script reference.script >headless.txt 2>&1) ||
     fail "the headless reference run failed"
-convert "$work/frames.png" "$work/frames.ppm" && convert "$work/farewell.png" "$work/farewell.ppm" ||
-    fail "cannot convert the reference pictures"
+for picture in frames farewell; do
+    convert "$work/$picture.png" "$work/$picture.ppm" || fail "cannot convert $picture.png"
+done
 
 # Compares a window capture with a reference picture: samples the centre of every scaled
 # pixel inside the 4:3 picture the window shows, all but the outer ring when asked.
@@ -144,7 +153,7 @@ expect_picture() {
 app_pid=$!
 wid=$(window_id)
 [ -n "$wid" ] || fail "no window called Zandrel appeared"
-xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 sleep 0.3
 xdotool key space
 sleep 0.5
@@ -167,21 +176,26 @@ app_pid=
 [ "$(cat "$work/stdout.txt")" = "Goodbye..." ] ||
     fail "standard output after Q is '$(cat "$work/stdout.txt")', not Goodbye..."
 
-# 3: SIGTERM in the middle of the title screen.
-"$bin" >"$work/stdout.txt" 2>"$work/stderr.txt" &
-app_pid=$!
-wid=$(window_id)
-[ -n "$wid" ] || fail "no window appeared for the SIGTERM run"
-kill -TERM "$app_pid"
-for _ in $(seq 50); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
+# 3: a signal in the middle of the title screen. Started through python3 so that SIGINT is
+# not ignored, as it is for a background job of a shell.
+for signal in INT TERM; do
+    python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execv(sys.argv[1], sys.argv[1:])' "$bin" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+    app_pid=$!
+    wid=$(window_id)
+    [ -n "$wid" ] || fail "no window appeared for the SIG$signal run"
+    kill -"$signal" "$app_pid"
+    for _ in $(seq 50); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && fail "SIG$signal did not end the program"
+    wait "$app_pid"
+    status=$?
+    app_pid=
+    [ "$status" -eq 0 ] || fail "the program ended with status $status after SIG$signal"
 done
-kill -0 "$app_pid" 2>/dev/null && fail "SIGTERM did not end the program"
-wait "$app_pid"
-status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
 
 # 4: no display at all.
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin" >"$work/stdout.txt" 2>"$work/stderr.txt"
