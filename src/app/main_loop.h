@@ -35,26 +35,19 @@ inline bool sweep_key_poll(ProgramState& ps) {
 // draw_step(ps, i, colour) draws every figure of step i.
 template <typename DrawStep>
 PatternResult sweep(ProgramState& ps, float first, DrawStep&& draw_step, PollPoint poll_point) {
-    for (float i = first; i <= 256.0f; i += 1.0f) {
-        if (poll_point == PollPoint::before_drawing && sweep_key_poll(ps)) {
-            return PatternResult::interrupted;
-        }
+    // One step in the order the poll point names; false when a key was taken.
+    auto step = [&](float i, float colour) {
+        if (poll_point == PollPoint::before_drawing && sweep_key_poll(ps)) return false;
         event_poll(ps.ds);
-        draw_step(ps, i, to_colour(i));
-        if (poll_point == PollPoint::after_drawing && sweep_key_poll(ps)) {
-            return PatternResult::interrupted;
-        }
+        draw_step(ps, i, to_colour(colour));
+        return !(poll_point == PollPoint::after_drawing && sweep_key_poll(ps));
+    };
+    for (float i = first; i <= 256.0f; i += 1.0f) {
+        if (!step(i, i)) return PatternResult::interrupted;
     }
     float c = 256.0f;
     for (float i = 256.0f; i >= first; i -= 1.0f) {
-        if (poll_point == PollPoint::before_drawing && sweep_key_poll(ps)) {
-            return PatternResult::interrupted;
-        }
-        event_poll(ps.ds);
-        draw_step(ps, i, to_colour(c));
-        if (poll_point == PollPoint::after_drawing && sweep_key_poll(ps)) {
-            return PatternResult::interrupted;
-        }
+        if (!step(i, c)) return PatternResult::interrupted;
         c += 1.0f;
     }
     return PatternResult::completed;

@@ -93,7 +93,7 @@ struct PeriodicEvent {
 
 struct DisplayState {
     DisplayMode mode = DisplayMode::text;
-    std::array<uint8_t, frame_bytes> frame{};
+    alignas(64) std::array<uint8_t, frame_bytes> frame{};  // aligned: whole rows go out as wide stores
     std::array<DacEntry, 256> palette{};
     uint8_t dac_index = 0;
     uint8_t dac_component = 0;

@@ -1,7 +1,9 @@
 #include "display/lines.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "display/cost.h"
@@ -68,14 +70,8 @@ bool clip(End& a, End& b) {
     return true;
 }
 
-// Both ends on the screen. Returns the number of pixels written.
+// Both ends on the screen, not on one row. Returns the number of pixels written.
 int32_t rasterise(uint8_t* frame, End a, End b, uint8_t entry) {
-    if (a.y == b.y) {
-        const int32_t x0 = std::min(a.x, b.x);
-        const int32_t x1 = std::max(a.x, b.x);
-        std::fill(frame + raster::offset(x0, a.y), frame + raster::offset(x1, a.y) + 1, entry);
-        return x1 - x0 + 1;
-    }
     if (a.x > b.x) std::swap(a, b);  // walk from the left end
     const int32_t dx = b.x - a.x;
     const int32_t n = std::abs(b.y - a.y);
@@ -119,14 +115,47 @@ int32_t rasterise(uint8_t* frame, End a, End b, uint8_t entry) {
     return n + 1;
 }
 
-int32_t segment_pixels(DisplayState& ds, PixelPos from, PixelPos to, uint8_t entry) {
+// Clips and walks a segment that is not a row; out of line, the callers keep the cheap cases.
+int32_t slanted_pixels(uint8_t* frame, PixelPos from, PixelPos to, uint8_t entry) {
     End a{from.x, from.y};
     End b{to.x, to.y};
-    const int ca = outcode(a);
-    const int cb = outcode(b);
-    if ((ca & cb) != 0) return 0;  // wholly beyond one edge
-    if ((ca | cb) != 0 && !clip(a, b)) return 0;
-    return rasterise(ds.frame.data(), a, b, entry);
+    if ((outcode(a) | outcode(b)) != 0 && !clip(a, b)) return 0;
+    if (a.y == b.y) {  // a slanted segment can be cut down to a run on one row
+        const int32_t x0 = std::min(a.x, b.x);
+        const int32_t x1 = std::max(a.x, b.x);
+        raster::fill_run(frame + raster::offset(x0, a.y), static_cast<std::size_t>(x1 - x0 + 1),
+                         entry);
+        return x1 - x0 + 1;
+    }
+    return rasterise(frame, a, b, entry);
+}
+
+// The trivial reject: both ends beyond the same edge (their outcodes share a bit).
+bool beyond_one_edge(PixelPos a, PixelPos b) {
+    return ((a.x < 0) & (b.x < 0)) | ((a.x > x_last) & (b.x > x_last)) | ((a.y < 0) & (b.y < 0)) |
+           ((a.y > y_last) & (b.y > y_last));
+}
+
+// A row, cut exactly by clamping: where its run of bytes starts and how long it is.
+struct Run {
+    int32_t at;
+    int32_t length;
+};
+
+Run row_run(PixelPos a, PixelPos b) {
+    const int32_t x0 = std::max(std::min<int32_t>(a.x, b.x), 0);
+    const int32_t x1 = std::min(std::max<int32_t>(a.x, b.x), x_last);
+    return {raster::offset(x0, a.y), x1 - x0 + 1};
+}
+
+int32_t segment_pixels(uint8_t* frame, PixelPos a, PixelPos b, uint8_t entry) {
+    if (beyond_one_edge(a, b)) return 0;
+    if (a.y == b.y) {
+        const Run run = row_run(a, b);
+        raster::fill_run(frame + run.at, static_cast<std::size_t>(run.length), entry);
+        return run.length;
+    }
+    return slanted_pixels(frame, a, b, entry);
 }
 
 void charge_pixels(DisplayState& ds, int32_t pixels) {
@@ -135,6 +164,10 @@ void charge_pixels(DisplayState& ds, int32_t pixels) {
 
 }  // namespace
 
+void raster::fill_run(uint8_t* at, std::size_t length, uint8_t entry) {
+    std::memset(at, entry, length);
+}
+
 int16_t round_coordinate(float v) {
     const double r = raster::round_half_even(v);
     if (std::isnan(r) || r < -32768.0 || r > 32767.0) throw ServiceError(overflow);
@@ -142,7 +175,17 @@ int16_t round_coordinate(float v) {
 }
 
 void draw_segment(DisplayState& ds, PixelPos a, PixelPos b, ColourIndex colour) {
-    charge_pixels(ds, segment_pixels(ds, a, b, colour_entry(ds, colour)));
+    // The common cases first: rejected from the outcodes, or a row.
+    if (beyond_one_edge(a, b)) return charge(ds, cost::call_ns);
+    const uint8_t entry = colour_entry(ds, colour);
+    if (a.y == b.y) {
+        // Charged before the write, so that the run ends in a jump to memset.
+        const Run run = row_run(a, b);
+        charge_pixels(ds, run.length);
+        return raster::fill_run(ds.frame.data() + run.at, static_cast<std::size_t>(run.length),
+                                entry);
+    }
+    charge_pixels(ds, slanted_pixels(ds.frame.data(), a, b, entry));
 }
 
 void draw_line(DisplayState& ds, Point p1, Point p2, ColourIndex colour) {
@@ -159,10 +202,10 @@ void draw_box(DisplayState& ds, Point p1, Point p2, ColourIndex colour) {
     const int16_t y2 = round_coordinate(p2.y);
     ds.last_point = PixelPos{x2, y2};
     const uint8_t entry = colour_entry(ds, colour);
-    int32_t pixels = segment_pixels(ds, {x1, y2}, {x2, y2}, entry);
-    pixels += segment_pixels(ds, {x1, y1}, {x2, y1}, entry);
-    pixels += segment_pixels(ds, {x2, y1}, {x2, y2}, entry);
-    pixels += segment_pixels(ds, {x1, y1}, {x1, y2}, entry);
+    int32_t pixels = segment_pixels(ds.frame.data(), {x1, y2}, {x2, y2}, entry);
+    pixels += segment_pixels(ds.frame.data(), {x1, y1}, {x2, y1}, entry);
+    pixels += segment_pixels(ds.frame.data(), {x2, y1}, {x2, y2}, entry);
+    pixels += segment_pixels(ds.frame.data(), {x1, y1}, {x1, y2}, entry);
     charge_pixels(ds, pixels);  // one call for the whole outline
 }
 

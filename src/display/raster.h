@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "display/display_state.h"
@@ -20,6 +21,11 @@ inline bool on_screen(int32_t x, int32_t y) {
 inline int32_t offset(int32_t x, int32_t y) {
     return y * screen_width + x;
 }
+
+// A run of bytes on one row, by the C library's memset. Kept out of line (defined in lines.cpp):
+// where the compiler can bound the length it expands memset inline as a string instruction,
+// several times slower for rows of a few hundred bytes.
+[[gnu::noinline]] void fill_run(uint8_t* at, std::size_t length, uint8_t entry);
 
 // Nearest whole number, ties to even, without depending on the FPU rounding mode. Exact for
 // every finite float widened to double; infinities come back unchanged.

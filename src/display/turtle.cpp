@@ -200,15 +200,16 @@ struct Fill {
         return run;
     }
 
-    // Paints [x1, x2] of a row; true when some pixel was not paint-coloured before.
+    // Paints [x1, x2] of a row; true when some pixel was not paint-coloured before. The
+    // pixels before the first such one already hold the paint and are left alone.
     bool paint_run(uint8_t* row, int32_t x1, int32_t x2) {
-        uint8_t* first = row + x1;
-        uint8_t* last = row + x2 + 1;
-        const bool changed =
-            std::find_if(first, last, [this](uint8_t p) { return p != paint; }) != last;
-        std::fill(first, last, paint);
-        written += static_cast<uint32_t>(x2 - x1 + 1);
-        return changed;
+        uint8_t* const last = row + x2 + 1;
+        uint8_t* const first =
+            std::find_if(row + x1, last, [this](uint8_t p) { return p != paint; });
+        if (first == last) return false;
+        raster::fill_run(first, static_cast<std::size_t>(last - first), paint);
+        written += static_cast<uint32_t>(last - first);
+        return true;
     }
 
     // Looks at columns [c1, c2] of row y, which a run on the row y - dir covering

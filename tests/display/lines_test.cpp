@@ -172,21 +172,29 @@ TEST_F(Lines, ExtremeEndsClipExactlyOrVanish) {
         diagonal.push_back({k, k});
     const std::vector<Case> cases = {
         {{-32768, -32768}, {32767, 32767}, diagonal},
-        {{32767, 32767}, {-32768, -32768}, diagonal},
         {{-32768, 100}, {32767, 100}, row(100, 0, 319)},
         {{160, 32767}, {160, -32768}, column(160, 0, 199)},
         // passes just outside the top left corner
         {{-32768, 32767}, {32767, -32768}, {}},
         {{-32768, -32768}, {-32768, 32767}, {}},
         {{32767, -32768}, {-32768, -32768}, {}},
+        // one end beyond an edge, the other on it: the edge pixel only
+        {{10, 32767}, {10, 199}, {{10, 199}}},
+        {{7, -9}, {7, 0}, {{7, 0}}},
+        {{-5, 0}, {0, 0}, {{0, 0}}},
+        {{319, 5}, {400, 5}, {{319, 5}}},
         {{320, 0}, {400, 199}, {}},
         {{0, 200}, {319, 230}, {}},
     };
     for (const Case& c : cases) {
-        ds.frame.fill(0);
-        draw_segment(ds, c.a, c.b, 5);
-        EXPECT_TRUE(frame_is(ds.frame, frame_with(c.want, 5)))
-            << "(" << c.a.x << "," << c.a.y << ")-(" << c.b.x << "," << c.b.y << ")";
+        for (const bool reversed : {false, true}) {
+            const PixelPos a = reversed ? c.b : c.a;
+            const PixelPos b = reversed ? c.a : c.b;
+            ds.frame.fill(0);
+            draw_segment(ds, a, b, 5);
+            EXPECT_TRUE(frame_is(ds.frame, frame_with(c.want, 5)))
+                << "(" << a.x << "," << a.y << ")-(" << b.x << "," << b.y << ")";
+        }
     }
 }
 
