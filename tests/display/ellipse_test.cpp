@@ -10,39 +10,11 @@
 #include <vector>
 
 #include "display/cost.h"
+#include "display/frame_check.h"
 #include "display/screen.h"
 
 namespace zandrel {
 namespace {
-
-using Frame = std::array<uint8_t, frame_bytes>;
-
-struct Pixel {
-    int x;
-    int y;
-};
-
-Frame frame_with(const std::vector<Pixel>& pixels, uint8_t entry, uint8_t background = 0) {
-    Frame f;
-    f.fill(background);
-    for (const Pixel& p : pixels)
-        f[p.y * screen_width + p.x] = entry;
-    return f;
-}
-
-testing::AssertionResult frame_is(const Frame& actual, const Frame& expected) {
-    int wrong = 0;
-    std::string report;
-    for (int i = 0; i < frame_bytes; ++i) {
-        if (actual[i] == expected[i]) continue;
-        if (++wrong <= 8)
-            report += " (" + std::to_string(i % screen_width) + "," +
-                      std::to_string(i / screen_width) + ")=" + std::to_string(actual[i]) +
-                      " want " + std::to_string(expected[i]);
-    }
-    if (wrong == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << wrong << " pixels differ:" << report;
-}
 
 struct Extent {
     int x1 = screen_width, x2 = -1, y1 = screen_height, y2 = -1;

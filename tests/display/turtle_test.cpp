@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "display/frame_check.h"
 #include "display/screen.h"
 
 namespace zandrel {
 namespace {
-
-using Frame = std::array<uint8_t, frame_bytes>;
 
 struct Dot {
     int x;
@@ -46,20 +45,6 @@ Frame frame_with(const std::vector<Dot>& dots, uint8_t background = 0) {
     for (const Dot& d : dots)
         f[d.y * screen_width + d.x] = d.entry;
     return f;
-}
-
-testing::AssertionResult frame_is(const Frame& actual, const Frame& expected) {
-    int wrong = 0;
-    std::string report;
-    for (int i = 0; i < frame_bytes; ++i) {
-        if (actual[i] == expected[i]) continue;
-        if (++wrong <= 8)
-            report += " (" + std::to_string(i % screen_width) + "," +
-                      std::to_string(i / screen_width) + ")=" + std::to_string(actual[i]) +
-                      " want " + std::to_string(expected[i]);
-    }
-    if (wrong == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << wrong << " pixels differ:" << report;
 }
 
 class Turtle : public testing::Test {
