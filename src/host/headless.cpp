@@ -158,14 +158,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     run.no_vga = options.no_vga;
     run.out = &out;
     run.err = &err;
-    Host host;
-    host.context = &run;
-    host.open_graphics = open_graphics;
-    host.close_graphics = close_graphics;
-    host.write_text = write_text;
-    host.attend = attend;
-    host.wait = wait;
-    host.time_of_day = time_of_day;
+    Host host{&run, open_graphics, close_graphics, write_text, attend, wait, time_of_day};
 
     auto ds = std::make_unique<DisplayState>();
     ds->host = &host;

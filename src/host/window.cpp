@@ -580,14 +580,7 @@ int run_window(const Options& options) {
     w->pacer.speed = options.speed;
     w->start_ns = monotonic_ns();
 
-    Host host;
-    host.context = w.get();
-    host.open_graphics = open_graphics;
-    host.close_graphics = close_graphics;
-    host.write_text = write_text;
-    host.attend = attend;
-    host.wait = wait;
-    host.time_of_day = time_of_day;
+    Host host{w.get(), open_graphics, close_graphics, write_text, attend, wait, time_of_day};
     ds->host = &host;
     ds->arguments = options.tail;
 
