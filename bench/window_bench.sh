@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window under Xvfb, at its default pace and size, measured from outside against the bare
-# SDL loop beside it: CPU per wall second, CPU while it only waits, frame pacing, start-up to
-# the first frame shown, peak resident memory, and the growth of resident memory over an
-# unpaced auto-cycle run.
+# SDL loops beside it (the software renderer, and the window surface; each figure is held to
+# the cheaper of the two): CPU per wall second, CPU while it only waits, frame pacing,
+# start-up to the first frame shown, peak resident memory, and the growth of resident memory
+# over an unpaced auto-cycle run.
 #
 #   bench/window_bench.sh ZANDREL BENCH_DIR [--long] [--results FILE]
 #
@@ -36,6 +37,7 @@ echo "window: starting the Xvfb servers" >&2
 bench_start_x x_growth
 bench_start_x x_a
 bench_start_x x_b
+bench_start_x x_c
 
 # The growth run goes on in the background, on its own server, while the rest is measured.
 echo "window: memory growth run, ${growth_last} s, unpaced, a new pattern every second" >&2
@@ -43,10 +45,12 @@ bench_launch growth "$x_growth" --rss-at "$growth_first,$growth_last" \
     --limit "$((growth_last + 1))" -- "$zandrel" --unpaced 1
 bench_key "$x_growth" "$(bench_window growth "$x_growth")" space
 
-# The default pace, side by side with the bare loop at the same size and rate.
-echo "window: CPU and pacing at the default pace, beside the bare loop (${to} s)" >&2
+# The default pace, side by side with the bare loops at the same size and rate.
+echo "window: CPU and pacing at the default pace, beside the bare loops (${to} s)" >&2
 bench_launch bare "$x_a" --cpu-from "$from" --cpu-to "$to" --limit 30 --preload "$shim" \
-    --present-log "$bench_work/bare.presents" -- "$bare" --seconds "$((to + 1))" --stats
+    --present-log "$bench_work/bare.presents" -- "$bare" --seconds "$((to + 1))"
+bench_launch bare_surface "$x_c" --cpu-from "$from" --cpu-to "$to" --limit 30 --preload "$shim" \
+    --present-log "$bench_work/bare_surface.presents" -- "$bare" --surface --seconds "$((to + 1))"
 bench_launch pace "$x_b" --cpu-from "$from" --cpu-to "$to" --limit 30 --preload "$shim" \
     --present-log "$bench_work/pace.presents" -- "$zandrel" --stats
 pace_window=$(bench_window pace "$x_b")
@@ -56,6 +60,7 @@ bench_key "$x_b" "$pace_window" q
 sleep 1
 bench_key "$x_b" "$pace_window" space
 bench_wait bare
+bench_wait bare_surface
 bench_wait pace
 
 # Only waiting: the title screen, and the idle state that an unlisted key leaves.
@@ -71,31 +76,49 @@ bench_wait idle
 
 # Start-up, one program at a time, taking turns; the median of five each.
 echo "window: start-up to the first frame shown, five runs each" >&2
-bare_starts=()
-zandrel_starts=()
+declare -A starts
 for _ in 1 2 3 4 5; do
-    bench_launch start_bare "$x_a" --stop-at-first-present --limit 20 --preload "$shim" \
-        --present-log "$bench_work/start.presents" -- "$bare"
-    bench_wait start_bare
-    bare_starts+=("$(bench_value start_bare first_present_ms)")
-    bench_launch start_zandrel "$x_a" --stop-at-first-present --limit 20 --preload "$shim" \
-        --present-log "$bench_work/start.presents" -- "$zandrel"
-    bench_wait start_zandrel
-    zandrel_starts+=("$(bench_value start_zandrel first_present_ms)")
+    for program in bare bare_surface zandrel; do
+        case $program in
+            bare) command=("$bare") ;;
+            bare_surface) command=("$bare" --surface) ;;
+            zandrel) command=("$zandrel") ;;
+        esac
+        bench_launch "start_$program" "$x_a" --stop-at-first-present --limit 20 \
+            --preload "$shim" --present-log "$bench_work/start.presents" -- "${command[@]}"
+        bench_wait "start_$program"
+        starts[$program]+=" $(bench_value "start_$program" first_present_ms)"
+    done
 done
 median() { printf '%s\n' "$@" | sort -g | sed -n 3p; }
-bare_start=$(median "${bare_starts[@]}")
-zandrel_start=$(median "${zandrel_starts[@]}")
 
 echo "window: waiting for the growth run to end" >&2
 bench_wait growth
 
-# The figures.
+# The figures. The yardstick of each is the cheaper bare loop.
+# cheaper A_VALUE A_NAME B_VALUE B_NAME: the smaller value and its name, or n/a.
+cheaper() {
+    if bench_is_number "$1" && bench_is_number "$3"; then
+        if [ "$(bench_calc "$1 <= $3")" = 1 ]; then echo "$1 $2"; else echo "$3 $4"; fi
+    elif bench_is_number "$1"; then
+        echo "$1 $2"
+    elif bench_is_number "$3"; then
+        echo "$3 $4"
+    else
+        echo "n/a none"
+    fi
+}
+
 pace_cpu=$(bench_value pace cpu_per_wall)
-bare_cpu=$(bench_value bare cpu_per_wall)
+read -r bare_cpu bare_name < <(cheaper "$(bench_value bare cpu_per_wall)" "software renderer" \
+    "$(bench_value bare_surface cpu_per_wall)" "window surface")
 bench_row "window, CPU per wall second at the default pace (pattern H)" \
-    "$pace_cpu CPU s/s" "$bare_cpu CPU s/s (bare SDL loop, 70 Hz)" \
+    "$pace_cpu CPU s/s" "$bare_cpu CPU s/s (bare loop, $bare_name, 70 Hz)" \
     "$(bench_ratio "$pace_cpu" "$bare_cpu")" 1.25
+bench_note "CPU per wall second of the bare loops: software renderer $(bench_value bare \
+cpu_per_wall), window surface $(bench_value bare_surface cpu_per_wall); frames zandrel showed \
+from ${from} s to ${to} s: $(bench_value pace frames), the bare loops $(bench_value bare frames) \
+and $(bench_value bare_surface frames)"
 for state in title idle; do
     cpu=$(bench_value "$state" cpu_per_wall)
     case $state in
@@ -116,16 +139,23 @@ log_mean=$(bench_value pace mean_interval_ms)
 log_p99=$(bench_value pace p99_interval_ms)
 bench_row "window, frame pacing seen from outside, ${from} s to ${to} s" \
     "p99 $log_p99 ms" "mean $log_mean ms" "$(bench_ratio "$log_p99" "$log_mean")" 1.5
-bench_note "frame pacing of the bare loop seen from outside: mean $(bench_value bare \
-mean_interval_ms) ms, p99 $(bench_value bare p99_interval_ms) ms; zandrel's --stats: ${stats:-none}"
+bench_note "zandrel's --stats: ${stats:-none}; the bare loops seen from outside: mean \
+$(bench_value bare mean_interval_ms) and $(bench_value bare_surface mean_interval_ms) ms, \
+p99 $(bench_value bare p99_interval_ms) and $(bench_value bare_surface p99_interval_ms) ms"
 
+# shellcheck disable=SC2086
+zandrel_start=$(median ${starts[zandrel]})
+read -r bare_start bare_name < <(cheaper "$(median ${starts[bare]})" "software renderer" \
+    "$(median ${starts[bare_surface]})" "window surface")
 bench_row "window, exec to the first frame shown (median of 5)" "$zandrel_start ms" \
-    "$bare_start ms (bare SDL loop)" "$(bench_ratio "$zandrel_start" "$bare_start")" 1.5
-bench_note "start-up runs, zandrel: ${zandrel_starts[*]} ms; bare loop: ${bare_starts[*]} ms"
+    "$bare_start ms (bare loop, $bare_name)" "$(bench_ratio "$zandrel_start" "$bare_start")" 1.5
+bench_note "start-up runs in ms, zandrel:${starts[zandrel]}; bare loop, software \
+renderer:${starts[bare]}; bare loop, window surface:${starts[bare_surface]}"
 
 pace_rss=$(bench_value pace maxrss_kb)
-bare_rss=$(bench_value bare maxrss_kb)
-bench_row "window, peak resident memory" "$pace_rss KB" "$bare_rss KB (bare SDL loop)" \
+read -r bare_rss bare_name < <(cheaper "$(bench_value bare maxrss_kb)" "software renderer" \
+    "$(bench_value bare_surface maxrss_kb)" "window surface")
+bench_row "window, peak resident memory" "$pace_rss KB" "$bare_rss KB (bare loop, $bare_name)" \
     "$(bench_ratio "$pace_rss" "$bare_rss")" 1.1
 
 rss_first=$(bench_value growth "rss_kb_at_$growth_first")
