@@ -34,6 +34,18 @@ uint64_t due_wall_ns(const Pacer& pacer, uint64_t work_ns) {
     return pacer.wall_base_ns + static_cast<uint64_t>(wall);
 }
 
+uint64_t work_at_wall_ns(const Pacer& pacer, uint64_t wall_ns) {
+    if (wall_ns <= pacer.wall_base_ns) return pacer.work_base_ns;
+    const double work = static_cast<double>(wall_ns - pacer.wall_base_ns) * pacer.speed;
+    uint64_t at = pacer.work_base_ns + static_cast<uint64_t>(std::ceil(work));
+    // The two roundings may disagree by a nanosecond; due_wall_ns has the last word.
+    while (at > pacer.work_base_ns && due_wall_ns(pacer, at - 1) >= wall_ns)
+        --at;
+    while (due_wall_ns(pacer, at) < wall_ns)
+        ++at;
+    return at;
+}
+
 void rebase(Pacer& pacer, uint64_t now_ns, uint64_t work_ns) {
     pacer.wall_base_ns = now_ns;
     pacer.work_base_ns = work_ns;
@@ -61,6 +73,21 @@ void frame_shown(FrameClock& clock, uint64_t now_ns) {
 
 uint64_t until_frame_ns(const FrameClock& clock, uint64_t now_ns) {
     return frame_due(clock, now_ns) ? 0 : clock.next_ns - now_ns;
+}
+
+uint64_t frame_work_due_ns(const Pacer& pacer, const FrameClock& clock, uint64_t now_ns,
+                           uint64_t work_ns) {
+    const uint64_t at = clock.next_ns > now_ns ? work_at_wall_ns(pacer, clock.next_ns) : 0;
+    return std::clamp(at, work_ns + 1, work_ns + frame_budget_ns(pacer));
+}
+
+std::optional<uint64_t> paced_wake_ns(Pacer& pacer, const FrameClock& clock, uint64_t now_ns,
+                                      uint64_t work_ns) {
+    const uint64_t sleep = sleep_before_ns(pacer, now_ns, work_ns);
+    if (sleep == 0 || now_ns + sleep < clock.next_ns) return std::nullopt;
+    uint64_t wake = now_ns + std::min(sleep, frame_ns);
+    if (clock.next_ns > now_ns) wake = std::min(wake, clock.next_ns);
+    return wake;
 }
 
 uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns) {

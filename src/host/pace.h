@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace zandrel {
 
@@ -34,13 +35,16 @@ uint64_t frame_budget_ns(const Pacer& pacer);
 uint64_t due_wall_ns(const Pacer& pacer, uint64_t work_ns);
 // Starts counting afresh from this moment: no debt, no credit.
 void rebase(Pacer& pacer, uint64_t now_ns, uint64_t work_ns);
+// The modelled work due by wall time wall_ns (the least w with due_wall_ns(w) >= wall_ns).
+uint64_t work_at_wall_ns(const Pacer& pacer, uint64_t wall_ns);
 // How long to sleep before work_ns is due. A run more than one frame behind (a slow machine,
 // a long wait for a key) is rebased instead of hurried: it never bursts to catch up.
 uint64_t sleep_before_ns(Pacer& pacer, uint64_t now_ns, uint64_t work_ns);
 
-// Frames shown on a beat of one period. A late frame keeps the beat (the next one comes on
-// time), but never less than half a period after it; a frame more than a period late starts
-// a new beat.
+// Frames on a beat of one period. A late frame keeps the beat (the next one comes on time),
+// but never less than half a period after it; a frame more than a period late starts a new
+// beat. A frame that finds the picture unchanged passes all the same, so a change waits for
+// the next beat, as on a monitor.
 struct FrameClock {
     uint64_t period_ns = frame_ns;
     uint64_t next_ns = 0;  // the next frame may be shown from here on
@@ -50,6 +54,20 @@ bool frame_due(const FrameClock& clock, uint64_t now_ns);
 void frame_shown(FrameClock& clock, uint64_t now_ns);
 // How long until the next frame may be shown (0 when it may be now).
 uint64_t until_frame_ns(const FrameClock& clock, uint64_t now_ns);
+
+// The work at which a paced host looks next: where the next frame falls in modelled time, so
+// that every frame shows the work done up to its time, whatever the calls cost. Measured from
+// the last look instead, the calls' overshoot would add up and the looks (and the pictures)
+// fall behind the beat: calls of 5 ms gave a look every 15 ms, 66 pictures a second, not 70.
+// At least one call away, at most a frame's budget.
+uint64_t frame_work_due_ns(const Pacer& pacer, const FrameClock& clock, uint64_t now_ns,
+                           uint64_t work_ns);
+// When a paced host at a look wakes next, or nothing when it runs on: it sleeps off what the
+// work is ahead of the clock, waking for every frame on the way, so that frames keep their
+// beat whatever a single call costs. What is due before the next frame is not slept off
+// here: the look at that frame's work does it, which saves a wake a frame.
+std::optional<uint64_t> paced_wake_ns(Pacer& pacer, const FrameClock& clock, uint64_t now_ns,
+                                      uint64_t work_ns);
 
 // Unpaced runs read the clock once per chunk of modelled work; the chunk follows the measured
 // rate of work so that a look comes about every look_interval_ns of wall time.

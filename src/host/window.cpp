@@ -9,8 +9,10 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,24 @@ bool names_driver(const char* list, const char* driver) {
         p = end + 1;
     }
     return false;
+}
+
+// Whether this machine has a GPU that we may draw with: a DRM render node
+// (/dev/dri/renderD*) that we can open. Without one, any OpenGL here is drawn by the CPU.
+bool render_node_present() {
+    DIR* dir = opendir("/dev/dri");
+    if (dir == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, "renderD", 7) != 0) continue;
+        const std::string path = std::string("/dev/dri/") + entry->d_name;
+        if (access(path.c_str(), R_OK | W_OK) == 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
 }
 
 // True when OpenGL here is drawn by the CPU (llvmpipe and its kin, as under Xvfb). Such a
@@ -237,6 +258,7 @@ void show_if_due(WindowHost& w, const DisplayState& ds, uint64_t now) {
     const bool changed = !w.shown_any || w.shown_palette != ds.palette ||
                          std::memcmp(w.shown_frame.data(), ds.frame.data(), frame_bytes) != 0;
     if (!changed && !w.must_redraw) {
+        frame_shown(w.frames, now);  // the beat goes on: a change waits for the next frame
         record_still(w.stats);
         return;
     }
@@ -318,7 +340,7 @@ void set_next_attend(WindowHost& w, DisplayState& ds, uint64_t now) {
         w.look_wall_ns = now;
         ds.work_due_ns = ds.work_ns + chunk;
     } else {
-        ds.work_due_ns = ds.work_ns + frame_budget_ns(w.pacer);
+        ds.work_due_ns = frame_work_due_ns(w.pacer, w.frames, now, ds.work_ns);
     }
 }
 
@@ -332,13 +354,10 @@ void attend(void* context, DisplayState& ds) {
     show_if_due(w, ds, now);
     pump_events(w, ds);
     if (!w.options->unpaced) {
-        // Sleep off what the work is ahead of the clock. Wake for every frame on the way, so
-        // frames keep their beat whatever a single call costs, and the window stays alive
-        // through a long sleep.
-        while (uint64_t sleep = sleep_before_ns(w.pacer, now, ds.work_ns)) {
-            uint64_t wake = now + std::min(sleep, frame_ns);
-            if (w.frames.next_ns > now) wake = std::min(wake, w.frames.next_ns);
-            sleep_until(wake);
+        // Sleep off what the work is ahead of the clock, waking for every frame on the way
+        // (which also keeps the window alive through a long sleep).
+        while (std::optional<uint64_t> wake = paced_wake_ns(w.pacer, w.frames, now, ds.work_ns)) {
+            sleep_until(*wake);
             now = monotonic_ns();
             pump_events(w, ds);
             show_if_due(w, ds, now);
@@ -419,9 +438,15 @@ void initial_size(bool square_pixels, int& width, int& height) {
 
 bool open_window(WindowHost& w) {
     const bool square = w.options->square_pixels;
-    // A renderer the user names through SDL's own setting is used as named.
+    // The accelerated renderer where a GPU draws, the window surface (framebuffer
+    // acceleration off) where the CPU would. A renderer the user names through SDL's own
+    // setting (SDL_RENDER_DRIVER) is used as named. Otherwise no render node means no GPU,
+    // decided without OpenGL: a probe context would load the whole software GL stack (tens of
+    // megabytes, tens of milliseconds) only to learn that. Where a node exists, the probe
+    // reads the renderer's name, since a node alone does not mean that this display renders
+    // on it (Xvfb on a machine with a GPU, a virtual GPU without 3D).
     const bool renderer_named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-    const bool use_renderer = renderer_named || !gl_is_software();
+    const bool use_renderer = renderer_named || (render_node_present() && !gl_is_software());
 
     int width = 0;
     int height = 0;
@@ -532,8 +557,9 @@ bool open_graphics(void* context) {
         rebase(w.pacer, now, w.ds->work_ns);
         w.look_work_ns = w.ds->work_ns;
         w.look_wall_ns = now;
-        w.ds->work_due_ns =
-            w.ds->work_ns + (w.options->unpaced ? min_look_chunk_ns : frame_budget_ns(w.pacer));
+        w.ds->work_due_ns = w.options->unpaced
+                                ? w.ds->work_ns + min_look_chunk_ns
+                                : frame_work_due_ns(w.pacer, w.frames, now, w.ds->work_ns);
     }
     return true;
 }
@@ -603,3 +629,19 @@ int run_window(const Options& options) {
 }
 
 }  // namespace zandrel
+
+extern "C" __attribute__((visibility("default"))) bool zandrel_window_main(
+    const zandrel::Options* options, size_t options_size, const char* version, int* status) {
+    if (options == nullptr || status == nullptr || version == nullptr ||
+        options_size != sizeof(zandrel::Options) || std::strcmp(version, ZANDREL_VERSION) != 0) {
+        return false;
+    }
+    try {
+        *status = zandrel::run_window(*options);
+    } catch (...) {
+        // Nothing may unwind into the binary through the C entry.
+        std::fprintf(stderr, "zandrel: the window stopped on an unexpected error\n");
+        *status = 1;
+    }
+    return true;
+}

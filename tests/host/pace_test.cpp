@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace zandrel {
 namespace {
@@ -62,6 +63,111 @@ TEST(PaceTest, FallingBehindRebasesInsteadOfBursting) {
             EXPECT_EQ(sleep_before_ns(pacer, c.now_ms * ms, 100 * ms + frame_ns), frame_ns)
                 << c.what;
         }
+    }
+}
+
+TEST(PaceTest, WorkAtWallIsTheLeastWorkDueByThen) {
+    struct Case {
+        double speed;
+        uint64_t wall_after_base, work_after_base;
+    };
+    for (Case c : {Case{1, 0, 0}, Case{1, frame_ns, frame_ns}, Case{2, 10 * ms, 20 * ms},
+                   Case{0.5, 10 * ms, 5 * ms},
+                   // due(2) = floor(2 / 2.5) = 0, due(3) = floor(3 / 2.5) = 1
+                   Case{2.5, 1, 3}, Case{0.1, 3, 1}}) {
+        Pacer pacer{c.speed, 1000 * ms, 500 * ms};
+        const uint64_t work = work_at_wall_ns(pacer, 1000 * ms + c.wall_after_base);
+        EXPECT_EQ(work, 500 * ms + c.work_after_base) << c.speed << " " << c.wall_after_base;
+    }
+    Pacer pacer{2, 1000 * ms, 500 * ms};
+    EXPECT_EQ(work_at_wall_ns(pacer, 900 * ms), 500 * ms) << "before the base";
+}
+
+TEST(PaceTest, LooksFallOnTheWorkOfTheNextFrame) {
+    struct Case {
+        const char* what;
+        double speed;
+        uint64_t next_frame_ms, work_ms, due_ns;
+    };
+    // The clock is at 1000 ms, where 0 ms of work is due.
+    for (Case c : {
+             Case{"the frame's time in work", 1, 1010, 0, 10 * ms},
+             Case{"at twice the speed", 2, 1010, 0, 20 * ms},
+             Case{"work ahead, still short of the frame", 1, 1010, 4, 10 * ms},
+             Case{"work already past the frame: one more call", 1, 1010, 12, 12 * ms + 1},
+             Case{"a frame due now: one more call", 1, 1000, 3, 3 * ms + 1},
+             Case{"never more than a frame's budget", 1, 1100, 0, 14'285'714},
+         }) {
+        Pacer pacer{c.speed, 1000 * ms, 0};
+        FrameClock clock{frame_ns, c.next_frame_ms * ms};
+        EXPECT_EQ(frame_work_due_ns(pacer, clock, 1000 * ms, c.work_ms * ms), c.due_ns) << c.what;
+    }
+}
+
+struct PacedRun {
+    uint64_t pictures = 0;  // frames that showed new work
+    uint64_t wakes = 0;
+    uint64_t work_ns = 0;
+};
+
+// Ten seconds of a paced window whose program makes calls of call_ns each, every one
+// changing the picture, and whose sleeps wake 50 us late.
+PacedRun run_paced(uint64_t call_ns, double speed) {
+    constexpr uint64_t start = ns_per_second;
+    Pacer pacer{speed, start, 0};
+    FrameClock clock{frame_ns, start};
+    PacedRun run;
+    uint64_t now = start;
+    uint64_t shown_work = 0;
+    auto show_if_due = [&] {
+        if (!frame_due(clock, now)) return;
+        frame_shown(clock, now);
+        if (run.work_ns != shown_work) ++run.pictures;
+        shown_work = run.work_ns;
+    };
+    uint64_t due = frame_work_due_ns(pacer, clock, now, 0);
+    while (now < start + 10 * ns_per_second) {
+        run.work_ns += call_ns;
+        if (run.work_ns < due) continue;
+        show_if_due();
+        while (std::optional<uint64_t> wake = paced_wake_ns(pacer, clock, now, run.work_ns)) {
+            EXPECT_GT(*wake, now);
+            now = *wake + 50'000;
+            ++run.wakes;
+            show_if_due();
+        }
+        due = frame_work_due_ns(pacer, clock, now, run.work_ns);
+    }
+    return run;
+}
+
+TEST(PaceTest, EveryFrameShowsTheWorkUpToItsTime) {
+    struct Case {
+        const char* what;
+        uint64_t call_ns;
+        double speed;
+        uint64_t pictures;  // in ten seconds
+    };
+    for (Case c : {
+             // A vertical line of pattern H: a call, 200 pixels and a key poll. Looks taken a
+             // frame's budget after the last one came every three lines, 15.075 ms.
+             Case{"lines of 5.025 ms", 20'000 + 200 * 25'000 + 5'000, 1.0, 700},
+             Case{"many small calls", 100'000, 1.0, 700},
+             Case{"four times as fast", 5'025'000, 4.0, 700},
+             // A line takes 16.75 ms of wall time: every line, 597 of them, is a picture.
+             Case{"slower than the frames", 5'025'000, 0.3, 597},
+             Case{"calls of two frames' work", 2 * frame_ns, 1.0, 350},
+         }) {
+        const PacedRun run = run_paced(c.call_ns, c.speed);
+        EXPECT_NEAR(static_cast<double>(run.pictures), static_cast<double>(c.pictures), 1)
+            << c.what;
+        // One wake a frame at most, and the work keeps to the clock within a call and a frame.
+        EXPECT_LE(run.wakes, 702u) << c.what;
+        const double kept = static_cast<double>(run.work_ns) / (10 * ns_per_second * c.speed);
+        EXPECT_NEAR(kept, 1.0,
+                    static_cast<double>(c.call_ns + frame_budget_ns(Pacer{c.speed, 0, 0})) /
+                        (10 * ns_per_second * c.speed))
+            << c.what;
     }
 }
 

@@ -4,7 +4,9 @@
 #      window must show what the scripted headless run shows at that point;
 #   2. Q and a key end the program: "Goodbye..." on standard output, status 0;
 #   3. SIGINT and SIGTERM end a running window at once with status 0;
-#   4. without a display the program prints its two lines and ends with status 0.
+#   4. without a display the program prints its two lines and ends with status 0;
+#   5. without its window module the binary says so in one line naming the module, prints the
+#      two lines and ends with status 1; the binary itself does not need SDL.
 # Usage: window.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where the X tools are missing,
 # except in CI, where they are installed and a missing one is a failure.
 set -uo pipefail
@@ -205,5 +207,20 @@ printf "Do you here something in the title 'Zandrel' that tells\nyou something?\
 cmp -s "$work/stdout.txt" "$work/expected" ||
     fail "without a display standard output is '$(cat "$work/stdout.txt")'"
 [ "$(wc -l <"$work/stderr.txt")" -le 1 ] || fail "more than one line of reasons on standard error"
+
+# 5. A binary without its window module beside it (nor in ../lib/zandrel).
+mkdir -p "$work/alone"
+cp "$bin" "$work/alone/zandrel"
+"$work/alone/zandrel" >"$work/stdout.txt" 2>"$work/stderr.txt"
+status=$?
+[ "$status" -eq 1 ] || fail "without the window module the status is $status"
+cmp -s "$work/stdout.txt" "$work/expected" ||
+    fail "without the window module standard output is '$(cat "$work/stdout.txt")'"
+[ "$(wc -l <"$work/stderr.txt")" -eq 1 ] &&
+    grep -q "window module $work/alone/zandrel-window.so" "$work/stderr.txt" ||
+    fail "without the window module standard error is '$(cat "$work/stderr.txt")'"
+if command -v readelf >/dev/null 2>&1; then
+    readelf -d "$bin" | grep -q 'NEEDED.*libSDL2' && fail "the binary itself links SDL"
+fi
 
 echo "window test passed"
