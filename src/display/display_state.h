@@ -57,10 +57,12 @@ struct ProgramEnded {
     int status = 0;
 };
 
-// A key as poll_key delivers it: empty, one character, or NUL and a scan code.
-struct KeyText {
+// A key as poll_key delivers it: empty, one character, or NUL and a scan code. Four bytes with
+// the spare one, so that a key is copied and returned in one register.
+struct alignas(4) KeyText {
     uint8_t length = 0;
     char bytes[2] = {0, 0};
+    uint8_t spare = 0;  // always 0; not part of the key
 
     static KeyText character(char c) { return KeyText{1, {c, 0}}; }
     static KeyText extended(uint8_t scan) { return KeyText{2, {0, static_cast<char>(scan)}}; }
@@ -70,6 +72,7 @@ struct KeyText {
                (a.length < 2 || a.bytes[1] == b.bytes[1]);
     }
 };
+static_assert(sizeof(KeyText) == 4);
 
 // The PC's keyboard buffer: 15 keys, first in first out; a key that finds it full is dropped.
 struct KeyboardBuffer {

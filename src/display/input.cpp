@@ -160,7 +160,7 @@ KeyText poll_key(DisplayState& ds) {
     }
     if (kb.count == 0) return KeyText{};
     const KeyText key = kb.keys[kb.head];
-    kb.head = static_cast<uint8_t>((kb.head + 1) % KeyboardBuffer::capacity);
+    kb.head = kb.head + 1 == KeyboardBuffer::capacity ? 0 : static_cast<uint8_t>(kb.head + 1);
     --kb.count;
     return key;
 }
@@ -229,6 +229,17 @@ std::string number_to_text(float value) {
     if (std::isnan(value)) return " NAN";
     if (std::isinf(value)) return out + "INF";
     if (value == 0) return " 0";
+    // Whole numbers below 10,000,000 have at most seven digits, all exact: the integer's own.
+    const float absolute = std::fabs(value);
+    if (absolute < 10'000'000.0f) {
+        const auto whole = static_cast<int32_t>(absolute);
+        if (static_cast<float>(whole) == absolute) {
+            char text[8];
+            const auto [end, ec] = std::to_chars(text, text + sizeof text, whole);
+            (void)ec;  // seven digits always fit
+            return out.append(text, end);
+        }
+    }
 
     // d.dddddde+XX, correctly rounded from the float's exact value.
     char buf[32];

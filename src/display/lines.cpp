@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "display/cost.h"
@@ -162,37 +161,83 @@ void charge_pixels(DisplayState& ds, int32_t pixels) {
     charge(ds, cost::call_ns + static_cast<uint64_t>(pixels) * cost::pixel_ns);
 }
 
-}  // namespace
-
-void raster::fill_run(uint8_t* at, std::size_t length, uint8_t entry) {
-    std::memset(at, entry, length);
+// The rest of a row whose charge made the host due: attended before the write, as always.
+[[gnu::noinline, gnu::cold]] void row_after_attending(DisplayState& ds, uint8_t* at,
+                                                      std::size_t length, uint8_t entry) {
+    attend_host(ds);
+    raster::fill_run(at, length, entry);
 }
 
-int16_t round_coordinate(float v) {
+[[gnu::noinline]] void draw_slanted(DisplayState& ds, PixelPos a, PixelPos b, uint8_t entry) {
+    charge_pixels(ds, slanted_pixels(ds.frame.data(), a, b, entry));
+}
+
+// The program only ever passes whole numbers: those in range convert exactly, with no rounding
+// to do. The range test comes first, as converting NaN or a float beyond int32 is undefined;
+// -32768 is left to the long way, which gets it right too.
+bool whole_coordinate(float v, int16_t& out) {
+    if (!(std::fabs(v) <= 32767.0f)) return false;
+    const auto whole = static_cast<int32_t>(v);
+    out = static_cast<int16_t>(whole);
+    return static_cast<float>(whole) == v;
+}
+
+[[gnu::noinline]] int16_t round_fraction(float v) {
     const double r = raster::round_half_even(v);
     if (std::isnan(r) || r < -32768.0 || r > 32767.0) throw ServiceError(overflow);
     return static_cast<int16_t>(r);
 }
 
-void draw_segment(DisplayState& ds, PixelPos a, PixelPos b, ColourIndex colour) {
-    // The common cases first: rejected from the outcodes, or a row.
-    if (beyond_one_edge(a, b)) return charge(ds, cost::call_ns);
-    const uint8_t entry = colour_entry(ds, colour);
+// The segment, inlined into both entries so that draw_line does not pack its ends again.
+[[gnu::always_inline]] inline void segment(DisplayState& ds, PixelPos a, PixelPos b,
+                                           ColourIndex colour) {
+    // A row first: cut by clamping, and nothing left of it when the clamped ends cross.
     if (a.y == b.y) {
-        // Charged before the write, so that the run ends in a jump to memset.
-        const Run run = row_run(a, b);
-        charge_pixels(ds, run.length);
-        return raster::fill_run(ds.frame.data() + run.at, static_cast<std::size_t>(run.length),
-                                entry);
+        if (static_cast<uint32_t>(a.y) > static_cast<uint32_t>(y_last))
+            return charge(ds, cost::call_ns);
+        const int32_t x0 = std::max(std::min<int32_t>(a.x, b.x), 0);
+        const int32_t x1 = std::min(std::max<int32_t>(a.x, b.x), x_last);
+        if (x0 > x1) return charge(ds, cost::call_ns);
+        const auto length = static_cast<std::size_t>(x1 - x0 + 1);
+        uint8_t* const at = ds.frame.data() + raster::offset(x0, a.y);
+        const uint8_t entry = colour_entry(ds, colour);
+        // Charged before the write; with nothing due the row ends in a jump to memset.
+        ds.work_ns += cost::call_ns + length * cost::pixel_ns;
+        if (ds.work_ns >= ds.work_due_ns) return row_after_attending(ds, at, length, entry);
+        return raster::fill_run(at, length, entry);
     }
-    charge_pixels(ds, slanted_pixels(ds.frame.data(), a, b, entry));
+    if (beyond_one_edge(a, b)) return charge(ds, cost::call_ns);
+    draw_slanted(ds, a, b, colour_entry(ds, colour));
 }
 
-void draw_line(DisplayState& ds, Point p1, Point p2, ColourIndex colour) {
+[[gnu::noinline]] void draw_rounded_line(DisplayState& ds, Point p1, Point p2, ColourIndex colour) {
     const PixelPos a{round_coordinate(p1.x), round_coordinate(p1.y)};
     const PixelPos b{round_coordinate(p2.x), round_coordinate(p2.y)};
     ds.last_point = b;
-    draw_segment(ds, a, b, colour);
+    segment(ds, a, b, colour);
+}
+
+}  // namespace
+
+int16_t round_coordinate(float v) {
+    int16_t whole;
+    return whole_coordinate(v, whole) ? whole : round_fraction(v);
+}
+
+void draw_segment(DisplayState& ds, PixelPos a, PixelPos b, ColourIndex colour) {
+    segment(ds, a, b, colour);
+}
+
+void draw_line(DisplayState& ds, Point p1, Point p2, ColourIndex colour) {
+    // Whole ends in range go straight to the segment; anything else is rounded the long way,
+    // so that this path keeps nothing across a call.
+    PixelPos a;
+    PixelPos b;
+    if (!(whole_coordinate(p1.x, a.x) && whole_coordinate(p1.y, a.y) &&
+          whole_coordinate(p2.x, b.x) && whole_coordinate(p2.y, b.y)))
+        return draw_rounded_line(ds, p1, p2, colour);
+    ds.last_point = b;
+    segment(ds, a, b, colour);
 }
 
 void draw_box(DisplayState& ds, Point p1, Point p2, ColourIndex colour) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "display/display_state.h"
 
@@ -22,10 +23,13 @@ inline int32_t offset(int32_t x, int32_t y) {
     return y * screen_width + x;
 }
 
-// A run of bytes on one row, by the C library's memset. Kept out of line (defined in lines.cpp):
-// where the compiler can bound the length it expands memset inline as a string instruction,
-// several times slower for rows of a few hundred bytes.
-[[gnu::noinline]] void fill_run(uint8_t* at, std::size_t length, uint8_t entry);
+// A run of bytes on one row, by the C library's memset. Where the compiler can bound the length
+// it expands memset inline as a string instruction, several times slower for rows of a few
+// hundred bytes; the empty asm hides the bound, so the call stays a plain jump to the library.
+inline void fill_run(uint8_t* at, std::size_t length, uint8_t entry) {
+    asm("" : "+r"(length));
+    std::memset(at, entry, length);
+}
 
 // Nearest whole number, ties to even, without depending on the FPU rounding mode. Exact for
 // every finite float widened to double; infinities come back unchanged.

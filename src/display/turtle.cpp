@@ -26,21 +26,40 @@ bool is_digit(int c) {
     return c >= '0' && c <= '9';
 }
 
-// Walks the text in place. Blanks and tabs are skipped and letters upper-cased at every look.
+// Walks the text in place, looking at each character once: the next one past the blanks is
+// found and upper-cased as soon as the one before is taken. `at` is how far the text has been
+// read, as the charge counts it: blanks are only read past when the next character is looked
+// at, not when the one before them is taken.
 struct Reader {
     std::string_view text;
     std::size_t at = 0;
+    std::size_t ahead = 0;   // where the next character stands, past the blanks
+    int next = end_of_text;  // that character, upper-cased
 
+    explicit Reader(std::string_view t) : text(t) { look_from(0); }
+
+    void look_from(std::size_t i) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        ahead = i;
+        if (i == text.size()) {
+            next = end_of_text;
+            return;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        next = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    }
     int peek() {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
-            ++at;
-        if (at == text.size()) return end_of_text;
-        const auto c = static_cast<unsigned char>(text[at]);
-        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        at = ahead;
+        return next;
     }
     int fetch() {
-        const int c = peek();
-        if (c != end_of_text) ++at;
+        const int c = next;
+        at = ahead;
+        if (c != end_of_text) {
+            at = ahead + 1;
+            look_from(at);
+        }
         return c;
     }
 };
@@ -54,8 +73,9 @@ int16_t read_number(Reader& r) {
         if (r.peek() == end_of_text) refuse();
     }
     int32_t value = 0;
-    while (is_digit(r.peek())) {
-        value = value * 10 + (r.fetch() - '0');
+    for (int c = r.peek(); is_digit(c); c = r.peek()) {
+        r.fetch();
+        value = value * 10 + (c - '0');
         if (value > 32767) throw ServiceError(overflow);
     }
     if (r.peek() == ';') r.fetch();
@@ -277,7 +297,7 @@ bool nothing_to_fill(const DisplayState& ds, PixelPos start, uint8_t border) {
 
 void run_turtle(DisplayState& ds, std::string_view commands) {
     if (ds.mode != DisplayMode::graphics) refuse();
-    Reader r{commands};
+    Reader r(commands);
     try {
         interpret(ds, r);
     } catch (const ServiceError&) {

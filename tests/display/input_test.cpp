@@ -306,6 +306,27 @@ TEST(NumberToText, SignPositionAndSevenDigits) {
         EXPECT_EQ(number_to_text(c.value), c.text) << c.text;
 }
 
+// Whole numbers below 10,000,000 are printed as integers: around zero, around the powers of
+// two where float spacing changes, and at the top of the range.
+TEST(NumberToText, WholeNumbersAsPlainIntegers) {
+    auto check = [](int32_t n) {
+        const std::string want = (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n);
+        EXPECT_EQ(number_to_text(static_cast<float>(n)), want);
+    };
+    for (int32_t n = -70'000; n <= 70'000; ++n)
+        check(n);
+    for (int32_t n = 8'388'000; n <= 8'389'000; ++n)
+        check(n);
+    for (int32_t n = 9'999'000; n <= 9'999'999; ++n) {
+        check(n);
+        check(-n);
+    }
+    // Just off a whole number, or at 10,000,000, the general form holds.
+    EXPECT_EQ(number_to_text(8388607.5f), " 8388608");
+    EXPECT_EQ(number_to_text(-70000.5f), "-70000.5");
+    EXPECT_EQ(number_to_text(-1e7f), "-1E+07");
+}
+
 TEST(PeriodicEvent, PeriodInTicks) {
     struct Case {
         int32_t seconds;

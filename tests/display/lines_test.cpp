@@ -74,6 +74,24 @@ TEST(RoundCoordinate, OverflowOutsideInt16AndForNaN) {
     }
 }
 
+// Every int16 value, whole and with a quarter, a half and three quarters added (all exact as
+// floats in this range), against the rounding of the C library in its default mode.
+TEST(RoundCoordinate, WholeInt16DomainAndTheFractionsBetween) {
+    int wrong = 0;
+    for (int n = -32768; n <= 32767; ++n) {
+        for (const float fraction : {0.0f, 0.25f, 0.5f, 0.75f}) {
+            const float v = static_cast<float>(n) + fraction;
+            const double want = std::nearbyint(static_cast<double>(v));
+            if (want > 32767) {
+                EXPECT_THROW(round_coordinate(v), ServiceError) << v;
+                continue;
+            }
+            if (round_coordinate(v) != want && ++wrong <= 10) ADD_FAILURE() << v;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(Lines, SegmentsCoverTheirPixelsExactly) {
     struct Case {
         PixelPos a, b;
@@ -265,6 +283,31 @@ TEST_F(Lines, LastPointIsTheRoundedSecondPointEvenWhenNothingShows) {
     }
     EXPECT_EQ(ds.last_point, (PixelPos{-400, -1000}));
     EXPECT_TRUE(frame_is(ds.frame, before));
+}
+
+// Whole ends take a shorter way than the rest; both must land on the same pixels and pen.
+TEST_F(Lines, LinesDrawTheSegmentBetweenTheRoundedEnds) {
+    struct Case {
+        Point p1, p2;
+        std::vector<Pixel> want;
+        PixelPos pen;
+    };
+    const std::vector<Case> cases = {
+        {{3, 7}, {9, 7}, row(7, 3, 9), {9, 7}},
+        {{2.5f, 7}, {9, 7.4f}, row(7, 2, 9), {9, 7}},
+        {{3, 6.5f}, {9.5f, 6}, row(6, 3, 10), {10, 6}},
+        {{5, 2}, {5, 4.5f}, column(5, 2, 4), {5, 4}},
+        {{-0.0f, 0}, {2, 0}, row(0, 0, 2), {2, 0}},
+        {{-32768, 5}, {4, 5}, row(5, 0, 4), {4, 5}},
+        {{32767, 9}, {317, 9}, row(9, 317, 319), {317, 9}},
+        {{-32768.5f, 1}, {1, 1}, row(1, 0, 1), {1, 1}},
+    };
+    for (const Case& c : cases) {
+        ds.frame.fill(0);
+        draw_line(ds, c.p1, c.p2, 9);
+        EXPECT_TRUE(frame_is(ds.frame, frame_with(c.want, 9))) << c.p1.x << "," << c.p1.y;
+        EXPECT_EQ(ds.last_point, c.pen) << c.p1.x << "," << c.p1.y;
+    }
 }
 
 TEST_F(Lines, EachCallChargesOnceForThePixelsWritten) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/cost.h"
 #include "display/frame_check.h"
 #include "display/screen.h"
 
@@ -224,6 +225,29 @@ TEST_F(Turtle, RefusedStringsStopAtTheError) {
         }
         EXPECT_TRUE(frame_is(ds.frame, frame_with({}, 200))) << '"' << c.commands << '"';
         EXPECT_EQ(ds.last_point, (PixelPos{160, 100})) << '"' << c.commands << '"';
+    }
+}
+
+// The charge counts the characters read: blanks only once the reader has looked past them,
+// so a refused string is charged up to the character that stopped it ("P5 6" reads 56).
+TEST_F(Turtle, ChargesTheCharactersReadUpToTheStop) {
+    struct Case {
+        const char* commands;
+        uint64_t characters;
+    };
+    const Case cases[] = {
+        {"BR5  ", 5}, {"C3 ", 3},      {"X  ", 1},           {"BX ", 2},         {"M10 X 5", 5},
+        {"P5 6 ", 5}, {"R40000  ", 6}, {"C 3 2 7 6 8 ", 11}, {" bu 5 ; B ", 10}, {"S 0  ", 5},
+    };
+    for (const Case& c : cases) {
+        reset();
+        ds.work_ns = 0;
+        try {
+            run_turtle(ds, c.commands);
+        } catch (const ServiceError&) {
+        }
+        EXPECT_EQ(ds.work_ns, cost::call_ns + c.characters * cost::turtle_char_ns)
+            << '"' << c.commands << '"';
     }
 }
 
