@@ -18,6 +18,11 @@ struct ProgramState {
 // Working values are floats holding whole numbers; they reach the services rounded to
 // nearest, ties to even.
 inline ColourIndex to_colour(float value) {
+    // The program's colours are whole numbers: those skip the library's rounding call.
+    if (value >= -32768.0f && value <= 32767.0f) {
+        const auto whole = static_cast<int32_t>(value);
+        if (static_cast<float>(whole) == value) return static_cast<ColourIndex>(whole);
+    }
     return static_cast<ColourIndex>(std::lrint(value));
 }
 
