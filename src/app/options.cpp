@@ -14,6 +14,28 @@ bool read_speed(const std::string& text, double& speed) {
     return ec == std::errc() && end == last && std::isfinite(speed);
 }
 
+// A word as a message shows it: at most 40 bytes, control bytes as \xNN, so that a huge or
+// hostile argument is neither echoed whole nor sent raw to the terminal.
+std::string quoted(const std::string& word) {
+    constexpr size_t shown = 40;
+    constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    text += '\'';
+    for (size_t i = 0; i < word.size() && i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (c < 0x20 || c == 0x7F) {
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 0xF];
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    if (word.size() > shown) text += "...";
+    text += '\'';
+    return text;
+}
+
 }  // namespace
 
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
@@ -63,11 +85,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             const std::string* text = value("a number from 0.1 to 100");
             if (text == nullptr) return std::nullopt;
             if (!read_speed(*text, options.speed) || options.speed < 0.1 || options.speed > 100) {
-                error = "--speed needs a number from 0.1 to 100, not '" + *text + "'";
+                error = "--speed needs a number from 0.1 to 100, not ";
+                error += quoted(*text);
                 return std::nullopt;
             }
         } else {
-            error = "unknown option '" + arg + "' (see --help)";
+            error = "unknown option ";
+            error += quoted(arg);
+            error += " (see --help)";
             return std::nullopt;
         }
     }

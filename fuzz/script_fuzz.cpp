@@ -1,0 +1,94 @@
+// The headless run's script reader on arbitrary bytes.
+//
+// Properties: reading never throws; the whole script reads as its lines read one by one
+// (numbers counted from 1 over "\n" and "\r\n" line ends, blank lines and comments counted but
+// not kept); every reason is one line; every command that is kept holds only what its verb
+// allows (counts within their ranges, at least one key, a valid time of day, a .raw or .png
+// name).
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "host/script.h"
+#include "host/snapshot.h"
+
+namespace zandrel::fuzz {
+namespace {
+
+void check_command(const ScriptCommand& c) {
+    switch (c.verb) {
+        case ScriptVerb::wait:
+            if (c.count < 1 || c.count > max_wait_polls)
+                property_failed("wait %llu", (unsigned long long)c.count);
+            break;
+        case ScriptVerb::tick:
+            if (c.count < 1 || c.count > max_ticks)
+                property_failed("tick %llu", (unsigned long long)c.count);
+            break;
+        case ScriptVerb::key:
+            if (c.keys.empty()) property_failed("key without keys");
+            for (const KeyText& k : c.keys) {
+                if (k.length < 1 || k.length > 2 || (k.length == 2 && k.bytes[0] != 0))
+                    property_failed("a key that is no key text");
+            }
+            break;
+        case ScriptVerb::time:
+            if (c.time.hours < 0 || c.time.hours > 23 || c.time.minutes < 0 ||
+                c.time.minutes > 59 || c.time.seconds < 0 || c.time.seconds > 59 ||
+                c.time.hundredths < 0 || c.time.hundredths > 99)
+                property_failed("time %d:%d:%d.%d", c.time.hours, c.time.minutes, c.time.seconds,
+                                c.time.hundredths);
+            break;
+        case ScriptVerb::snap:
+            if (snapshot_format(c.path) == SnapshotFormat::unknown)
+                property_failed("snap to a name of no known format");
+            break;
+        case ScriptVerb::end:
+        case ScriptVerb::none:
+            break;
+    }
+}
+
+}  // namespace
+}  // namespace zandrel::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace zandrel;
+    using namespace zandrel::fuzz;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const Script script = read_script(text);
+
+    std::vector<std::string> errors;
+    std::vector<ScriptLine> lines;
+    size_t number = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        auto read = read_script_line(line);
+        if (auto* reason = std::get_if<std::string>(&read)) {
+            if (reason->empty() || reason->find('\n') != std::string::npos)
+                property_failed("an empty reason or one of more than one line");
+            errors.push_back("line " + std::to_string(number) + ": " + *reason);
+            continue;
+        }
+        const ScriptCommand& c = std::get<ScriptCommand>(read);
+        check_command(c);
+        if (c.verb != ScriptVerb::none) lines.push_back({number, c});
+    }
+    if (script.errors != errors) property_failed("the script's reasons differ from its lines'");
+    if (script.lines.size() != lines.size()) property_failed("the script kept other lines");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ScriptCommand& a = script.lines[i].command;
+        const ScriptCommand& b = lines[i].command;
+        if (script.lines[i].number != lines[i].number || a.verb != b.verb || a.count != b.count ||
+            a.keys.size() != b.keys.size() || a.path != b.path)
+            property_failed("line %zu reads otherwise in the script", lines[i].number);
+    }
+    return 0;
+}
