@@ -11,6 +11,7 @@
 
 #include "app/program.h"
 #include "display/display_state.h"
+#include "host/guarded_run.h"
 #include "host/host.h"
 
 namespace zandrel {
@@ -51,21 +52,10 @@ TimeOfDay time_of_day(void*) {
 
 int run_text_only(const Options& options) {
     Host host{nullptr, open_graphics, close_graphics, write_text, attend, wait, time_of_day};
-    int status = 0;
-    try {
-        auto ds = std::make_unique<DisplayState>();
-        ds->host = &host;
-        ds->arguments = options.tail;
-        status = run_program(*ds);
-    } catch (const ProgramEnded& ended) {
-        status = ended.status;
-    } catch (const ServiceError& error) {
-        std::fprintf(stderr, "zandrel: the program stopped: %s\n", error.what());
-        status = 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "zandrel: %s\n", error.what());
-        status = 1;
-    }
+    auto ds = std::make_unique<DisplayState>();
+    ds->host = &host;
+    ds->arguments = options.tail;
+    const int status = run_program_reported(*ds);
     std::fflush(stdout);
     return status;
 }

@@ -28,6 +28,7 @@
 #include "display/cost.h"
 #include "display/display_state.h"
 #include "display/input.h"
+#include "host/guarded_run.h"
 #include "host/host.h"
 #include "host/keymap.h"
 #include "host/pace.h"
@@ -610,18 +611,7 @@ int run_window(const Options& options) {
     ds->host = &host;
     ds->arguments = options.tail;
 
-    int status = 0;
-    try {
-        status = run_program(*ds);
-    } catch (const ProgramEnded& ended) {
-        status = ended.status;
-    } catch (const ServiceError& error) {
-        std::fprintf(stderr, "zandrel: the program stopped: %s\n", error.what());
-        status = 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "zandrel: %s\n", error.what());
-        status = 1;
-    }
+    const int status = run_program_reported(*ds);
     close_graphics(w.get());
     std::fflush(stdout);
     if (options.stats) print_stats(*w, monotonic_ns() - w->start_ns);
