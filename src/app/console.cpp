@@ -12,6 +12,7 @@
 #include <new>
 #include <ostream>
 
+#include "app/quoted.h"
 #include "display/ellipse.h"
 #include "display/lines.h"
 #include "display/screen.h"
@@ -91,25 +92,6 @@ std::string_view next_word(std::string_view& rest) {
     std::string_view word = rest.substr(start, end - start);
     rest.remove_prefix(end);
     return word;
-}
-
-// A word as it appears in a message: shortened, and with control bytes made visible.
-std::string quoted(std::string_view word) {
-    constexpr size_t shown = 40;
-    std::string text = "'";
-    for (size_t i = 0; i < word.size() && i < shown; ++i) {
-        auto c = static_cast<unsigned char>(word[i]);
-        if (c < 0x20 || c == 0x7F) {
-            constexpr char hex[] = "0123456789abcdef";
-            text += "\\x";
-            text += hex[c >> 4];
-            text += hex[c & 0xF];
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    if (word.size() > shown) text += "...";
-    return text + "'";
 }
 
 std::string argument_name(const CommandForm& form, int index) {

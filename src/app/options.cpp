@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/quoted.h"
+
 namespace zandrel {
 
 namespace {
@@ -12,28 +14,6 @@ bool read_speed(const std::string& text, double& speed) {
     const char* last = first + text.size();
     auto [end, ec] = std::from_chars(first, last, speed);
     return ec == std::errc() && end == last && std::isfinite(speed);
-}
-
-// A word as a message shows it: at most 40 bytes, control bytes as \xNN, so that a huge or
-// hostile argument is neither echoed whole nor sent raw to the terminal.
-std::string quoted(const std::string& word) {
-    constexpr size_t shown = 40;
-    constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    text += '\'';
-    for (size_t i = 0; i < word.size() && i < shown; ++i) {
-        const auto c = static_cast<unsigned char>(word[i]);
-        if (c < 0x20 || c == 0x7F) {
-            text += "\\x";
-            text += hex[c >> 4];
-            text += hex[c & 0xF];
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    if (word.size() > shown) text += "...";
-    text += '\'';
-    return text;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "app/quoted.h"
 #include "host/snapshot.h"
 
 namespace zandrel {
@@ -52,29 +53,6 @@ bool read_whole(std::string_view text, uint64_t low, uint64_t high, uint64_t& va
     if (!all_digits(text)) return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
-}
-
-// A word as a reason shows it: at most 40 bytes, so a huge line is not echoed whole, and
-// control bytes as \xNN.
-std::string quoted(std::string_view text) {
-    // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "'" + std::string.
-    constexpr size_t shown = 40;
-    constexpr char hex[] = "0123456789abcdef";
-    std::string result;
-    result += '\'';
-    for (size_t i = 0; i < text.size() && i < shown; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            result += "\\x";
-            result += hex[c >> 4];
-            result += hex[c & 0xF];
-        } else {
-            result += static_cast<char>(c);
-        }
-    }
-    if (text.size() > shown) result += "...";
-    result += '\'';
-    return result;
 }
 
 struct NamedKey {
