@@ -68,13 +68,15 @@ check_end() {
     return 0
 }
 
-# Headless: how many blocks a second this machine runs, from a short trial.
-cycle_script 200 >"$robust_work/trial.script"
+# Headless: how many blocks a second this machine runs, from a trial (the patterns' mix
+# varies, so the long run takes a longer one).
+trial_blocks=$((headless_seconds < 60 ? 200 : 2000))
+cycle_script "$trial_blocks" >"$robust_work/trial.script"
 start=$(now_ms)
 (cd "$robust_work" && "$bin" --headless --script trial.script 1 >/dev/null 2>&1) ||
     fail "the trial run failed"
 trial_ms=$(($(now_ms) - start + 1))
-blocks=$((headless_seconds * 200 * 1000 / trial_ms))
+blocks=$((headless_seconds * trial_blocks * 1000 / trial_ms))
 [ "$blocks" -lt 20 ] && blocks=20
 cycle_script "$blocks" >"$robust_work/cycle.script"
 
