@@ -1,8 +1,9 @@
 // The flood fill on the regions that are hardest on it: a maze of one-pixel corridors that
-// cuts every row into 160 runs, a corridor that winds through every row, a checkerboard of
-// border pixels, and the whole screen. Each must be filled completely, within the work list
-// the fill allots; one run less than a region needs must end in "Out of memory" with nothing
-// outside the region touched.
+// cuts every row into 160 runs (31,840 runs queued, close to the 32,000 the list holds), a
+// corridor that winds through every row, a comb of 320 corridors followed side by side, a
+// checkerboard of border pixels, and the whole screen. Each must be filled completely, within
+// the work list the fill allots; one run less than a region needs at once must end in "Out of
+// memory" with nothing outside the region touched.
 #include <gtest/gtest.h>
 
 #include <array>
