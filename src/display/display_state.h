@@ -96,7 +96,8 @@ struct PeriodicEvent {
 
 struct DisplayState {
     DisplayMode mode = DisplayMode::text;
-    alignas(64) std::array<uint8_t, frame_bytes> frame{};  // aligned: whole rows go out as wide stores
+    // Aligned, so whole rows go out as wide stores.
+    alignas(64) std::array<uint8_t, frame_bytes> frame{};
     std::array<DacEntry, 256> palette{};
     uint8_t dac_index = 0;
     uint8_t dac_component = 0;
