@@ -76,7 +76,8 @@ start=$(now_ms)
 (cd "$robust_work" && "$bin" --headless --script trial.script 1 >/dev/null 2>&1) ||
     fail "the trial run failed"
 trial_ms=$(($(now_ms) - start + 1))
-blocks=$((headless_seconds * trial_blocks * 1000 / trial_ms))
+# A quarter more, so that a trial slowed by a busy machine still gives the full time.
+blocks=$((headless_seconds * trial_blocks * 1250 / trial_ms))
 [ "$blocks" -lt 20 ] && blocks=20
 cycle_script "$blocks" >"$robust_work/cycle.script"
 
