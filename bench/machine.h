@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "host/host.h"
+#include "display/host.h"
 
 namespace zandrel::bench {
 

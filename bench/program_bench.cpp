@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "app/program_state.h"
 #include "display/input.h"
 #include "display/lines.h"
 #include "figures.h"
 #include "machine.h"
 #include "palette/ramps.h"
+#include "patterns/framework.h"
 #include "patterns/patterns.h"
 
 namespace zandrel::bench {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/console.h"
+#include "cli/console.h"
 #include "fuzz_support.h"
 
 namespace zandrel::fuzz {

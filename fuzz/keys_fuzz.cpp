@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (in.remaining_bytes() > 0) {
         switch (in.ConsumeIntegralInRange(0, 2)) {
             case 0: {
-                SDL_Keysym key{};
+                zw_keysym key{};
                 key.scancode =
-                    static_cast<SDL_Scancode>(in.ConsumeIntegralInRange(0, SDL_NUM_SCANCODES - 1));
+                    static_cast<zw_scancode>(in.ConsumeIntegralInRange(0, ZW_NUM_SCANCODES - 1));
                 key.sym = in.ConsumeBool() ? in.ConsumeIntegral<int32_t>()
                                            : in.ConsumeIntegralInRange<int32_t>(0, 127);
                 key.mod = in.ConsumeIntegral<uint16_t>();

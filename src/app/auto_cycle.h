@@ -2,7 +2,7 @@
 // pattern that often.
 #pragma once
 
-#include "app/program_state.h"
+#include "patterns/framework.h"
 
 namespace zandrel {
 

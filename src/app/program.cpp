@@ -1,7 +1,7 @@
 #include "app/program.h"
 
-#include "app/program_state.h"
 #include "app/title.h"
+#include "patterns/framework.h"
 
 namespace zandrel {
 

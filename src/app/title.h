@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "app/program_state.h"
+#include "patterns/framework.h"
 
 namespace zandrel {
 

@@ -1,6 +1,6 @@
 #include "display/display_state.h"
 
-#include "host/host.h"
+#include "display/host.h"
 
 namespace zandrel {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "display/screen.h"
+#include "display/font.h"
 
 namespace zandrel {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "display/cost.h"
+#include "display/host.h"
 #include "display/screen.h"
-#include "host/host.h"
 
 namespace zandrel {
 

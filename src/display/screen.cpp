@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "display/cost.h"
-#include "host/host.h"
+#include "display/font.h"
+#include "display/host.h"
 
 namespace zandrel {
 

@@ -16,9 +16,6 @@ constexpr uint16_t dac_data_port = 0x3C9;
 // hues at 3 intensities and 3 saturations, 8 blacks.
 const std::array<DacEntry, 256>& default_palette();
 
-// The 8x8 glyph of a character: 8 rows, bit 7 the leftmost pixel. Blank outside 32..126.
-const std::array<uint8_t, 8>& glyph(unsigned char c);
-
 // Enters 320x200x256; false (and nothing changed) when the host has no display for it.
 // Already in graphics: true, and nothing changes.
 bool set_graphics_mode(DisplayState& ds);

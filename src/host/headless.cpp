@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "app/program.h"
+#include "display/host.h"
 #include "display/input.h"
-#include "host/host.h"
+#include "host/runner.h"
 #include "host/script.h"
 #include "host/snapshot.h"
 
@@ -130,15 +130,11 @@ bool read_file(const std::string& path, std::string& text, std::string& reason) 
 
 }  // namespace
 
-int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
-    if (!options.script_file) {
-        err << "zandrel: --headless needs --script FILE\n";
-        return 2;
-    }
+int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err) {
     std::string text;
     std::string reason;
-    if (!read_file(*options.script_file, text, reason)) {
-        err << "zandrel: cannot read " << *options.script_file << ": " << reason << '\n';
+    if (!read_file(settings.script_file, text, reason)) {
+        err << "zandrel: cannot read " << settings.script_file << ": " << reason << '\n';
         return 2;
     }
     const Script script = read_script(text);
@@ -155,26 +151,26 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
 
     HeadlessRun run;
     run.script = &script;
-    run.no_vga = options.no_vga;
+    run.no_vga = settings.no_vga;
     run.out = &out;
     run.err = &err;
-    Host host{&run, open_graphics, close_graphics, write_text, attend, wait, time_of_day};
-
-    auto ds = std::make_unique<DisplayState>();
-    ds->host = &host;
-    ds->arguments = options.tail;
+    Host host{
+        .context = &run,
+        .open_graphics = open_graphics,
+        .close_graphics = close_graphics,
+        .write_text = write_text,
+        .attend = attend,
+        .wait = wait,
+        .time_of_day = time_of_day,
+    };
+    std::unique_ptr<DisplayState> ds = make_display(host, settings.arguments);
 
     int status = 0;
     // The lines before the first wait run before the program starts.
     if (run_commands(run, *ds)) {
-        try {
-            status = run_program(*ds);
-        } catch (const ProgramEnded& ended) {
-            status = ended.status;
-        } catch (const ServiceError& error) {
-            err << "zandrel: the program stopped: " << error.what() << '\n';
-            status = 1;
-        }
+        const RunOutcome outcome = run_reported(*ds);
+        status = outcome.status;
+        if (!outcome.failure.empty()) err << "zandrel: " << outcome.failure << '\n';
     }
     if (!run.script_ended) {
         // The program ended by itself; say so if the script wanted more of it.

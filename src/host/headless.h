@@ -3,11 +3,17 @@
 
 #include <iosfwd>
 
-#include "app/options.h"
+#include <string>
 
 namespace zandrel {
 
-// Runs --headless --script FILE; text-mode output goes to out, script errors to err.
-int run_headless(const Options& options, std::ostream& out, std::ostream& err);
+struct HeadlessSettings {
+    std::string script_file;
+    bool no_vga = false;    // the graphics mode is refused
+    std::string arguments;  // the program's command tail
+};
+
+// Runs the script; text-mode output goes to out, script errors to err.
+int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err);
 
 }  // namespace zandrel

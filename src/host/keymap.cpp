@@ -1,13 +1,10 @@
 #include "host/keymap.h"
 
-#include <SDL_keycode.h>
-#include <SDL_scancode.h>
-
 namespace zandrel {
 
 namespace {
 
-// Scan codes of the letter keys by position, SDL_SCANCODE_A to SDL_SCANCODE_Z.
+// Scan codes of the letter keys by position, ZW_SCANCODE_A to ZW_SCANCODE_Z.
 constexpr uint8_t letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
@@ -16,14 +13,14 @@ struct FunctionKey {
     uint8_t plain, shift, ctrl, alt;
 };
 
-FunctionKey function_key(SDL_Scancode code) {
-    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
-        auto n = static_cast<uint8_t>(code - SDL_SCANCODE_F1);
+FunctionKey function_key(zw_scancode code) {
+    if (code >= ZW_SCANCODE_F1 && code <= ZW_SCANCODE_F10) {
+        auto n = static_cast<uint8_t>(code - ZW_SCANCODE_F1);
         return {static_cast<uint8_t>(59 + n), static_cast<uint8_t>(84 + n),
                 static_cast<uint8_t>(94 + n), static_cast<uint8_t>(104 + n)};
     }
-    if (code == SDL_SCANCODE_F11) return {133, 135, 137, 139};
-    if (code == SDL_SCANCODE_F12) return {134, 136, 138, 140};
+    if (code == ZW_SCANCODE_F11) return {133, 135, 137, 139};
+    if (code == ZW_SCANCODE_F12) return {134, 136, 138, 140};
     return {0, 0, 0, 0};
 }
 
@@ -33,27 +30,27 @@ struct CursorKey {
     uint8_t ctrl = 0;
 };
 
-CursorKey cursor_key(SDL_Scancode code) {
+CursorKey cursor_key(zw_scancode code) {
     switch (code) {
-        case SDL_SCANCODE_HOME:
+        case ZW_SCANCODE_HOME:
             return {71, 119};
-        case SDL_SCANCODE_UP:
+        case ZW_SCANCODE_UP:
             return {72, 0};
-        case SDL_SCANCODE_PAGEUP:
+        case ZW_SCANCODE_PAGEUP:
             return {73, 132};
-        case SDL_SCANCODE_LEFT:
+        case ZW_SCANCODE_LEFT:
             return {75, 115};
-        case SDL_SCANCODE_RIGHT:
+        case ZW_SCANCODE_RIGHT:
             return {77, 116};
-        case SDL_SCANCODE_END:
+        case ZW_SCANCODE_END:
             return {79, 117};
-        case SDL_SCANCODE_DOWN:
+        case ZW_SCANCODE_DOWN:
             return {80, 0};
-        case SDL_SCANCODE_PAGEDOWN:
+        case ZW_SCANCODE_PAGEDOWN:
             return {81, 118};
-        case SDL_SCANCODE_INSERT:
+        case ZW_SCANCODE_INSERT:
             return {82, 0};
-        case SDL_SCANCODE_DELETE:
+        case ZW_SCANCODE_DELETE:
             return {83, 0};
         default:
             return {};
@@ -61,75 +58,74 @@ CursorKey cursor_key(SDL_Scancode code) {
 }
 
 // The keypad's cursor meaning, used when Num Lock (or Shift against it) gives no digit.
-SDL_Scancode keypad_cursor(SDL_Scancode code) {
+zw_scancode keypad_cursor(zw_scancode code) {
     switch (code) {
-        case SDL_SCANCODE_KP_7:
-            return SDL_SCANCODE_HOME;
-        case SDL_SCANCODE_KP_8:
-            return SDL_SCANCODE_UP;
-        case SDL_SCANCODE_KP_9:
-            return SDL_SCANCODE_PAGEUP;
-        case SDL_SCANCODE_KP_4:
-            return SDL_SCANCODE_LEFT;
-        case SDL_SCANCODE_KP_6:
-            return SDL_SCANCODE_RIGHT;
-        case SDL_SCANCODE_KP_1:
-            return SDL_SCANCODE_END;
-        case SDL_SCANCODE_KP_2:
-            return SDL_SCANCODE_DOWN;
-        case SDL_SCANCODE_KP_3:
-            return SDL_SCANCODE_PAGEDOWN;
-        case SDL_SCANCODE_KP_0:
-            return SDL_SCANCODE_INSERT;
-        case SDL_SCANCODE_KP_PERIOD:
-            return SDL_SCANCODE_DELETE;
-        case SDL_SCANCODE_KP_5:
-            return SDL_SCANCODE_UNKNOWN;  // a key, but no code on the PC
+        case ZW_SCANCODE_KP_7:
+            return ZW_SCANCODE_HOME;
+        case ZW_SCANCODE_KP_8:
+            return ZW_SCANCODE_UP;
+        case ZW_SCANCODE_KP_9:
+            return ZW_SCANCODE_PAGEUP;
+        case ZW_SCANCODE_KP_4:
+            return ZW_SCANCODE_LEFT;
+        case ZW_SCANCODE_KP_6:
+            return ZW_SCANCODE_RIGHT;
+        case ZW_SCANCODE_KP_1:
+            return ZW_SCANCODE_END;
+        case ZW_SCANCODE_KP_2:
+            return ZW_SCANCODE_DOWN;
+        case ZW_SCANCODE_KP_3:
+            return ZW_SCANCODE_PAGEDOWN;
+        case ZW_SCANCODE_KP_0:
+            return ZW_SCANCODE_INSERT;
+        case ZW_SCANCODE_KP_PERIOD:
+            return ZW_SCANCODE_DELETE;
+        case ZW_SCANCODE_KP_5:
+            return ZW_SCANCODE_UNKNOWN;  // a key, but no code on the PC
         default:
-            return SDL_SCANCODE_UNKNOWN;
+            return ZW_SCANCODE_UNKNOWN;
     }
 }
 
 // What the keypad key types as a digit key.
-char keypad_character(SDL_Scancode code) {
-    if (code == SDL_SCANCODE_KP_PERIOD) return '.';
-    if (code == SDL_SCANCODE_KP_0) return '0';
-    return static_cast<char>('1' + (code - SDL_SCANCODE_KP_1));
+char keypad_character(zw_scancode code) {
+    if (code == ZW_SCANCODE_KP_PERIOD) return '.';
+    if (code == ZW_SCANCODE_KP_0) return '0';
+    return static_cast<char>('1' + (code - ZW_SCANCODE_KP_1));
 }
 
-bool is_keypad_digit_key(SDL_Scancode code) {
-    return (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_0) ||
-           code == SDL_SCANCODE_KP_PERIOD;
+bool is_keypad_digit_key(zw_scancode code) {
+    return (code >= ZW_SCANCODE_KP_1 && code <= ZW_SCANCODE_KP_0) || code == ZW_SCANCODE_KP_PERIOD;
 }
 
 // The scan code Alt gives with the key at this position: letters and the digit row.
-uint8_t alt_scan(SDL_Scancode code) {
-    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return letter_scan[code - SDL_SCANCODE_A];
-    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) {
-        return static_cast<uint8_t>(120 + (code - SDL_SCANCODE_1));
+uint8_t alt_scan(zw_scancode code) {
+    if (code >= ZW_SCANCODE_A && code <= ZW_SCANCODE_Z) return letter_scan[code - ZW_SCANCODE_A];
+    if (code >= ZW_SCANCODE_1 && code <= ZW_SCANCODE_0) {
+        return static_cast<uint8_t>(120 + (code - ZW_SCANCODE_1));
     }
     return 0;
 }
 
 // The control code of Ctrl with the layout's key: letters and [ \ ] as on the PC.
-char control_code(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return static_cast<char>(key - SDLK_a + 1);
-    if (key == SDLK_LEFTBRACKET) return 27;
-    if (key == SDLK_BACKSLASH) return 28;
-    if (key == SDLK_RIGHTBRACKET) return 29;
+char control_code(zw_keycode key) {
+    if (key >= ZW_KEY_a && key <= ZW_KEY_z) return static_cast<char>(key - ZW_KEY_a + 1);
+    if (key == ZW_KEY_LEFTBRACKET) return 27;
+    if (key == ZW_KEY_BACKSLASH) return 28;
+    if (key == ZW_KEY_RIGHTBRACKET) return 29;
     return 0;
 }
 
 // The key's own character when its layout key code is a letter or a digit (else 0).
-char base_character(SDL_Keycode key, SDL_Scancode code) {
-    if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) {
+char base_character(zw_keycode key, zw_scancode code) {
+    if ((key >= ZW_KEY_a && key <= ZW_KEY_z) || (key >= ZW_KEY_0 && key <= ZW_KEY_9)) {
         return static_cast<char>(key);
     }
     // A digit row key whose layout keeps the digit on the shift level (AZERTY).
-    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
-        return static_cast<char>('1' + (code - SDL_SCANCODE_1));
+    if (code >= ZW_SCANCODE_1 && code <= ZW_SCANCODE_9) {
+        return static_cast<char>('1' + (code - ZW_SCANCODE_1));
     }
-    if (code == SDL_SCANCODE_0) return '0';
+    if (code == ZW_SCANCODE_0) return '0';
     return 0;
 }
 
@@ -150,17 +146,17 @@ KeyText await_text(KeyPairing& pairing) {
 
 }  // namespace
 
-KeyText key_down(KeyPairing& pairing, const SDL_Keysym& key) {
-    const SDL_Scancode code = key.scancode;
-    const Uint16 mod = key.mod;
-    const bool shift = (mod & KMOD_SHIFT) != 0;
-    const bool ctrl = (mod & KMOD_CTRL) != 0;
-    const bool left_alt = (mod & KMOD_LALT) != 0;
-    const bool alt = (mod & KMOD_ALT) != 0;
-    const bool num_lock = (mod & KMOD_NUM) != 0;
+KeyText key_down(KeyPairing& pairing, const zw_keysym& key) {
+    const zw_scancode code = key.scancode;
+    const uint16_t mod = key.mod;
+    const bool shift = (mod & ZW_MOD_SHIFT) != 0;
+    const bool ctrl = (mod & ZW_MOD_CTRL) != 0;
+    const bool left_alt = (mod & ZW_MOD_LALT) != 0;
+    const bool alt = (mod & ZW_MOD_ALT) != 0;
+    const bool num_lock = (mod & ZW_MOD_NUM) != 0;
 
     // The PC has no such keys; what the desktop leaves of them is not the program's.
-    if ((mod & KMOD_GUI) != 0) return drop(pairing);
+    if ((mod & ZW_MOD_GUI) != 0) return drop(pairing);
 
     if (FunctionKey f = function_key(code); f.plain != 0) {
         return answer(pairing, KeyText::extended(alt     ? f.alt
@@ -169,7 +165,7 @@ KeyText key_down(KeyPairing& pairing, const SDL_Keysym& key) {
                                                          : f.plain));
     }
 
-    SDL_Scancode cursor = code;
+    zw_scancode cursor = code;
     if (is_keypad_digit_key(code)) {
         // Shift turns Num Lock around for the keypad, as on the PC. With Num Lock the layout
         // says what the key types (a decimal comma, say); Shift against it is not always
@@ -179,7 +175,7 @@ KeyText key_down(KeyPairing& pairing, const SDL_Keysym& key) {
             return answer(pairing, KeyText::character(keypad_character(code)));
         }
         cursor = keypad_cursor(code);
-        if (cursor == SDL_SCANCODE_UNKNOWN) return drop(pairing);
+        if (cursor == ZW_SCANCODE_UNKNOWN) return drop(pairing);
     }
     if (CursorKey c = cursor_key(cursor); c.plain != 0) {
         if (alt) return drop(pairing);
@@ -188,19 +184,19 @@ KeyText key_down(KeyPairing& pairing, const SDL_Keysym& key) {
     }
 
     switch (code) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER:
+        case ZW_SCANCODE_RETURN:
+        case ZW_SCANCODE_KP_ENTER:
             if (alt) return drop(pairing);
             return answer(pairing, KeyText::character(ctrl ? 10 : 13));
-        case SDL_SCANCODE_ESCAPE:
+        case ZW_SCANCODE_ESCAPE:
             return alt ? drop(pairing) : answer(pairing, KeyText::character(27));
-        case SDL_SCANCODE_BACKSPACE:
+        case ZW_SCANCODE_BACKSPACE:
             if (alt) return drop(pairing);
             return answer(pairing, KeyText::character(ctrl ? 127 : 8));
-        case SDL_SCANCODE_TAB:
+        case ZW_SCANCODE_TAB:
             if (alt || ctrl) return drop(pairing);
             return answer(pairing, shift ? KeyText::extended(15) : KeyText::character(9));
-        case SDL_SCANCODE_SPACE:
+        case ZW_SCANCODE_SPACE:
             if (alt) return drop(pairing);
             // Ctrl-Space still types a blank on the PC, but the system sends no text for it.
             return ctrl ? answer(pairing, KeyText::character(' ')) : await_text(pairing);
@@ -251,9 +247,9 @@ size_t text_input(KeyPairing& pairing, const char* text, KeyText* out, size_t ca
     return count;
 }
 
-bool is_fullscreen_toggle(const SDL_Keysym& key) {
-    return (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
-           (key.mod & KMOD_ALT) != 0 && (key.mod & (KMOD_CTRL | KMOD_GUI)) == 0;
+bool is_fullscreen_toggle(const zw_keysym& key) {
+    return (key.scancode == ZW_SCANCODE_RETURN || key.scancode == ZW_SCANCODE_KP_ENTER) &&
+           (key.mod & ZW_MOD_ALT) != 0 && (key.mod & (ZW_MOD_CTRL | ZW_MOD_GUI)) == 0;
 }
 
 }  // namespace zandrel

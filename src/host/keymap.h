@@ -6,7 +6,7 @@
 // belongs to a key already answered (Alt with a letter, Ctrl with a digit) is swallowed.
 #pragma once
 
-#include <SDL_keyboard.h>
+#include "window/window_table.h"
 
 #include <cstddef>
 
@@ -29,7 +29,7 @@ struct KeyPairing {
 };
 
 // The key text of a key-down event (empty when it waits for its text event or is dropped).
-KeyText key_down(KeyPairing& pairing, const SDL_Keysym& key);
+KeyText key_down(KeyPairing& pairing, const zw_keysym& key);
 
 // The key texts of a text event (UTF-8, NUL-terminated): one per printable ASCII character
 // unless the pending key swallows it; anything outside printable ASCII is dropped. Writes at
@@ -37,6 +37,6 @@ KeyText key_down(KeyPairing& pairing, const SDL_Keysym& key);
 size_t text_input(KeyPairing& pairing, const char* text, KeyText* out, size_t capacity);
 
 // Alt+Enter: the window's full-screen switch, never a key of the program.
-bool is_fullscreen_toggle(const SDL_Keysym& key);
+bool is_fullscreen_toggle(const zw_keysym& key);
 
 }  // namespace zandrel

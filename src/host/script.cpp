@@ -3,8 +3,8 @@
 #include <array>
 #include <charconv>
 
-#include "app/quoted.h"
 #include "host/snapshot.h"
+#include "host/text.h"
 
 namespace zandrel {
 

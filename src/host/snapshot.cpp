@@ -1,5 +1,7 @@
 #include "host/snapshot.h"
 
+#include "host/colour.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -41,16 +43,12 @@ std::vector<uint8_t> raw_bytes(const DisplayState& ds) {
     return bytes;
 }
 
-uint8_t to_8_bits(uint8_t v) {
-    return static_cast<uint8_t>((std::min<unsigned>(v, 63) * 255 + 31) / 63);
-}
-
 bool png_bytes(const DisplayState& ds, std::vector<uint8_t>& bytes, std::string& reason) {
     std::array<uint8_t, 3 * 256> colormap{};
     for (size_t i = 0; i < ds.palette.size(); ++i) {
-        colormap[3 * i] = to_8_bits(ds.palette[i].red);
-        colormap[3 * i + 1] = to_8_bits(ds.palette[i].green);
-        colormap[3 * i + 2] = to_8_bits(ds.palette[i].blue);
+        colormap[3 * i] = eight_bit(ds.palette[i].red);
+        colormap[3 * i + 1] = eight_bit(ds.palette[i].green);
+        colormap[3 * i + 2] = eight_bit(ds.palette[i].blue);
     }
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -1,7 +1,7 @@
 // P: the yellow ramp turned purple, in the picture already drawn too.
 #pragma once
 
-#include "app/main_loop.h"
+#include "patterns/framework.h"
 
 namespace zandrel {
 

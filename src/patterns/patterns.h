@@ -2,7 +2,7 @@
 // previous one left.
 #pragma once
 
-#include "app/main_loop.h"
+#include "patterns/framework.h"
 
 namespace zandrel {
 

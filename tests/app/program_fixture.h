@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/program_state.h"
 #include "display/display_state.h"
+#include "display/host.h"
 #include "display/input.h"
 #include "display/screen.h"
-#include "host/host.h"
+#include "patterns/framework.h"
 
 namespace zandrel::test {
 

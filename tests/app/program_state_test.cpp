@@ -1,4 +1,4 @@
-#include "app/program_state.h"
+#include "patterns/framework.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "display/screen.h"
+#include "display/font.h"
 
 namespace zandrel {
 namespace {

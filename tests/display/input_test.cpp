@@ -8,7 +8,7 @@
 #include <string>
 
 #include "display/cost.h"
-#include "host/host.h"
+#include "display/host.h"
 
 namespace zandrel {
 namespace {

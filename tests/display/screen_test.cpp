@@ -6,8 +6,9 @@
 #include <string>
 
 #include "display/cost.h"
+#include "display/font.h"
+#include "display/host.h"
 #include "display/input.h"
-#include "host/host.h"
 
 namespace zandrel {
 namespace {

@@ -66,15 +66,14 @@ class Headless : public ::testing::Test {
         }
         fs::path file = dir / "test.script";
         std::ofstream(file, std::ios::binary) << script;
-        Options options;
-        options.headless = true;
+        HeadlessSettings options;
         options.script_file = file.string();
         options.no_vga = no_vga;
-        options.tail = words;
+        options.arguments = words;
         return run_file(options);
     }
 
-    static RunResult run_file(const Options& options) {
+    static RunResult run_file(const HeadlessSettings& options) {
         std::ostringstream out;
         std::ostringstream err;
         RunResult result;
@@ -128,8 +127,7 @@ TEST_F(Headless, AScriptThatCannotBeReadExitsWithStatus2) {
         {dir, "Is a directory"},
     };
     for (const Case& c : cases) {
-        Options options;
-        options.headless = true;
+        HeadlessSettings options;
         options.script_file = c.file.string();
         RunResult result = run_file(options);
         EXPECT_EQ(result.status, 2);
@@ -227,8 +225,7 @@ TEST_F(Headless, TheTourShowsEveryPatternAndSaysGoodbye) {
         explicit InFolder(const fs::path& dir) { fs::current_path(dir); }
         ~InFolder() { fs::current_path(old); }
     } in_folder(dir);
-    Options options;
-    options.headless = true;
+    HeadlessSettings options;
     options.script_file = std::string(ZANDREL_SOURCE_DIR) + "/examples/tour.script";
     RunResult result = run_file(options);
     EXPECT_EQ(result.status, 0);

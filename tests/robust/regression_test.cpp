@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/options.h"
+#include "cli/options.h"
 #include "host/script.h"
 
 namespace zandrel {

@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "cli/console.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,9 +1,9 @@
-#include "app/options.h"
+#include "cli/options.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "app/quoted.h"
+#include "host/text.h"
 
 namespace zandrel {
 

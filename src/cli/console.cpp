@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "cli/console.h"
 
 #include <array>
 #include <cerrno>
@@ -12,12 +12,12 @@
 #include <new>
 #include <ostream>
 
-#include "app/quoted.h"
 #include "display/ellipse.h"
 #include "display/lines.h"
 #include "display/screen.h"
 #include "display/turtle.h"
 #include "host/snapshot.h"
+#include "host/text.h"
 
 namespace zandrel {
 

@@ -1,0 +1,354 @@
+// The program runs on this thread and calls in only through the Host record: when a frame's
+// worth of modelled work is spent (attend) and when it only waits for a key (wait). Both show
+// the picture if it changed, keep the pace against the clock, turn window events into keys
+// and count the timer ticks that have passed.
+#include "host/realtime.h"
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "display/cost.h"
+#include "display/display_state.h"
+#include "display/input.h"
+#include "host/colour.h"
+#include "host/keymap.h"
+#include "host/pace.h"
+#include "host/runner.h"
+
+namespace zandrel {
+
+namespace {
+
+struct RealtimeHost {
+    const RealtimeSettings* settings = nullptr;
+    const zw_table* table = nullptr;  // the window backend; nullptr for none
+    const RealtimeSystem* system = nullptr;
+    DisplayState* ds = nullptr;
+
+    zw_window* window = nullptr;
+    bool must_redraw = true;  // the window lost its picture: a new size, an expose
+
+    // The picture last shown, to see whether anything changed, and its palette as colours.
+    bool shown_any = false;
+    std::array<uint8_t, frame_bytes> shown_frame{};
+    std::array<DacEntry, 256> shown_palette{};
+    std::array<uint32_t, 256> colours{};
+
+    uint64_t start_ns = 0;
+    uint64_t ticks_delivered = 0;
+    Pacer pacer;
+    FrameClock frames;
+    FrameStats stats;
+    uint64_t look_work_ns = 0;  // unpaced: the work and the time at the last look
+    uint64_t look_wall_ns = 0;
+    KeyPairing keys;
+    uint64_t waited_at_work_ns = UINT64_MAX;  // work_ns when the program last only waited
+};
+
+uint64_t now_ns(const RealtimeHost& r) {
+    return r.system->now_ns(r.system->context);
+}
+
+void deliver_ticks(RealtimeHost& r, DisplayState& ds, uint64_t now) {
+    uint64_t total = ticks_in(now - r.start_ns);
+    while (r.ticks_delivered < total) {
+        auto n = static_cast<uint32_t>(std::min<uint64_t>(total - r.ticks_delivered, UINT32_MAX));
+        clock_ticks(ds, n);
+        r.ticks_delivered += n;
+    }
+}
+
+bool picture_changed(const RealtimeHost& r, const DisplayState& ds) {
+    return !r.shown_any || r.shown_palette != ds.palette ||
+           std::memcmp(r.shown_frame.data(), ds.frame.data(), frame_bytes) != 0;
+}
+
+// Shows the picture when a frame may be shown and it changed (or the window lost it).
+void show_if_due(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
+    if (r.window == nullptr || !frame_due(r.frames, now)) return;
+    const bool changed = picture_changed(r, ds);
+    if (!changed && !r.must_redraw) {
+        frame_shown(r.frames, now);  // the beat goes on: a change waits for the next frame
+        record_still(r.stats);
+        return;
+    }
+    if (changed) {
+        if (!r.shown_any || r.shown_palette != ds.palette) r.colours = colours_of(ds.palette);
+        r.shown_frame = ds.frame;
+        r.shown_palette = ds.palette;
+        r.shown_any = true;
+    }
+    if (r.table->present(r.window, r.shown_frame.data(), r.colours.data()) == 0)
+        r.must_redraw = false;
+    frame_shown(r.frames, now);
+    record_frame(r.stats, now);
+}
+
+// Window events to keys; the quit event ends the run from wherever the program is.
+void pump_events(RealtimeHost& r, DisplayState& ds) {
+    zw_event event;
+    while (r.table->poll_event(r.window, &event) != 0) {
+        switch (event.type) {
+            case ZW_EVENT_QUIT:
+                throw ProgramEnded{0};
+            case ZW_EVENT_EXPOSE:
+                r.must_redraw = true;
+                break;
+            case ZW_EVENT_FOCUS_LOST:
+                r.keys = KeyPairing{};
+                break;
+            case ZW_EVENT_KEY_DOWN:
+                if (is_fullscreen_toggle(event.key)) {
+                    r.keys.expected = TextExpected::swallow;
+                    if (event.repeat == 0) {
+                        r.table->toggle_fullscreen(r.window);
+                        r.must_redraw = true;
+                    }
+                } else if (KeyText key = key_down(r.keys, event.key); !key.empty()) {
+                    push_key(ds, key);  // a full buffer drops the key, as on the PC
+                }
+                break;
+            case ZW_EVENT_TEXT: {
+                event.text[ZW_TEXT_SIZE - 1] = 0;
+                std::array<KeyText, ZW_TEXT_SIZE> texts;
+                size_t n = text_input(r.keys, event.text, texts.data(), texts.size());
+                for (size_t i = 0; i < n; ++i)
+                    push_key(ds, texts[i]);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void set_next_attend(RealtimeHost& r, DisplayState& ds, uint64_t now) {
+    if (r.settings->unpaced) {
+        const uint64_t chunk =
+            next_look_chunk_ns(ds.work_ns - r.look_work_ns, now - r.look_wall_ns);
+        r.look_work_ns = ds.work_ns;
+        r.look_wall_ns = now;
+        ds.work_due_ns = ds.work_ns + chunk;
+    } else {
+        ds.work_due_ns = frame_work_due_ns(r.pacer, r.frames, now, ds.work_ns);
+    }
+}
+
+void attend(void* context, DisplayState& ds) {
+    RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    if (r.window == nullptr) {
+        ds.work_due_ns = UINT64_MAX;  // nothing to show, nothing to pace
+        return;
+    }
+    uint64_t now = now_ns(r);
+    show_if_due(r, ds, now);
+    pump_events(r, ds);
+    if (!r.settings->unpaced) {
+        // Sleep off what the work is ahead of the clock, waking for every frame on the way
+        // (which also keeps the window alive through a long sleep).
+        while (std::optional<uint64_t> wake = paced_wake_ns(r.pacer, r.frames, now, ds.work_ns)) {
+            r.system->sleep_until_ns(r.system->context, *wake);
+            now = now_ns(r);
+            pump_events(r, ds);
+            show_if_due(r, ds, now);
+        }
+    }
+    deliver_ticks(r, ds, now);
+    set_next_attend(r, ds, now);
+}
+
+void wait(void* context, DisplayState& ds) {
+    RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    if (r.window == nullptr) {
+        // Nothing can deliver a key without a window; do not spin meanwhile.
+        r.system->sleep_until_ns(r.system->context, now_ns(r) + frame_ns);
+        return;
+    }
+    // One poll with nothing done since the last one may be a turn that only chose what to
+    // draw next (the first H); the second in a row is a program that waits.
+    const bool still_waiting =
+        r.waited_at_work_ns != UINT64_MAX && ds.work_ns == r.waited_at_work_ns + cost::poll_ns;
+    uint64_t now = now_ns(r);
+    show_if_due(r, ds, now);
+    pump_events(r, ds);
+    deliver_ticks(r, ds, now);
+    auto ready = [&] {
+        return ds.keyboard.count > 0 || (ds.event.pending && ds.event.state == EventState::armed);
+    };
+    if (still_waiting && !ready()) {
+        uint64_t timeout = ns_per_second;  // a bound, so nothing can hang on a lost wake-up
+        if (ds.event.state != EventState::off) {
+            const uint64_t next_tick = r.start_ns + tick_time_ns(r.ticks_delivered + 1);
+            timeout = std::min(timeout, next_tick > now ? next_tick - now : 0);
+        }
+        if (r.must_redraw || picture_changed(r, ds))
+            timeout = std::min(timeout, until_frame_ns(r.frames, now));
+        const auto ms = static_cast<uint32_t>((timeout + 999'999) / 1'000'000);
+        if (ms > 0) r.table->wait_event(r.window, ms);
+        now = now_ns(r);
+        pump_events(r, ds);
+        show_if_due(r, ds, now);
+        deliver_ticks(r, ds, now);
+        // Time spent waiting is not owed to the pace.
+        rebase(r.pacer, now, ds.work_ns);
+        set_next_attend(r, ds, now);
+    }
+    r.waited_at_work_ns = ds.work_ns;
+}
+
+void close_graphics(void* context) {
+    RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    if (r.window != nullptr) r.table->close(r.window);
+    r.window = nullptr;
+    if (r.ds != nullptr) r.ds->work_due_ns = UINT64_MAX;
+}
+
+bool open_graphics(void* context) {
+    RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    if (r.window != nullptr) return true;
+    if (r.settings->no_vga || r.table == nullptr) return false;
+    zw_open_settings open{};
+    open.size = sizeof open;
+    open.fullscreen = r.settings->fullscreen ? 1 : 0;
+    open.square_pixels = r.settings->square_pixels ? 1 : 0;
+    std::array<char, 512> error{};
+    r.window = r.table->open(&open, error.data(), error.size());
+    if (r.window == nullptr) {
+        error.back() = 0;
+        r.system->write_error(r.system->context, std::string("zandrel: ") + error.data());
+        return false;
+    }
+    r.frames.period_ns = r.table->refresh_period_ns(r.window);
+    if (r.frames.period_ns == 0) r.frames.period_ns = frame_ns;
+    r.keys = KeyPairing{};
+    r.shown_any = false;
+    r.must_redraw = true;
+    const uint64_t now = now_ns(r);
+    r.frames.next_ns = now;
+    if (r.ds != nullptr) {
+        rebase(r.pacer, now, r.ds->work_ns);
+        r.look_work_ns = r.ds->work_ns;
+        r.look_wall_ns = now;
+        r.ds->work_due_ns = r.settings->unpaced
+                                ? r.ds->work_ns + min_look_chunk_ns
+                                : frame_work_due_ns(r.pacer, r.frames, now, r.ds->work_ns);
+    }
+    return true;
+}
+
+void write_text(void* context, std::string_view text) {
+    const RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    r.system->write_text(r.system->context, text);
+}
+
+TimeOfDay time_of_day(void* context) {
+    const RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    return r.system->time_of_day(r.system->context);
+}
+
+void report_stats(const RealtimeHost& r, uint64_t wall_ns) {
+    const double cpu =
+        r.system->cpu_seconds != nullptr ? r.system->cpu_seconds(r.system->context) : 0.0;
+    std::array<char, 256> line{};
+    std::snprintf(line.data(), line.size(),
+                  "zandrel: %llu frames presented; frame interval mean %.1f ms, 99th percentile "
+                  "%.1f ms; CPU time %.2f s in %.2f s",
+                  static_cast<unsigned long long>(r.stats.frames), mean_interval_ms(r.stats),
+                  interval_percentile_ms(r.stats, 0.99), cpu, static_cast<double>(wall_ns) / 1e9);
+    r.system->write_error(r.system->context, line.data());
+}
+
+// The process's own world.
+uint64_t process_now_ns(void*) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * ns_per_second + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+void process_sleep_until_ns(void*, uint64_t wake_ns) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(wake_ns / ns_per_second);
+    ts.tv_nsec = static_cast<long>(wake_ns % ns_per_second);
+    // A signal cuts the sleep short; the caller looks at the events next, so that is fine.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+TimeOfDay process_time_of_day(void*) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return TimeOfDay{local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+                     static_cast<int>(now.tv_nsec / 10'000'000)};
+}
+
+void process_write_text(void*, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void process_write_error(void*, std::string_view line) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+double process_cpu_seconds(void*) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace
+
+RealtimeSystem process_system() {
+    return RealtimeSystem{
+        .context = nullptr,
+        .now_ns = process_now_ns,
+        .sleep_until_ns = process_sleep_until_ns,
+        .time_of_day = process_time_of_day,
+        .write_text = process_write_text,
+        .write_error = process_write_error,
+        .cpu_seconds = process_cpu_seconds,
+    };
+}
+
+int run_realtime(const RealtimeSettings& settings, const zw_table* window,
+                 const RealtimeSystem& system) {
+    auto r = std::make_unique<RealtimeHost>();
+    r->settings = &settings;
+    r->table = window;
+    r->system = &system;
+    r->pacer.speed = settings.speed;
+    r->start_ns = system.now_ns(system.context);
+
+    Host host{
+        .context = r.get(),
+        .open_graphics = open_graphics,
+        .close_graphics = close_graphics,
+        .write_text = write_text,
+        .attend = attend,
+        .wait = wait,
+        .time_of_day = time_of_day,
+    };
+    std::unique_ptr<DisplayState> ds = make_display(host, settings.arguments);
+    r->ds = ds.get();
+    const RunOutcome outcome = run_reported(*ds);
+    close_graphics(r.get());
+    if (!outcome.failure.empty()) system.write_error(system.context, "zandrel: " + outcome.failure);
+    if (settings.stats && window != nullptr)
+        report_stats(*r, system.now_ns(system.context) - r->start_ns);
+    return outcome.status;
+}
+
+}  // namespace zandrel

@@ -1,0 +1,49 @@
+// The program on a real clock: what every host that a person watches shares, whatever shows
+// the picture. It keeps the pace (modelled time follows the clock times a speed, frames on the
+// refresh beat), counts the timer ticks exactly, sleeps while the program only waits for a
+// key, turns window events into the PC's key texts, keeps --stats, and tells the time of day.
+//
+// The picture goes to a window backend through its table, or nowhere (the terminal-only run,
+// where the graphics mode is refused). The clock, the sleep and the terminal come in as a
+// record too, so that all of it can be tested without a window and without waiting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "display/host.h"
+#include "window/window_table.h"
+
+namespace zandrel {
+
+struct RealtimeSettings {
+    double speed = 1.0;  // modelled seconds per wall second
+    bool unpaced = false;
+    bool stats = false;   // figures of the frames shown, on standard error at the end
+    bool no_vga = false;  // the graphics mode is refused
+    bool fullscreen = false;
+    bool square_pixels = false;
+    std::string arguments;  // the program's command tail
+};
+
+// The outside world of a real-time run.
+struct RealtimeSystem {
+    void* context = nullptr;
+    uint64_t (*now_ns)(void* context) = nullptr;  // a monotonic clock
+    void (*sleep_until_ns)(void* context, uint64_t wake_ns) = nullptr;
+    TimeOfDay (*time_of_day)(void* context) = nullptr;
+    void (*write_text)(void* context, std::string_view text) = nullptr;   // standard output
+    void (*write_error)(void* context, std::string_view line) = nullptr;  // standard error
+    double (*cpu_seconds)(void* context) = nullptr;  // the process's CPU time, for --stats
+};
+
+// The process's own clock, sleep, time of day and standard streams.
+RealtimeSystem process_system();
+
+// Runs the program with the picture in the window the table opens (none: nullptr) and returns
+// its exit status.
+int run_realtime(const RealtimeSettings& settings, const zw_table* window,
+                 const RealtimeSystem& system);
+
+}  // namespace zandrel

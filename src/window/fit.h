@@ -1,0 +1,73 @@
+// Where the 320x200 picture goes in a window of any size, in plain integer arithmetic: the
+// largest box of the monitor's shape that fits, centred on black, and which picture row and
+// column lands on each window row and column. No SDL here, so all of it is tested alone.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace zandrel::fit {
+
+inline constexpr int picture_width = 320;
+inline constexpr int picture_height = 200;
+
+struct Box {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    friend bool operator==(const Box&, const Box&) = default;
+};
+
+// 320x200 filled a 4:3 tube; square pixels keep 320:200 = 8:5.
+struct Shape {
+    int w = 4;
+    int h = 3;
+};
+constexpr Shape shape_of(bool square_pixels) {
+    return square_pixels ? Shape{8, 5} : Shape{4, 3};
+}
+
+// The largest box of the shape that fits width x height, centred (at least 1x1).
+constexpr Box picture_box(int width, int height, bool square_pixels) {
+    const Shape s = shape_of(square_pixels);
+    int64_t w = width;
+    int64_t h = (w * s.h + s.w / 2) / s.w;
+    if (h > height) {
+        h = height;
+        w = (h * s.w + s.h / 2) / s.h;
+    }
+    w = std::max<int64_t>(w, 1);
+    h = std::max<int64_t>(h, 1);
+    return Box{static_cast<int>((width - w) / 2), static_cast<int>((height - h) / 2),
+               static_cast<int>(w), static_cast<int>(h)};
+}
+
+// The picture column (or row) under the centre of output column i of n: nearest neighbour.
+constexpr int source_index(int i, int n, int source_size) {
+    return static_cast<int>((int64_t{2} * i + 1) * source_size / (int64_t{2} * n));
+}
+
+// The window's first size: 960 wide at the shape (960x720 at 4:3) where the desktop's
+// usable area has room for it and the window's frame, else the largest of the shape that
+// fits, but never narrower than the picture itself. usable_w/h of 0: nothing is known.
+struct Size {
+    int w = 0;
+    int h = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+constexpr Size initial_size(bool square_pixels, int usable_w, int usable_h) {
+    const Shape s = shape_of(square_pixels);
+    Size size{960, 960 * s.h / s.w};
+    if (usable_w <= 0 || usable_h <= 0) return size;
+    // Leave room for the window's frame and title bar.
+    const int room_w = usable_w - 16;
+    const int room_h = usable_h - 48;
+    if (size.w <= room_w && size.h <= room_h) return size;
+    size.w = std::min(room_w, room_h * s.w / s.h);
+    size.w = std::max(size.w, picture_width);
+    size.h = size.w * s.h / s.w;
+    return size;
+}
+
+}  // namespace zandrel::fit
