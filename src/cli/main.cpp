@@ -41,6 +41,14 @@ int run_window(const zandrel::Options& options) {
     settings.no_vga = options.no_vga;
     settings.fullscreen = options.fullscreen;
     settings.square_pixels = options.square_pixels;
+    settings.sharp_scaling = options.scaling == zandrel::Scaling::sharp;
+    settings.saver = options.saver();
+    settings.foreign_window = options.window_id.value_or(0);
+    settings.cycle_seconds = options.cycle_seconds;
+    settings.first_pattern = options.pattern;
+    settings.record_file = options.record_file.value_or("");
+    settings.capture_dir = options.capture_dir.value_or("");
+    settings.capture_4x3 = options.capture_4x3;
     settings.arguments = options.tail;
     const zandrel::RealtimeSystem system = zandrel::process_system();
     std::string error;
@@ -83,6 +91,8 @@ int main(int argc, char** argv) {
         zandrel::HeadlessSettings settings;
         settings.script_file = *options->script_file;
         settings.no_vga = options->no_vga;
+        settings.record_file = options->record_file.value_or("");
+        settings.capture_4x3 = options->capture_4x3;
         settings.arguments = options->tail;
         TextStreams streams;
         return zandrel::run_headless(settings, streams.out, streams.err);

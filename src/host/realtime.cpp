@@ -219,6 +219,9 @@ bool open_graphics(void* context) {
     open.size = sizeof open;
     open.fullscreen = r.settings->fullscreen ? 1 : 0;
     open.square_pixels = r.settings->square_pixels ? 1 : 0;
+    open.scaling = r.settings->sharp_scaling ? ZW_SCALING_SHARP : ZW_SCALING_NEAREST;
+    open.saver = r.settings->saver ? 1 : 0;
+    open.foreign_window = r.settings->foreign_window;
     std::array<char, 512> error{};
     r.window = r.table->open(&open, error.data(), error.size());
     if (r.window == nullptr) {

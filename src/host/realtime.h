@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,19 @@ struct RealtimeSettings {
     bool no_vga = false;  // the graphics mode is refused
     bool fullscreen = false;
     bool square_pixels = false;
+    bool sharp_scaling = true;  // false: nearest neighbour
+
+    // Saver mode: no window of our own, no title or farewell, any input ignored.
+    bool saver = false;
+    uint64_t foreign_window = 0;          // the window to draw in; 0 with saver: the root window
+    std::optional<double> cycle_seconds;  // the auto-cycle; saver mode's default is 10
+    std::optional<char> first_pattern;    // upper case; saver mode's default is a random one
+
+    // Capture.
+    std::string record_file;  // an animated GIF of everything shown; empty: none
+    std::string capture_dir;  // where Print Screen saves; empty: the current folder
+    bool capture_4x3 = false;
+
     std::string arguments;  // the program's command tail
 };
 

@@ -193,10 +193,20 @@ typedef struct zw_event {
     char text[ZW_TEXT_SIZE];
 } zw_event;
 
+enum zw_scaling {
+    ZW_SCALING_SHARP = 0,   /* whole-number scaling, boundary rows and columns blended */
+    ZW_SCALING_NEAREST = 1, /* the picture pixel under each window pixel's centre */
+};
+
 typedef struct zw_open_settings {
     size_t size; /* sizeof(zw_open_settings) */
     int fullscreen;
     int square_pixels; /* 8:5 instead of the monitor's 4:3 */
+    int scaling;       /* enum zw_scaling */
+    /* Saver mode: draw in a window that is not ours (foreign_window, or the root window when
+     * it is 0), and leave the desktop's idle timer alone. */
+    int saver;
+    uint64_t foreign_window;
 } zw_open_settings;
 
 typedef struct zw_window zw_window;

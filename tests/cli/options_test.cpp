@@ -8,11 +8,42 @@ namespace {
 TEST(Options, HostOptionsStandAnywhereAndTheRestIsTheTail) {
     std::string error;
     auto options =
-        parse_options({"5", "--fullscreen", "abc", "--speed", "2.5", "--", "--x"}, error);
+        parse_options({"5", "--fullscreen", "abc", "--speed", "2.5", "--", "--x", "-y"}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->fullscreen);
     EXPECT_DOUBLE_EQ(options->speed, 2.5);
-    EXPECT_EQ(options->tail, "5 abc --x");
+    EXPECT_EQ(options->tail, "5 abc --x -y");
+}
+
+TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
+    std::string error;
+    auto options = parse_options({"--speed=3", "-root", "-window-id", "0x2a", "--cycle=0",
+                                  "--pattern", "c", "--scaling=nearest"},
+                                 error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_DOUBLE_EQ(options->speed, 3);
+    EXPECT_TRUE(options->root);
+    EXPECT_EQ(options->window_id, 42u);
+    EXPECT_EQ(options->cycle_seconds, 0.0);
+    EXPECT_EQ(options->pattern, 'C');
+    EXPECT_EQ(options->scaling, Scaling::nearest);
+    EXPECT_TRUE(options->saver());
+    EXPECT_TRUE(options->tail.empty());
+
+    for (const char* help : {"-h", "-help", "--help"}) {
+        auto o = parse_options({help}, error);
+        ASSERT_TRUE(o) << help;
+        EXPECT_TRUE(o->help) << help;
+    }
+    auto v = parse_options({"-V"}, error);
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(v->version);
+    auto negative = parse_options({"-3", "--unpaced", "-.5"}, error);
+    ASSERT_TRUE(negative) << error;
+    EXPECT_EQ(negative->tail, "-3 -.5");  // numbers are the program's, not options
+    auto id = parse_options({"--window-id", "12345"}, error);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->window_id, 12345u);
 }
 
 TEST(Options, BadCommandLinesSayWhatWasWrong) {
@@ -23,16 +54,52 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
     const Case cases[] = {
         {{"--speed", "200"}, "--speed needs a number from 0.1 to 100, not '200'"},
         {{"--speed", "fast"}, "--speed needs a number from 0.1 to 100, not 'fast'"},
-        {{"--speed"}, "--speed needs a number from 0.1 to 100"},
-        {{"--draw"}, "--draw needs a file name"},
+        {{"--speed=", "1"}, "--speed needs a number from 0.1 to 100, not ''"},
+        {{"--speed"}, "--speed needs X"},
+        {{"--draw"}, "--draw needs FILE"},
+        {{"--fullscreen=yes"}, "--fullscreen takes no value"},
         {{"--bogus"}, "unknown option '--bogus' (see --help)"},
+        {{"-x"}, "unknown option '-x' (see --help)"},
+        {{"-help2"}, "unknown option '-help2' (see --help)"},
+        {{"-fullscreen"}, "unknown option '-fullscreen' (see --help)"},
         {{"--headless"}, "--headless needs --script FILE"},
         {{"--script", "x"}, "--script goes with --headless"},
+        {{"--no-vga"}, "--no-vga goes with --headless"},
+        {{"--draw", "a", "--draw", "b"}, "--draw is given twice"},
+        {{"--headless", "--script", "a", "--script", "b"}, "--script is given twice"},
+        {{"--draw", "a", "--headless"}, "--draw and --headless cannot go together"},
+        {{"--script", "s", "--draw", "a"}, "--draw and --script cannot go together"},
+        {{"--draw", "a", "--speed=2"}, "--draw and --speed cannot go together"},
+        {{"--draw", "a", "-root"}, "--draw and -root cannot go together"},
+        {{"--window-id", "0"}, "--window-id needs a window id in decimal or 0x hex, not '0'"},
+        {{"--window-id", "0xZZ"}, "--window-id needs a window id in decimal or 0x hex, not '0xZZ'"},
+        {{"--window-id", "-5"}, "--window-id needs a window id in decimal or 0x hex, not '-5'"},
+        {{"--cycle", "6001"},
+         "--cycle needs 0, or more than 0 and less than 6001 seconds, not '6001'"},
+        {{"--cycle", "5", "7"}, "--cycle and the SECONDS word '7' cannot go together"},
+        {{"--pattern", "Q"}, "--pattern needs one of the letters H V B S C E F A, not 'Q'"},
+        {{"--scaling", "smooth"}, "--scaling needs sharp or nearest, not 'smooth'"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(parse_options(c.args, error)) << c.error;
         EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
+    const std::string text = usage_text();
+    for (const OptionHelp& option : option_help()) {
+        const std::string form = option.form;
+        EXPECT_NE(text.find(form.substr(0, form.find(' '))), std::string::npos) << form;
+    }
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
+        start = end + 1;
     }
 }
 
