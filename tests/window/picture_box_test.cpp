@@ -43,6 +43,15 @@ TEST(PictureBox, EverySourceRowAndColumnIsShownInOrder) {
         EXPECT_EQ(source_index(i, 600, picture_height), i / 3);
 }
 
+TEST(PictureBox, ThePixelCentreFallsOnTheOutputThatShowsIt) {
+    for (int n : {320, 333, 736, 960, 1600}) {
+        for (int i = 0; i < picture_width; ++i)
+            ASSERT_EQ(source_index(output_centre(i, picture_width, n), n, picture_width), i) << n;
+    }
+    EXPECT_EQ(output_centre(0, picture_height, 720), 1);  // rows of 3.6: the middle of 0..3
+    EXPECT_EQ(output_centre(199, picture_height, 720), 718);
+}
+
 TEST(PictureBox, FirstSizeIs960WideWhereItFits) {
     struct Case {
         bool square;
