@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -256,19 +257,12 @@ bool split_decimal(std::string_view word, Decimal& d) {
 bool ArgumentReader::read_decimal(size_t index, std::string_view word, float& value) const {
     Decimal d;
     if (!split_decimal(word, d)) return not_a_number(index, word);
-    // from_chars takes no plus sign; the digits and the point it reads as written.
+    // The digits and the point as checked above, rounded to nearest: infinity past the float
+    // range, 0 below it. strtof rather than from_chars, which not every C++ library we build
+    // with has for floats; the program sets no locale, so the point is always a point.
     std::string_view digits = word;
     if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
-    float magnitude = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude,
-                                     std::chars_format::fixed);
-    if (ec == std::errc::result_out_of_range) {
-        // Past the float range either way: a whole part is too large, a pure fraction too small.
-        const bool large = d.whole.find_first_not_of('0') != std::string_view::npos;
-        magnitude = large ? std::numeric_limits<float>::infinity() : 0.0f;
-    } else if (ec != std::errc() || end != digits.data() + digits.size()) {
-        return not_a_number(index, word);
-    }
+    const float magnitude = std::strtof(std::string(digits).c_str(), nullptr);
     value = d.negative ? -magnitude : magnitude;
     return true;
 }
