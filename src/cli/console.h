@@ -33,8 +33,8 @@ struct ConsoleArgument {
 // One console line as read: its command and arguments, or why the line cannot be read.
 struct ConsoleLine {
     const ConsoleCommand* command = nullptr;  // none: blank, comment or unreadable
-    std::string_view name;                    // the command's word, as the table spells it
-    std::string error;                        // empty when the line can be run
+    std::string_view name;  // the command as the table spells it, also when its arguments fail
+    std::string error;      // empty when the line can be run
     std::array<ConsoleArgument, console_most_arguments> arguments{};
     size_t count = 0;  // how many arguments were given (an optional one may be left out)
     std::string text;  // turtle: the command string; snap: the file name
