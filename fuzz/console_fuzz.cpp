@@ -3,20 +3,23 @@
 // Properties: reading a line never throws; a line is either runnable, or skipped, or has a
 // one-line reason; running a read line fails only with a service's own message; and the
 // stream (with its bounded line buffer, its handling of over-long lines, CRs and a missing
-// last line end) reports and draws exactly what reading and running the lines one by one
-// does. No file is ever written: "snap" is taken out of the input first.
+// last line end, and a byte-order mark before the first line) reports and draws exactly what
+// reading and running the lines one by one does. No file is ever written: "snap", in any case,
+// is taken out of the input first.
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "cli/console.h"
 #include "fuzz_support.h"
+#include "host/text.h"
 
 namespace zandrel::fuzz {
 namespace {
 
 std::string without_snapshots(std::string text) {
-    for (size_t at = text.find("snap"); at != std::string::npos; at = text.find("snap", at))
+    const std::string folded = lower(text);
+    for (size_t at = folded.find("snap"); at != std::string::npos; at = folded.find("snap", at + 1))
         text[at + 3] = 'q';
     return text;
 }
@@ -38,19 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + start, end - start);
+        std::string_view line(text.data() + start, end - start);
         start = end + 1;
         ++number;
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
         const ConsoleLine read = read_console_line(line);
         if (!read.error.empty()) {
-            if (read.command != ConsoleCommand::skip)
-                property_failed("a line with a reason is not skipped");
+            if (read.command != nullptr) property_failed("a line with a reason is not skipped");
             if (read.error.find('\n') != std::string::npos)
                 property_failed("a reason of more than one line");
             one_err << "line " << number << ": " << read.error << '\n';
             continue;
         }
-        if (read.command == ConsoleCommand::snap) property_failed("snap survived");
+        if (read.name == "snap") property_failed("snap survived");
         std::string error;
         if (!run_console_line(*one, read, one_out, error)) {
             if (!is_service_message(error)) property_failed("unknown refusal '%s'", error.c_str());
@@ -62,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in(text);
     std::ostringstream out;
     std::ostringstream err;
-    if (run_console_stream(*streamed, in, out, err) != 0)
-        property_failed("reading a string stream failed");
+    const ConsoleOutcome outcome = run_console_stream(*streamed, in, out, err);
+    if (!outcome.read_error.empty())
+        property_failed("reading a string stream failed: %s", outcome.read_error.c_str());
+    if (outcome.snapshot_failed) property_failed("a snapshot failed without a snap line");
     if (err.str() != one_err.str())
         property_failed("the stream reported otherwise:\n%s--- line by line:\n%s",
                         err.str().c_str(), one_err.str().c_str());

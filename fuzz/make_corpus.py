@@ -222,6 +222,11 @@ def console_seeds():
     seeds['errors'] = (b'line 1 2 3\nbox a b c d e\nellipse 10 10 -1 5\nellipse 1 1 40000 1\n'
                        b'turtle S0\nfill 1 1 300 2\nout 0x3C8 256\nfrob\r\n\t# note\n'
                        b'turtle ' + b'R' * 5000 + b'\nline 0 0 1e3 1 1\nline 1 2 3 4 5')
+    huge = b'1' + b'0' * 39
+    seeds['spellings'] = (b'\xef\xbb\xbfLINE 1 1 5 5 3\nEllipse 50 60 ' + huge + b' 5\n'
+                          b'ellipse 160 100 10 5 ' + huge + b'\nbox 0 -' + huge + b' 0 0 1\n'
+                          b'turtle \nturtle   \nTURTLE C3 R1\nOut 0x3C7 1\nout 969 5\n'
+                          b'\xef\xbb\xbfstate\n')
     return seeds
 
 

@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <istream>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 
 #include "display/ellipse.h"
@@ -21,92 +23,210 @@
 
 namespace zandrel {
 
-namespace {
-
-// How a command is written: its arguments are words, or (turtle, snap) the rest of the line.
-struct CommandForm {
-    std::string_view name;
-    ConsoleCommand command;
-    std::string_view usage;
-    int required;
-    int optional;
-    bool takes_rest;
-    std::array<std::string_view, 5> arguments;
+// What an argument is and how its text is read.
+enum class ConsoleArgumentKind {
+    decimal,        // sign, digits, point, fraction: the float it converts to
+    colour,         // a ColourIndex: a decimal rounded to nearest, ties to even
+    whole,          // a whole number in low..high, a zero fraction allowed
+    whole_or_hex,   // the same, or hex digits after 0x
+    palette_port,   // 0x3C8 or 0x3C9, decimal or hex
+    text,           // the rest of the line after the one blank, verbatim, even empty
+    snapshot_file,  // the rest of the line, trimmed: a name ending in .raw or .png
 };
 
-constexpr std::array<CommandForm, 9> command_forms{{
-    {"line",
-     ConsoleCommand::line,
-     "line X1 Y1 X2 Y2 C",
-     5,
-     0,
-     false,
-     {"X1", "Y1", "X2", "Y2", "C"}},
-    {"box", ConsoleCommand::box, "box X1 Y1 X2 Y2 C", 5, 0, false, {"X1", "Y1", "X2", "Y2", "C"}},
+struct ConsoleArgumentForm {
+    std::string_view name;  // as the usage shows it; empty for an unused slot
+    ConsoleArgumentKind kind = ConsoleArgumentKind::decimal;
+    long low = 0;  // whole, whole_or_hex
+    long high = 0;
+    bool optional = false;  // only the last ones may be
+};
+
+using ConsoleRunFunction = bool (*)(DisplayState& ds, const ConsoleLine& line, std::ostream& out,
+                                    std::string& error);
+
+struct ConsoleCommand {
+    std::string_view name;
+    std::array<ConsoleArgumentForm, console_most_arguments> arguments;
+    ConsoleRunFunction run;
+};
+
+namespace {
+
+using Kind = ConsoleArgumentKind;
+
+constexpr ConsoleArgumentForm decimal(std::string_view name) {
+    return {name, Kind::decimal};
+}
+constexpr ConsoleArgumentForm colour(std::string_view name) {
+    return {name, Kind::colour};
+}
+constexpr ConsoleArgumentForm whole(std::string_view name, long low, long high) {
+    return {name, Kind::whole, low, high};
+}
+constexpr ConsoleArgumentForm whole_or_hex(std::string_view name, long low, long high) {
+    return {name, Kind::whole_or_hex, low, high};
+}
+constexpr ConsoleArgumentForm palette_port(std::string_view name) {
+    return {name, Kind::palette_port, 0, 65535};
+}
+constexpr ConsoleArgumentForm text(std::string_view name) {
+    return {name, Kind::text};
+}
+constexpr ConsoleArgumentForm snapshot_file(std::string_view name) {
+    return {name, Kind::snapshot_file};
+}
+constexpr ConsoleArgumentForm optional(ConsoleArgumentForm form) {
+    form.optional = true;
+    return form;
+}
+
+constexpr bool takes_rest(Kind kind) {
+    return kind == Kind::text || kind == Kind::snapshot_file;
+}
+
+constexpr std::string_view snap_word = "snap";
+constexpr int16_t int16_low = std::numeric_limits<int16_t>::min();
+constexpr int16_t int16_high = std::numeric_limits<int16_t>::max();
+
+Point point_at(const ConsoleLine& line, size_t first) {
+    return Point{line.arguments[first].decimal, line.arguments[first + 1].decimal};
+}
+ColourIndex colour_at(const ConsoleLine& line, size_t index) {
+    return static_cast<ColourIndex>(line.arguments[index].whole);
+}
+
+bool run_line(DisplayState& ds, const ConsoleLine& line, std::ostream&, std::string&) {
+    draw_line(ds, point_at(line, 0), point_at(line, 2), colour_at(line, 4));
+    return true;
+}
+
+bool run_box(DisplayState& ds, const ConsoleLine& line, std::ostream&, std::string&) {
+    draw_box(ds, point_at(line, 0), point_at(line, 2), colour_at(line, 4));
+    return true;
+}
+
+bool run_ellipse(DisplayState& ds, const ConsoleLine& line, std::ostream&, std::string&) {
+    // The centre is rounded as line ends are, "Overflow" past the 16-bit range included.
+    const Point centre = point_at(line, 0);
+    std::optional<float> aspect;
+    if (line.count > 4) aspect = line.arguments[4].decimal;
+    draw_ellipse(ds, PixelPos{round_coordinate(centre.x), round_coordinate(centre.y)},
+                 line.arguments[2].decimal, colour_at(line, 3), aspect);
+    return true;
+}
+
+bool run_turtle_line(DisplayState& ds, const ConsoleLine& line, std::ostream&, std::string&) {
+    run_turtle(ds, line.text);
+    return true;
+}
+
+bool run_fill(DisplayState& ds, const ConsoleLine& line, std::ostream&, std::string&) {
+    const auto& a = line.arguments;
+    flood_fill(ds, PixelPos{static_cast<int16_t>(a[0].whole), static_cast<int16_t>(a[1].whole)},
+               static_cast<uint8_t>(a[2].whole), static_cast<uint8_t>(a[3].whole));
+    return true;
+}
+
+bool run_cls(DisplayState& ds, const ConsoleLine&, std::ostream&, std::string&) {
+    clear_screen(ds);
+    return true;
+}
+
+bool run_out(DisplayState& ds, const ConsoleLine& line, std::ostream&, std::string&) {
+    port_out(ds, static_cast<uint16_t>(line.arguments[0].whole),
+             static_cast<uint8_t>(line.arguments[1].whole));
+    return true;
+}
+
+bool run_state(DisplayState& ds, const ConsoleLine&, std::ostream& out, std::string&) {
+    out << "last_point " << ds.last_point.x << ' ' << ds.last_point.y << " scale "
+        << ds.turtle_scale << '\n';
+    return true;
+}
+
+bool run_snap(DisplayState& ds, const ConsoleLine& line, std::ostream&, std::string& error) {
+    return write_snapshot(ds, line.text, error);
+}
+
+constexpr std::array<ConsoleCommand, 9> commands{{
+    {"line", {decimal("X1"), decimal("Y1"), decimal("X2"), decimal("Y2"), colour("C")}, run_line},
+    {"box", {decimal("X1"), decimal("Y1"), decimal("X2"), decimal("Y2"), colour("C")}, run_box},
     {"ellipse",
-     ConsoleCommand::ellipse,
-     "ellipse CX CY R C [ASPECT]",
-     4,
-     1,
-     false,
-     {"CX", "CY", "R", "C", "ASPECT"}},
-    {"turtle", ConsoleCommand::turtle, "turtle TEXT", 1, 0, true, {"TEXT"}},
+     {decimal("CX"), decimal("CY"), decimal("R"), colour("C"), optional(decimal("ASPECT"))},
+     run_ellipse},
+    {"turtle", {text("TEXT")}, run_turtle_line},
     {"fill",
-     ConsoleCommand::fill,
-     "fill X Y PAINT BORDER",
-     4,
-     0,
-     false,
-     {"X", "Y", "PAINT", "BORDER"}},
-    {"cls", ConsoleCommand::cls, "cls", 0, 0, false, {}},
-    {"out", ConsoleCommand::out, "out PORT VALUE", 2, 0, false, {"PORT", "VALUE"}},
-    {"state", ConsoleCommand::state, "state", 0, 0, false, {}},
-    {"snap", ConsoleCommand::snap, "snap FILE", 1, 0, true, {"FILE"}},
+     {whole("X", int16_low, int16_high), whole("Y", int16_low, int16_high), whole("PAINT", 0, 255),
+      whole("BORDER", 0, 255)},
+     run_fill},
+    {"cls", {}, run_cls},
+    {"out", {palette_port("PORT"), whole_or_hex("VALUE", 0, 255)}, run_out},
+    {"state", {}, run_state},
+    {snap_word, {snapshot_file("FILE")}, run_snap},
 }};
 
-constexpr int max_arguments = 5;
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
+size_t argument_count(const ConsoleCommand& c) {
+    size_t n = 0;
+    while (n < c.arguments.size() && !c.arguments[n].name.empty())
+        ++n;
+    return n;
+}
+
+std::string usage(const ConsoleCommand& c) {
+    std::string text(c.name);
+    for (size_t i = 0; i < argument_count(c); ++i) {
+        const ConsoleArgumentForm& form = c.arguments[i];
+        text += ' ';
+        if (form.optional) text += '[';
+        text += form.name;
+        if (form.optional) text += ']';
+    }
     return text;
 }
 
-// Takes the next blank-separated word off the front of rest; empty when none is left.
-std::string_view next_word(std::string_view& rest) {
-    size_t start = 0;
-    while (start < rest.size() && is_blank(rest[start]))
-        ++start;
-    size_t end = start;
-    while (end < rest.size() && !is_blank(rest[end]))
-        ++end;
-    std::string_view word = rest.substr(start, end - start);
-    rest.remove_prefix(end);
-    return word;
+std::string command_list() {
+    std::string list;
+    for (const ConsoleCommand& c : commands) {
+        if (!list.empty()) list += ' ';
+        list += c.name;
+    }
+    return list;
 }
 
-std::string argument_name(const CommandForm& form, int index) {
-    return std::string(form.name) + " " + std::string(form.arguments[index]);
-}
+// The reader of one line's arguments: each message starts with the command and argument.
+struct ArgumentReader {
+    const ConsoleCommand& command;
+    std::string& error;
 
-std::string not_a_number(const CommandForm& form, int index, std::string_view word) {
-    return argument_name(form, index) + " is not a number: " + quoted(word);
-}
+    std::string name(size_t index) const {
+        return std::string(command.name) + " " + std::string(command.arguments[index].name);
+    }
+    bool missing(size_t index) const {
+        error = std::string(command.name) + " is missing " +
+                std::string(command.arguments[index].name) + " (usage: " + usage(command) + ")";
+        return false;
+    }
+    bool not_a_number(size_t index, std::string_view word) const {
+        error = name(index) + " is not a number: " + quoted(word);
+        return false;
+    }
+    bool out_of_range(size_t index, std::string_view word, long low, long high) const {
+        error = name(index) + " is out of range " + std::to_string(low) + ".." +
+                std::to_string(high) + ": " + quoted(word);
+        return false;
+    }
 
-std::string out_of_range(const CommandForm& form, int index, std::string_view word, long lo,
-                         long hi) {
-    return argument_name(form, index) + " is out of range " + std::to_string(lo) + ".." +
-           std::to_string(hi) + ": " + quoted(word);
-}
+    bool read_word(size_t index, std::string_view word, ConsoleArgument& value) const;
+    bool read_rest(size_t index, std::string_view rest, std::string& text) const;
+    bool read_decimal(size_t index, std::string_view word, float& value) const;
+    bool read_whole(size_t index, std::string_view word, long low, long high, bool hex_allowed,
+                    long& value) const;
+};
 
 // The parts of a decimal number: an optional sign, digits, an optional point and fraction;
 // false for anything else (exponents, inf, nan, hex, stray characters).
@@ -134,52 +254,22 @@ bool split_decimal(std::string_view word, Decimal& d) {
     return i == word.size() && (!d.whole.empty() || !d.fraction.empty());
 }
 
-bool read_float(const CommandForm& form, int index, std::string_view word, float& value,
-                std::string& error) {
+bool ArgumentReader::read_decimal(size_t index, std::string_view word, float& value) const {
     Decimal d;
-    if (!split_decimal(word, d)) {
-        error = not_a_number(form, index, word);
-        return false;
-    }
-    // from_chars takes no plus sign; the digits and the point it reads as written.
+    if (!split_decimal(word, d)) return not_a_number(index, word);
+    // The digits and the point as checked above, rounded to nearest: infinity past the float
+    // range, 0 below it. strtof rather than from_chars, which not every C++ library we build
+    // with has for floats; the program sets no locale, so the point is always a point.
     std::string_view digits = word;
     if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
-    float magnitude = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude,
-                                     std::chars_format::fixed);
-    if (ec == std::errc::result_out_of_range) {
-        // Too small for a float is nearly 0; too large is refused.
-        if (d.whole.find_first_not_of('0') != std::string_view::npos) {
-            error = argument_name(form, index) + " is out of range: " + quoted(word);
-            return false;
-        }
-        magnitude = 0;
-    } else if (ec != std::errc() || end != digits.data() + digits.size()) {
-        error = not_a_number(form, index, word);
-        return false;
-    }
+    const float magnitude = std::strtof(std::string(digits).c_str(), nullptr);
     value = d.negative ? -magnitude : magnitude;
     return true;
 }
 
-// A ColourIndex: decimals are rounded to nearest, ties to even, as coordinates are.
-bool read_colour(const CommandForm& form, int index, std::string_view word, ColourIndex& colour,
-                 std::string& error) {
-    float v = 0;
-    if (!read_float(form, index, word, v, error)) return false;
-    float rounded = std::nearbyint(v);
-    if (!(rounded >= -32768.0f && rounded <= 32767.0f)) {
-        error = out_of_range(form, index, word, -32768, 32767);
-        return false;
-    }
-    colour = static_cast<ColourIndex>(rounded);
-    return true;
-}
-
-// A whole number in lo..hi: decimal (a zero fraction is allowed), or hex after 0x when
-// hex_allowed.
-bool read_whole(const CommandForm& form, int index, std::string_view word, long lo, long hi,
-                bool hex_allowed, long& value, std::string& error) {
+// Decimal digits (a zero fraction is allowed), or hex after 0x when hex_allowed.
+bool ArgumentReader::read_whole(size_t index, std::string_view word, long low, long high,
+                                bool hex_allowed, long& value) const {
     std::string_view digits;
     int base = 10;
     bool negative = false;
@@ -188,12 +278,9 @@ bool read_whole(const CommandForm& form, int index, std::string_view word, long 
         base = 16;
     } else {
         Decimal d;
-        if (!split_decimal(word, d)) {
-            error = not_a_number(form, index, word);
-            return false;
-        }
+        if (!split_decimal(word, d)) return not_a_number(index, word);
         if (d.fraction.find_first_not_of('0') != std::string_view::npos) {
-            error = argument_name(form, index) + " is not a whole number: " + quoted(word);
+            error = name(index) + " is not a whole number: " + quoted(word);
             return false;
         }
         digits = d.whole.empty() ? std::string_view("0") : d.whole;
@@ -201,96 +288,105 @@ bool read_whole(const CommandForm& form, int index, std::string_view word, long 
     }
     long long magnitude = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-    if (ec == std::errc::invalid_argument || end != digits.data() + digits.size()) {
-        error = not_a_number(form, index, word);
-        return false;
-    }
-    long long v = negative ? -magnitude : magnitude;
-    if (ec == std::errc::result_out_of_range || v < lo || v > hi) {
-        error = out_of_range(form, index, word, lo, hi);
-        return false;
-    }
+    if (ec == std::errc::invalid_argument || end != digits.data() + digits.size())
+        return not_a_number(index, word);
+    const long long v = negative ? -magnitude : magnitude;
+    if (ec == std::errc::result_out_of_range || v < low || v > high)
+        return out_of_range(index, word, low, high);
     value = static_cast<long>(v);
     return true;
 }
 
-bool read_arguments(const CommandForm& form, const std::array<std::string_view, max_arguments>& w,
-                    int count, ConsoleLine& cl) {
-    std::string& e = cl.error;
-    switch (form.command) {
-        case ConsoleCommand::line:
-        case ConsoleCommand::box:
-            return read_float(form, 0, w[0], cl.p1.x, e) && read_float(form, 1, w[1], cl.p1.y, e) &&
-                   read_float(form, 2, w[2], cl.p2.x, e) && read_float(form, 3, w[3], cl.p2.y, e) &&
-                   read_colour(form, 4, w[4], cl.colour, e);
-        case ConsoleCommand::ellipse: {
-            if (!read_float(form, 0, w[0], cl.p1.x, e) || !read_float(form, 1, w[1], cl.p1.y, e) ||
-                !read_float(form, 2, w[2], cl.radius, e) ||
-                !read_colour(form, 3, w[3], cl.colour, e)) {
-                return false;
-            }
-            if (count < 5) return true;
-            float aspect = 0;
-            if (!read_float(form, 4, w[4], aspect, e)) return false;
-            cl.aspect = aspect;
+bool ArgumentReader::read_word(size_t index, std::string_view word, ConsoleArgument& value) const {
+    const ConsoleArgumentForm& form = command.arguments[index];
+    switch (form.kind) {
+        case Kind::decimal:
+            return read_decimal(index, word, value.decimal);
+        case Kind::colour: {
+            float v = 0;
+            if (!read_decimal(index, word, v)) return false;
+            const float rounded = std::nearbyint(v);
+            if (!(rounded >= int16_low && rounded <= int16_high))
+                return out_of_range(index, word, int16_low, int16_high);
+            value.whole = static_cast<long>(rounded);
             return true;
         }
-        case ConsoleCommand::fill: {
-            long x = 0, y = 0, paint = 0, border = 0;
-            if (!read_whole(form, 0, w[0], -32768, 32767, false, x, e) ||
-                !read_whole(form, 1, w[1], -32768, 32767, false, y, e) ||
-                !read_whole(form, 2, w[2], 0, 255, false, paint, e) ||
-                !read_whole(form, 3, w[3], 0, 255, false, border, e)) {
+        case Kind::whole:
+        case Kind::whole_or_hex:
+            return read_whole(index, word, form.low, form.high, form.kind == Kind::whole_or_hex,
+                              value.whole);
+        case Kind::palette_port:
+            if (!read_whole(index, word, form.low, form.high, true, value.whole)) return false;
+            if (value.whole != dac_write_index_port && value.whole != dac_data_port) {
+                error = name(index) + " is not a palette port (0x3C8 or 0x3C9): " + quoted(word);
                 return false;
             }
-            cl.at = PixelPos{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-            cl.paint = static_cast<uint8_t>(paint);
-            cl.border = static_cast<uint8_t>(border);
             return true;
-        }
-        case ConsoleCommand::out: {
-            long port = 0, value = 0;
-            if (!read_whole(form, 0, w[0], 0, 65535, true, port, e) ||
-                !read_whole(form, 1, w[1], 0, 255, true, value, e)) {
-                return false;
-            }
-            cl.port = static_cast<uint16_t>(port);
-            cl.value = static_cast<uint8_t>(value);
-            return true;
-        }
-        default:
-            return true;
+        case Kind::text:
+        case Kind::snapshot_file:
+            break;
     }
+    return false;  // the rest of the line is no word
 }
 
-// turtle takes the rest of the line after the one blank as it stands; snap a file name.
-bool read_rest(const CommandForm& form, std::string_view rest, ConsoleLine& cl) {
-    if (!rest.empty()) rest.remove_prefix(1);  // the blank after the command word
-    if (trim_blanks(rest).empty()) {
-        cl.error = std::string(form.name) + " is missing " + std::string(form.arguments[0]) +
-                   " (usage: " + std::string(form.usage) + ")";
-        return false;
-    }
-    if (form.command == ConsoleCommand::turtle) {
-        cl.text = std::string(rest);
+// rest is what follows the last word: empty, or starting with the blank after it.
+bool ArgumentReader::read_rest(size_t index, std::string_view rest, std::string& text) const {
+    if (command.arguments[index].kind == Kind::text) {
+        if (rest.empty()) return missing(index);
+        text = std::string(rest.substr(1));
         return true;
     }
-    rest = trim_blanks(rest);
+    rest = trim(rest);
+    if (rest.empty()) return missing(index);
     if (snapshot_format(rest) == SnapshotFormat::unknown) {
-        cl.error = "snap FILE must end in .raw or .png: " + quoted(rest);
+        error = name(index) + " must end in .raw or .png: " + quoted(rest);
         return false;
     }
-    cl.text = std::string(rest);
+    text = std::string(rest);
     return true;
 }
 
-std::string command_list() {
-    std::string list;
-    for (const CommandForm& form : command_forms) {
-        if (!list.empty()) list += ' ';
-        list += form.name;
+// Takes the arguments off rest by the row's forms: the words are counted first (missing,
+// extra), then read one by one; a rest-of-line argument takes what is left.
+bool read_arguments(const ConsoleCommand& command, std::string_view rest, ConsoleLine& cl) {
+    const ArgumentReader reader{command, cl.error};
+    const size_t forms = argument_count(command);
+    size_t words_wanted = 0;
+    while (words_wanted < forms && !takes_rest(command.arguments[words_wanted].kind))
+        ++words_wanted;
+    const bool has_rest = words_wanted < forms;
+
+    std::array<std::string_view, console_most_arguments> words{};
+    size_t count = 0;
+    while (count < words_wanted) {
+        std::string_view after = rest;
+        const std::string_view word = next_word(after);
+        if (word.empty()) break;
+        words[count++] = word;
+        rest = after;
     }
-    return list;
+    if (!has_rest) {
+        const std::string_view extra = next_word(rest);
+        if (!extra.empty()) {
+            cl.error = std::string(command.name) + " has an extra argument " + quoted(extra) +
+                       " (usage: " + usage(command) + ")";
+            return false;
+        }
+    }
+    if (count < words_wanted && !command.arguments[count].optional) return reader.missing(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!reader.read_word(i, words[i], cl.arguments[i])) return false;
+    }
+    cl.count = count;
+    if (has_rest) {
+        if (!reader.read_rest(words_wanted, rest, cl.text)) return false;
+        cl.count = words_wanted + 1;
+    }
+    return true;
+}
+
+std::string read_failure(int error_number) {
+    return std::strerror(error_number != 0 ? error_number : EIO);
 }
 
 }  // namespace
@@ -307,126 +403,102 @@ ConsoleLine read_console_line(std::string_view line) {
         return cl;
     }
     std::string_view rest = line;
-    std::string_view name = next_word(rest);
-    if (name.empty() || name.front() == '#') return cl;
+    const std::string_view word = next_word(rest);
+    if (word.empty() || word.front() == '#') return cl;
 
-    const CommandForm* form = nullptr;
-    for (const CommandForm& f : command_forms) {
-        if (f.name == name) form = &f;
+    const std::string name = lower(word);
+    const ConsoleCommand* command = nullptr;
+    for (const ConsoleCommand& c : commands) {
+        if (c.name == name) command = &c;
     }
-    if (form == nullptr) {
-        cl.error = "unknown command " + quoted(name) + " (commands: " + command_list() + ")";
+    if (command == nullptr) {
+        cl.error = "unknown command " + quoted(word) + " (commands: " + command_list() + ")";
         return cl;
     }
-
-    bool ok = false;
-    if (form->takes_rest) {
-        ok = read_rest(*form, rest, cl);
-    } else {
-        std::array<std::string_view, max_arguments> words{};
-        int count = 0;
-        const int most = form->required + form->optional;
-        for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
-            if (count == most) {
-                cl.error = std::string(form->name) + " has an extra argument " + quoted(word) +
-                           " (usage: " + std::string(form->usage) + ")";
-                return cl;
-            }
-            words[count++] = word;
-        }
-        if (count < form->required) {
-            cl.error = std::string(form->name) + " is missing " +
-                       std::string(form->arguments[count]) +
-                       " (usage: " + std::string(form->usage) + ")";
-            return cl;
-        }
-        ok = read_arguments(*form, words, count, cl);
-    }
-    if (ok) cl.command = form->command;
+    cl.name = command->name;
+    if (read_arguments(*command, rest, cl)) cl.command = command;
     return cl;
 }
 
 bool run_console_line(DisplayState& ds, const ConsoleLine& line, std::ostream& out,
                       std::string& error) {
+    if (line.command == nullptr) return true;
     try {
-        switch (line.command) {
-            case ConsoleCommand::skip:
-                break;
-            case ConsoleCommand::line:
-                draw_line(ds, line.p1, line.p2, line.colour);
-                break;
-            case ConsoleCommand::box:
-                draw_box(ds, line.p1, line.p2, line.colour);
-                break;
-            case ConsoleCommand::ellipse: {
-                PixelPos centre{round_coordinate(line.p1.x), round_coordinate(line.p1.y)};
-                draw_ellipse(ds, centre, line.radius, line.colour, line.aspect);
-                break;
-            }
-            case ConsoleCommand::turtle:
-                run_turtle(ds, line.text);
-                break;
-            case ConsoleCommand::fill:
-                flood_fill(ds, line.at, line.paint, line.border);
-                break;
-            case ConsoleCommand::cls:
-                clear_screen(ds);
-                break;
-            case ConsoleCommand::out:
-                port_out(ds, line.port, line.value);
-                break;
-            case ConsoleCommand::state:
-                out << "last_point " << ds.last_point.x << ' ' << ds.last_point.y << " scale "
-                    << ds.turtle_scale << '\n';
-                break;
-            case ConsoleCommand::snap:
-                return write_snapshot(ds, line.text, error);
-        }
+        return line.command->run(ds, line, out, error);
     } catch (const ServiceError& e) {
         error = e.what();
-        return false;
     } catch (const std::bad_alloc&) {
         error = out_of_memory;
-        return false;
     }
-    return true;
+    return false;
 }
 
-int run_console_stream(DisplayState& ds, std::istream& in, std::ostream& out, std::ostream& err) {
-    // Room for a line at the limit, its CR, and one byte more to tell an over-long line.
-    std::string buffer(console_line_limit + 3, '\0');
+ConsoleOutcome run_console_stream(DisplayState& ds, std::istream& in, std::ostream& out,
+                                  std::ostream& err) {
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    // Room for a line at the limit, a byte-order mark before the first, its CR, and one byte
+    // more to tell an over-long line.
+    std::string buffer(byte_order_mark.size() + console_line_limit + 3, '\0');
+    std::string skipped(size_t{1} << 16, '\0');  // the rest of an over-long line, piece by piece
+    ConsoleOutcome outcome;
+    uint64_t total = 0;
     std::string error;
     for (long number = 1;; ++number) {
+        const size_t room = buffer.size() - (number == 1 ? 0 : byte_order_mark.size());
         errno = 0;
-        in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.bad()) return errno != 0 ? errno : EIO;
+        in.getline(buffer.data(), static_cast<std::streamsize>(room));
+        if (in.bad()) {
+            outcome.read_error = read_failure(errno);
+            return outcome;
+        }
         auto length = static_cast<size_t>(in.gcount());
+        total += length;
         if (in.eof()) {
-            if (length == 0) break;  // the last line ended with its LF, or the file is empty
+            if (length == 0) break;  // the last line ended with its LF, or the input is empty
         } else if (in.fail()) {
-            // Over-long: keep what was read (it tells the reader so) and skip to the line end.
-            in.clear();
-            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-            if (in.bad()) return errno != 0 ? errno : EIO;
+            // Over-long: what was read tells the reader so. The rest of the line is skipped in
+            // pieces, all counted against the read limit, so an endless line ends too.
+            while (in.fail() && !in.eof() && total <= console_read_limit) {
+                in.clear();
+                errno = 0;
+                in.getline(skipped.data(), static_cast<std::streamsize>(skipped.size()));
+                if (in.bad()) {
+                    outcome.read_error = read_failure(errno);
+                    return outcome;
+                }
+                total += static_cast<uint64_t>(in.gcount());
+            }
         } else {
             --length;  // the LF
         }
-        ConsoleLine line = read_console_line(std::string_view(buffer.data(), length));
+        if (total > console_read_limit) {
+            outcome.read_error = "longer than " + std::to_string(console_read_limit >> 20) +
+                                 " MiB (stopped in line " + std::to_string(number) + ")";
+            return outcome;
+        }
+        std::string_view text(buffer.data(), length);
+        if (number == 1 && text.starts_with(byte_order_mark))
+            text.remove_prefix(byte_order_mark.size());
+        const ConsoleLine line = read_console_line(text);
         error.clear();
+        bool ok = true;
         if (!line.error.empty()) {
             err << "line " << number << ": " << line.error << '\n';
+            ok = false;
         } else if (!run_console_line(ds, line, out, error)) {
             err << "line " << number << ": " << error << '\n';
+            ok = false;
         }
+        if (!ok && line.name == snap_word) outcome.snapshot_failed = true;
     }
-    return 0;
+    return outcome;
 }
 
 int run_console(const std::string& path, std::ostream& out, std::ostream& err) {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
-        err << "zandrel: cannot read " << path << ": "
+        err << "zandrel: cannot read " << quoted(path) << ": "
             << (errno != 0 ? std::strerror(errno) : "cannot open") << '\n';
         return 2;
     }
@@ -436,12 +508,12 @@ int run_console(const std::string& path, std::ostream& out, std::ostream& err) {
         err << "zandrel: the graphics mode is not available\n";
         return 2;
     }
-    int failure = run_console_stream(*ds, in, out, err);
-    if (failure != 0) {
-        err << "zandrel: cannot read " << path << ": " << std::strerror(failure) << '\n';
+    const ConsoleOutcome outcome = run_console_stream(*ds, in, out, err);
+    if (!outcome.read_error.empty()) {
+        err << "zandrel: cannot read " << quoted(path) << ": " << outcome.read_error << '\n';
         return 2;
     }
-    return 0;
+    return outcome.snapshot_failed ? 1 : 0;
 }
 
 }  // namespace zandrel

@@ -10,36 +10,6 @@ namespace zandrel {
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// Splits off the first word; text keeps the rest, trimmed.
-std::string_view next_word(std::string_view& text) {
-    size_t end = 0;
-    while (end < text.size() && !is_blank(text[end]))
-        ++end;
-    std::string_view word = text.substr(0, end);
-    text = trim(text.substr(end));
-    return word;
-}
-
-std::string lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 bool all_digits(std::string_view text) {
     if (text.empty()) return false;
     for (char c : text) {
@@ -164,6 +134,7 @@ std::variant<ScriptCommand, std::string> read_script_line(std::string_view line)
     std::string_view args = trim(line);
     if (args.empty() || args.front() == '#') return ScriptCommand{};
     std::string_view verb_word = next_word(args);
+    args = trim(args);
     std::string verb = lower(verb_word);
 
     if (verb == "wait") return read_count(ScriptVerb::wait, "wait", "polls", max_wait_polls, args);

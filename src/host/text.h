@@ -1,5 +1,4 @@
-// A word as an error message shows it: at most 40 bytes, so a huge argument or line is not
-// echoed whole, and control bytes as \xNN, so nothing raw reaches the terminal.
+// Small text helpers shared by the line readers (the console, the script) and their messages.
 #pragma once
 
 #include <cstddef>
@@ -8,24 +7,118 @@
 
 namespace zandrel {
 
+// Words are separated by blanks: spaces and tabs.
+constexpr bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+constexpr std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Takes the next word off the front of rest, skipping the blanks before it; rest keeps what
+// follows the word as it stands. Empty when no word is left.
+constexpr std::string_view next_word(std::string_view& rest) {
+    size_t start = 0;
+    while (start < rest.size() && is_blank(rest[start]))
+        ++start;
+    size_t end = start;
+    while (end < rest.size() && !is_blank(rest[end]))
+        ++end;
+    const std::string_view word = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return word;
+}
+
+// ASCII letters in lower case, everything else as it is.
+inline std::string lower(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+namespace text_detail {
+
+// The length of the well-formed UTF-8 character at the front of text (shortest form, no
+// surrogates, at most U+10FFFF), or 0 when the front byte starts none.
+constexpr size_t utf8_length(std::string_view text) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    size_t length = 0;
+    unsigned char low = 0x80;  // the range of the second byte, narrowed by the lead
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+}  // namespace text_detail
+
+// A word as an error message shows it, between single quotes: at most 40 bytes of it, cut
+// between characters, so a huge argument or line is not echoed whole; control characters
+// (C0, DEL and C1, raw or encoded) as \xNN for each byte, so nothing that steers a terminal
+// reaches it. An empty or all-blank word shows as ''.
 inline std::string quoted(std::string_view word) {
     constexpr size_t shown = 40;
     constexpr char hex[] = "0123456789abcdef";
+    if (trim(word).empty()) return "''";
     std::string text;
     text += '\'';
-    for (size_t i = 0; i < word.size() && i < shown; ++i) {
-        const auto c = static_cast<unsigned char>(word[i]);
-        if (c < 0x20 || c == 0x7F) {
+    const auto escape = [&](std::string_view bytes) {
+        for (char b : bytes) {
+            const auto c = static_cast<unsigned char>(b);
             text += "\\x";
             text += hex[c >> 4];
             text += hex[c & 0xF];
-        } else {
-            text += static_cast<char>(c);
         }
+    };
+    size_t at = 0;
+    while (at < word.size()) {
+        const auto c = static_cast<unsigned char>(word[at]);
+        size_t length = 1;
+        if (c >= 0x80) length = text_detail::utf8_length(word.substr(at));
+        if (length == 0) length = 1;  // a stray byte stands alone
+        if (at + length > shown) break;
+        const std::string_view character = word.substr(at, length);
+        const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(word[at + 1]) < 0xA0;
+        const bool raw_c1 = length == 1 && c >= 0x80 && c <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1 || raw_c1) {
+            escape(character);
+        } else {
+            text += character;
+        }
+        at += length;
     }
-    if (word.size() > shown) text += "...";
+    if (at < word.size()) text += "...";
     text += '\'';
     return text;
+}
+
+// For a std::string this is a better match than std::quoted, which argument-dependent lookup
+// would otherwise pick wherever <iomanip> is seen.
+inline std::string quoted(const std::string& word) {
+    return quoted(std::string_view(word));
 }
 
 }  // namespace zandrel

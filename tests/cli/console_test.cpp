@@ -1,5 +1,7 @@
 #include "cli/console.h"
 
+#include "host/text.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -82,7 +84,7 @@ struct ConsoleRun {
     std::unique_ptr<DisplayState> ds = std::make_unique<DisplayState>();
     std::string out;
     std::string err;
-    int status = -1;
+    ConsoleOutcome outcome;
 };
 
 ConsoleRun run_text(const std::string& text) {
@@ -90,7 +92,7 @@ ConsoleRun run_text(const std::string& text) {
     EXPECT_TRUE(set_graphics_mode(*r.ds));
     std::istringstream in(text);
     std::ostringstream out, err;
-    r.status = run_console_stream(*r.ds, in, out, err);
+    r.outcome = run_console_stream(*r.ds, in, out, err);
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -173,7 +175,6 @@ TEST(ConsoleExample, PixelsFileDrawsExactlyTheListedPixels) {
 }
 
 TEST(ConsoleErrors, UnreadableLineIsReportedAndTheRunGoesOn) {
-    const std::string long_number(50, '9');
     const struct {
         std::string line;
         std::string message;
@@ -188,8 +189,6 @@ TEST(ConsoleErrors, UnreadableLineIsReportedAndTheRunGoesOn) {
         {"line 1 2 3 4 --5", "line C is not a number: '--5'"},
         {"line 1 2 3 4 .", "line C is not a number: '.'"},
         {"line 1 2\x1b 3 4 5", "line Y1 is not a number: '2\\x1b'"},
-        {"line 1 2 3 " + long_number + " 5",
-         "line Y2 is out of range: '" + long_number.substr(0, 40) + "...'"},
         {"line 1 2 3 4 40000", "line C is out of range -32768..32767: '40000'"},
         {"box 1 2 3 4 32767.5", "box C is out of range -32768..32767: '32767.5'"},
         {"ellipse 1 2", "ellipse is missing R (usage: ellipse CX CY R C [ASPECT])"},
@@ -206,10 +205,15 @@ TEST(ConsoleErrors, UnreadableLineIsReportedAndTheRunGoesOn) {
         {"out 65536 1", "out PORT is out of range 0..65535: '65536'"},
         {"out 0x3C9 0x100", "out VALUE is out of range 0..255: '0x100'"},
         {"out 0x3G9 1", "out PORT is not a number: '0x3G9'"},
+        {"out 0x3C7 1", "out PORT is not a palette port (0x3C8 or 0x3C9): '0x3C7'"},
+        {"out 0 1", "out PORT is not a palette port (0x3C8 or 0x3C9): '0'"},
+        {"BOGUS 1",
+         "unknown command 'BOGUS' (commands: line box ellipse turtle fill cls out "
+         "state snap)"},
+        {"Line 1 2", "line is missing X2 (usage: line X1 Y1 X2 Y2 C)"},
         {"cls now", "cls has an extra argument 'now' (usage: cls)"},
         {"state 1", "state has an extra argument '1' (usage: state)"},
         {"turtle", "turtle is missing TEXT (usage: turtle TEXT)"},
-        {"turtle   ", "turtle is missing TEXT (usage: turtle TEXT)"},
         {"snap", "snap is missing FILE (usage: snap FILE)"},
         {"snap picture.bmp", "snap FILE must end in .raw or .png: 'picture.bmp'"},
         {std::string("line 1 2 3 4 5\0", 15), "contains a NUL byte"},
@@ -219,7 +223,7 @@ TEST(ConsoleErrors, UnreadableLineIsReportedAndTheRunGoesOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 60));
         ConsoleRun r = run_text(c.line + "\nline 5 5 5 5 9\n");
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.outcome.read_error, "");
         EXPECT_EQ(r.err, "line 1: " + c.message + "\n");
         expect_frame(r.ds->frame.data(), {{5, 5, 9}});
     }
@@ -244,6 +248,37 @@ TEST(ConsoleErrors, RefusedServiceCallReportsTheServiceMessage) {
         ConsoleRun r = run_text(std::string(c.line) + "\nline 5 5 5 5 9\n");
         EXPECT_EQ(r.err, std::string("line 1: ") + c.message + "\n");
         expect_frame(r.ds->frame.data(), {{5, 5, 9}});
+    }
+}
+
+// Every decimal argument is the float its digits convert to, infinity past the float range;
+// the service then decides, as it would for any float.
+TEST(ConsoleLines, DecimalsPastTheFloatRangeReachTheServices) {
+    const std::string huge = "1" + std::string(39, '0');  // 10^39
+    const std::string tiny = "0." + std::string(50, '0') + "1";
+    Pixels column;  // an aspect of 10^39 squeezes the width to nothing
+    add_run(column, 160, 90, 160, 110, 5);
+    const struct {
+        std::string line;
+        std::string err;
+        std::string state;
+        Pixels pixels;
+    } cases[] = {
+        {"ellipse 50 60 " + huge + " 5", "Overflow", "50 60", {}},
+        {"ellipse 50 60 -" + huge + " 5", "Illegal function call", "50 60", {}},
+        {"ellipse 160 100 10 5 " + huge, "", "160 100", column},
+        {"ellipse " + huge + " 60 1 5", "Overflow", "160 100", {}},
+        {"line 0 0 " + huge + " 0 1", "Overflow", "160 100", {}},
+        {"line 1 2 3 " + std::string(50, '9') + " 5", "Overflow", "160 100", {}},
+        {"box 0 -" + huge + " 0 0 1", "Overflow", "160 100", {}},
+        {"line " + tiny + " 0 -" + tiny + " 0 7", "", "0 0", {{0, 0, 7}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ConsoleRun r = run_text(c.line + "\nstate\n");
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "line 1: " + c.err + "\n");
+        EXPECT_EQ(r.out, "last_point " + c.state + " scale 0\n");
+        expect_frame(r.ds->frame.data(), c.pixels);
     }
 }
 
@@ -280,6 +315,8 @@ TEST(ConsoleLines, NumbersAndBlanksAreReadAsWritten) {
         {"fill 3.0 +3 5 9", whole_screen},
         {"turtle C 1 2 R1", {{160, 100, 12}, {161, 100, 12}}},
         {"  \tline\t1 1  1\t1 3  ", {{1, 1, 3}}},
+        {"LINE 1 1 1 1 3", {{1, 1, 3}}},
+        {"Turtle C3 BM1,1 R0", {{1, 1, 3}}},
         {"line 1 1 1 1 3\r", {{1, 1, 3}}},
     };
     for (const auto& c : cases) {
@@ -294,6 +331,28 @@ TEST(ConsoleLines, BlankLinesCommentsAndLineEndsAreSkipped) {
     ConsoleRun r = run_text("# a comment\n   # an indented one\n\n \t \r\nline 1 1 1 1 3\r\nstate");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "last_point 1 1 scale 0\n");  // the last line has no LF
+    expect_frame(r.ds->frame.data(), {{1, 1, 3}});
+}
+
+// The text is the rest of the line after the one blank, as it stands: empty or blank strings
+// run (and do nothing), blanks inside and at either end reach the interpreter.
+TEST(ConsoleLines, TurtleTextIsTheRestOfTheLineVerbatim) {
+    ConsoleRun r = run_text("turtle S7\nturtle \nturtle    \nturtle\tC3 R1 \nstate\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "last_point 161 100 scale 7\n");  // R1 at scale 7 moves 7/4, that is 1
+    expect_frame(r.ds->frame.data(), {{160, 100, 3}, {161, 100, 3}});
+}
+
+TEST(ConsoleLines, ByteOrderMarkIsSkippedBeforeTheFirstLineOnly) {
+    const std::string bom = "\xEF\xBB\xBF";
+    ConsoleRun r = run_text(bom + "line 1 1 1 1 3\n" + bom + "line 2 2 2 2 3\n");
+    EXPECT_EQ(r.err.rfind("line 2: unknown command '" + bom + "line'", 0), 0u) << r.err;
+    expect_frame(r.ds->frame.data(), {{1, 1, 3}});
+
+    // The mark does not count against the first line's limit.
+    std::string comment = "#" + std::string(console_line_limit - 1, 'x');
+    r = run_text(bom + comment + "\r\nline 1 1 1 1 3\n");
+    EXPECT_EQ(r.err, "");
     expect_frame(r.ds->frame.data(), {{1, 1, 3}});
 }
 
@@ -342,6 +401,110 @@ TEST(ConsoleSnap, UnwritableSnapshotIsALineError) {
     expect_frame(r.ds->frame.data(), {{5, 5, 9}});
 }
 
+// head, then `zeros` NUL bytes made on demand, then tail: an input of any size in little memory.
+class MadeInput : public std::streambuf {
+  public:
+    MadeInput(std::string head, uint64_t zeros, std::string tail)
+        : head_(std::move(head)), zeros_(zeros), tail_(std::move(tail)) {}
+
+  protected:
+    int_type underflow() override {
+        if (part_ == 0) {
+            part_ = 1;
+            if (!head_.empty()) return show(head_.data(), head_.size());
+        }
+        if (part_ == 1 && zeros_ > 0) {
+            const uint64_t n = std::min<uint64_t>(zeros_, block_.size());
+            zeros_ -= n;
+            return show(block_.data(), static_cast<size_t>(n));
+        }
+        if (part_ == 1) {
+            part_ = 2;
+            if (!tail_.empty()) return show(tail_.data(), tail_.size());
+        }
+        return traits_type::eof();
+    }
+
+  private:
+    int_type show(char* data, size_t size) {
+        setg(data, data, data + size);
+        return traits_type::to_int_type(*data);
+    }
+    std::string head_;
+    uint64_t zeros_;
+    std::string tail_;
+    int part_ = 0;
+    std::array<char, 1 << 16> block_{};
+};
+
+TEST(ConsoleFile, ReadingStopsPastTheReadLimit) {
+    const std::string first = "line 1 1 1 1 3\n";
+    const std::string after = "\nline 5 5 5 5 9\n";
+    const struct {
+        uint64_t zeros;
+        std::string read_error;
+        std::string err;
+        Pixels pixels;
+    } cases[] = {
+        // Exactly at the limit: the long line is one error, and the reader goes on.
+        {console_read_limit - first.size() - after.size(),
+         "",
+         "line 2: longer than 4096 bytes\n",
+         {{1, 1, 3}, {5, 5, 9}}},
+        // One byte past it: the lines wholly within it have run, the one across it has not.
+        {console_read_limit - first.size() - after.size() + 1,
+         "longer than 64 MiB (stopped in line 3)",
+         "line 2: longer than 4096 bytes\n",
+         {{1, 1, 3}}},
+        // A line that never ends.
+        {UINT64_MAX, "longer than 64 MiB (stopped in line 2)", "", {{1, 1, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zeros);
+        MadeInput made(first, c.zeros, after);
+        std::istream in(&made);
+        auto ds = std::make_unique<DisplayState>();
+        ASSERT_TRUE(set_graphics_mode(*ds));
+        std::ostringstream out, err;
+        ConsoleOutcome outcome = run_console_stream(*ds, in, out, err);
+        EXPECT_EQ(outcome.read_error, c.read_error);
+        EXPECT_EQ(err.str(), c.err);
+        expect_frame(ds->frame.data(), c.pixels);
+    }
+}
+
+TEST(ConsoleFile, EndlessDeviceEndsWithTwo) {
+    std::ostringstream out, err;
+    EXPECT_EQ(run_console("/dev/zero", out, err), 2);
+    EXPECT_EQ(err.str(),
+              "zandrel: cannot read '/dev/zero': longer than 64 MiB (stopped in line 1)\n");
+}
+
+// A picture asked for and not written is a failed run; other line errors are not.
+TEST(ConsoleFile, SnapshotNotWrittenExitsWithOne) {
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string missing = (dir.path / "missing" / "x.png").string();
+    const struct {
+        std::string text;
+        int status;
+    } cases[] = {
+        {"snap " + missing + "\nline 0 0 0 0 9\n", 1},
+        {"snap picture.bmp\n", 1},
+        {"SNAP\n", 1},
+        {"bogus\nsnap " + (dir.path / "ok.png").string() + "\nline 1 2\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        fs::path file = dir.path / "snaps.draw";
+        std::ofstream(file) << c.text;
+        std::ostringstream out, err;
+        EXPECT_EQ(run_console(file.string(), out, err), c.status);
+        EXPECT_NE(err.str(), "");
+    }
+    EXPECT_TRUE(fs::exists(dir.path / "ok.png"));
+}
+
 TEST(ConsoleFile, UnreadableFileExitsWithTwo) {
     ScratchDir dir;
     const struct {
@@ -350,12 +513,17 @@ TEST(ConsoleFile, UnreadableFileExitsWithTwo) {
     } cases[] = {
         {(dir.path / "none.draw").string(), "No such file or directory"},
         {dir.path.string(), "Is a directory"},
+        {"\x1b]0;title\x07\x9b"
+         "2J.draw",
+         "No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::ostringstream out, err;
         EXPECT_EQ(run_console(c.path, out, err), 2);
-        EXPECT_EQ(err.str(), "zandrel: cannot read " + c.path + ": " + c.reason + "\n");
+        EXPECT_EQ(err.str(),
+                  "zandrel: cannot read " + zandrel::quoted(c.path) + ": " + c.reason + "\n");
+        EXPECT_EQ(err.str().find_first_of("\x1b\x07\x9b"), std::string::npos);
         EXPECT_EQ(out.str(), "");
     }
 }
@@ -369,7 +537,7 @@ TEST(ConsoleFile, BinaryExitsWithTwoForAMissingFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(read_file(dir.path / "err.txt"),
-              "zandrel: cannot read " + missing + ": No such file or directory\n");
+              "zandrel: cannot read " + zandrel::quoted(missing) + ": No such file or directory\n");
 }
 
 TEST(ConsoleFile, LinesWithErrorsStillExitWithZero) {
