@@ -209,9 +209,21 @@ Script read_script(std::string_view text) {
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
         auto read = read_script_line(line);
+        if (script.lines.size() == max_script_commands &&
+            std::holds_alternative<ScriptCommand>(read) &&
+            std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
+            read = "more than " + std::to_string(max_script_commands) +
+                   " commands; a script holds at most that many";
+        }
         if (auto* reason = std::get_if<std::string>(&read)) {
-            script.errors.push_back("line " + std::to_string(number) + ": " + *reason);
-        } else if (std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
+            if (script.errors.empty()) std::vector<ScriptLine>().swap(script.lines);
+            if (script.errors.size() < max_script_errors) {
+                script.errors.push_back("line " + std::to_string(number) + ": " + *reason);
+            } else {
+                ++script.more_errors;
+            }
+        } else if (script.errors.empty() &&
+                   std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
             script.lines.push_back(ScriptLine{number, std::move(std::get<ScriptCommand>(read))});
         }
     }
