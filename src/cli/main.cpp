@@ -39,25 +39,36 @@ struct CheckedBuffer : __gnu_cxx::stdio_sync_filebuf<char> {
     using stdio_sync_filebuf::stdio_sync_filebuf;
     int failure = 0;
 
-    void note(bool failed) {
-        if (failed && failure == 0) failure = errno != 0 ? errno : EIO;
+    // errno around one write: cleared for it, then the caller's again unless the write failed,
+    // so that a message whose stream flushes this one first still tells its own reason.
+    int begin() {
+        const int caller_errno = errno;
+        errno = 0;
+        return caller_errno;
+    }
+    void end(bool failed, int caller_errno) {
+        if (!failed) {
+            errno = caller_errno;
+        } else if (failure == 0) {
+            failure = errno != 0 ? errno : EIO;
+        }
     }
     std::streamsize xsputn(const char* text, std::streamsize size) override {
-        errno = 0;
+        const int caller_errno = begin();
         const std::streamsize done = stdio_sync_filebuf::xsputn(text, size);
-        note(done != size);
+        end(done != size, caller_errno);
         return done;
     }
     int sync() override {
-        errno = 0;
+        const int caller_errno = begin();
         const int result = stdio_sync_filebuf::sync();
-        note(result != 0);
+        end(result != 0, caller_errno);
         return result;
     }
     int_type overflow(int_type c) override {
-        errno = 0;
+        const int caller_errno = begin();
         const int_type result = stdio_sync_filebuf::overflow(c);
-        note(traits_type::eq_int_type(result, traits_type::eof()));
+        end(traits_type::eq_int_type(result, traits_type::eof()), caller_errno);
         return result;
     }
 };
