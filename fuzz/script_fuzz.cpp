@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> errors;
     std::vector<ScriptLine> lines;
     size_t number = 0;
-    for (size_t start = 0; start < text.size();) {
+    const size_t first = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark
+    for (size_t start = first; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);

@@ -201,6 +201,8 @@ std::variant<ScriptCommand, std::string> read_script_line(std::string_view line)
 
 Script read_script(std::string_view text) {
     Script script;
+    // A byte-order mark that an editor put before the first line is no part of it.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     size_t number = 0;
     while (!text.empty()) {
         size_t end = text.find('\n');
