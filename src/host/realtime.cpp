@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -293,9 +294,18 @@ TimeOfDay process_time_of_day(void*) {
                      static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
+// Standard output is the process's own, and so is the first failure to write it.
+int process_output_failure = 0;
+
 void process_write_text(void*, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return;
+    if (process_output_failure == 0) process_output_failure = errno != 0 ? errno : EIO;
+}
+
+int process_text_failure(void*) {
+    return process_output_failure;
 }
 
 void process_write_error(void*, std::string_view line) {
@@ -323,6 +333,7 @@ RealtimeSystem process_system() {
         .write_text = process_write_text,
         .write_error = process_write_error,
         .cpu_seconds = process_cpu_seconds,
+        .text_failure = process_text_failure,
     };
 }
 
@@ -351,6 +362,12 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
     if (!outcome.failure.empty()) system.write_error(system.context, "zandrel: " + outcome.failure);
     if (settings.stats && window != nullptr)
         report_stats(*r, system.now_ns(system.context) - r->start_ns);
+    const int failure = system.text_failure != nullptr ? system.text_failure(system.context) : 0;
+    if (failure != 0) {
+        system.write_error(system.context, std::string("zandrel: cannot write standard output: ") +
+                                               std::strerror(failure));
+        if (outcome.status == 0) return 1;
+    }
     return outcome.status;
 }
 

@@ -50,13 +50,15 @@ struct RealtimeSystem {
     void (*write_text)(void* context, std::string_view text) = nullptr;   // standard output
     void (*write_error)(void* context, std::string_view line) = nullptr;  // standard error
     double (*cpu_seconds)(void* context) = nullptr;  // the process's CPU time, for --stats
+    // 0, or the errno of the first write to standard output that failed (nullptr: none fails).
+    int (*text_failure)(void* context) = nullptr;
 };
 
 // The process's own clock, sleep, time of day and standard streams.
 RealtimeSystem process_system();
 
 // Runs the program with the picture in the window the table opens (none: nullptr) and returns
-// its exit status.
+// its exit status; text that could not be written is one line on standard error and status 1.
 int run_realtime(const RealtimeSettings& settings, const zw_table* window,
                  const RealtimeSystem& system);
 

@@ -172,6 +172,8 @@ std::variant<ScriptCommand, std::string> read_script_line(std::string_view line)
 
 Script read_script(std::string_view text) {
     Script script;
+    // A byte-order mark that an editor put before the first line is no part of it.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     size_t number = 0;
     while (!text.empty()) {
         size_t end = text.find('\n');
@@ -180,9 +182,21 @@ Script read_script(std::string_view text) {
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
         auto read = read_script_line(line);
+        if (script.lines.size() == max_script_commands &&
+            std::holds_alternative<ScriptCommand>(read) &&
+            std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
+            read = "more than " + std::to_string(max_script_commands) +
+                   " commands; a script holds at most that many";
+        }
         if (auto* reason = std::get_if<std::string>(&read)) {
-            script.errors.push_back("line " + std::to_string(number) + ": " + *reason);
-        } else if (std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
+            if (script.errors.empty()) std::vector<ScriptLine>().swap(script.lines);
+            if (script.errors.size() < max_script_errors) {
+                script.errors.push_back("line " + std::to_string(number) + ": " + *reason);
+            } else {
+                ++script.more_errors;
+            }
+        } else if (script.errors.empty() &&
+                   std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
             script.lines.push_back(ScriptLine{number, std::move(std::get<ScriptCommand>(read))});
         }
     }

@@ -1,6 +1,8 @@
 #include "host/snapshot.h"
 
 #include "host/colour.h"
+#include "host/safe_file.h"
+#include "host/text.h"
 
 #include <png.h>
 
@@ -24,11 +26,7 @@ bool ends_with_nocase(std::string_view text, std::string_view ending) {
 }
 
 std::string cannot_write(const std::string& path, std::string_view reason) {
-    return "cannot write " + path + ": " + std::string(reason);
-}
-
-std::string cannot_write(const std::string& path, int error_number) {
-    return cannot_write(path, error_number != 0 ? std::strerror(error_number) : "write error");
+    return "cannot write " + quoted(path) + ": " + std::string(reason);
 }
 
 // The 64,000 pixel bytes row by row, then red, green, blue of every entry from entry 0.
@@ -71,29 +69,6 @@ bool png_bytes(const DisplayState& ds, std::vector<uint8_t>& bytes, std::string&
     return ok;
 }
 
-// Writes beside the target and renames over it, so the target is either old or complete.
-bool replace_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    const std::string temp = path + ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (file == nullptr) {
-        error = cannot_write(path, errno);
-        return false;
-    }
-    auto reason = [] { return errno != 0 ? errno : EIO; };
-    int failure = 0;
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) failure = reason();
-    errno = 0;
-    if (std::fclose(file) != 0 && failure == 0) failure = reason();
-    if (failure == 0 && std::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
-    if (failure != 0) {
-        std::remove(temp.c_str());
-        error = cannot_write(path, failure);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 SnapshotFormat snapshot_format(std::string_view path) {
@@ -120,7 +95,7 @@ bool write_snapshot(const DisplayState& ds, const std::string& path, std::string
             error = cannot_write(path, "the name must end in .raw or .png");
             return false;
     }
-    return replace_file(path, bytes, error);
+    return write_file_safely(path, bytes.data(), bytes.size(), error);
 }
 
 }  // namespace zandrel
