@@ -498,7 +498,7 @@ int run_console(const std::string& path, std::ostream& out, std::ostream& err) {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
-        err << "zandrel: cannot read " << quoted(path) << ": "
+        err << "zandrel: cannot read " << quoted_path(path) << ": "
             << (errno != 0 ? std::strerror(errno) : "cannot open") << '\n';
         return 2;
     }
@@ -510,7 +510,7 @@ int run_console(const std::string& path, std::ostream& out, std::ostream& err) {
     }
     const ConsoleOutcome outcome = run_console_stream(*ds, in, out, err);
     if (!outcome.read_error.empty()) {
-        err << "zandrel: cannot read " << quoted(path) << ": " << outcome.read_error << '\n';
+        err << "zandrel: cannot read " << quoted_path(path) << ": " << outcome.read_error << '\n';
         return 2;
     }
     return outcome.snapshot_failed ? 1 : 0;

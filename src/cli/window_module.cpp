@@ -142,10 +142,10 @@ const zw_table* load_window_module_from(const std::vector<std::string>& paths, s
     if (path == nullptr) {
         error = "cannot load the window module: it is not at ";
         for (size_t i = 0; i < paths.size(); ++i)
-            error += (i == 0 ? "" : i + 1 == paths.size() ? " nor at " : ", ") + quoted(paths[i]);
+            error += (i == 0 ? "" : i + 1 == paths.size() ? " nor at " : ", ") + quoted_path(paths[i]);
         return nullptr;
     }
-    const std::string shown = "cannot load the window module " + quoted(*path) + ": ";
+    const std::string shown = "cannot load the window module " + quoted_path(*path) + ": ";
     std::string reason;
     if (path->find('/') != std::string::npos && !check_module_file(*path, reason)) {
         error = shown + reason;
@@ -165,7 +165,7 @@ const zw_table* load_window_module_from(const std::vector<std::string>& paths, s
     }
     const zw_table* table = entry(ZW_TABLE_VERSION);
     if (table == nullptr || table->size < sizeof(zw_table)) {
-        error = "the window module " + quoted(*path) + " is not from this zandrel";
+        error = "the window module " + quoted_path(*path) + " is not from this zandrel";
         return nullptr;
     }
     // The module stays loaded: what SDL registered to run at exit lives in it.

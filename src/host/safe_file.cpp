@@ -18,7 +18,7 @@ namespace {
 
 std::string cannot_write(const std::string& target, int error_number) {
     std::string text = "cannot write ";
-    text += quoted(target);
+    text += quoted_path(target);
     text += ": ";
     text += std::strerror(error_number != 0 ? error_number : EIO);
     return text;

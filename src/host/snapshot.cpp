@@ -26,7 +26,7 @@ bool ends_with_nocase(std::string_view text, std::string_view ending) {
 }
 
 std::string cannot_write(const std::string& path, std::string_view reason) {
-    return "cannot write " + quoted(path) + ": " + std::string(reason);
+    return "cannot write " + quoted_path(path) + ": " + std::string(reason);
 }
 
 // The 64,000 pixel bytes row by row, then red, green, blue of every entry from entry 0.

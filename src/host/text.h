@@ -75,12 +75,14 @@ constexpr size_t utf8_length(std::string_view text) {
 
 }  // namespace text_detail
 
-// A word as an error message shows it, between single quotes: at most 40 bytes of it, cut
-// between characters, so a huge argument or line is not echoed whole; control characters
+// A word as an error message shows it, between single quotes: at most `shown` bytes of it
+// (40 for a word, 255 for a path, the longest file name), cut between characters, so a huge argument or line is not echoed whole; control characters
 // (C0, DEL and C1, raw or encoded) as \xNN for each byte, so nothing that steers a terminal
 // reaches it. An empty or all-blank word shows as ''.
-inline std::string quoted(std::string_view word) {
-    constexpr size_t shown = 40;
+inline constexpr size_t quoted_word_bytes = 40;
+inline constexpr size_t quoted_path_bytes = 255;
+
+inline std::string quoted(std::string_view word, size_t shown = quoted_word_bytes) {
     constexpr char hex[] = "0123456789abcdef";
     if (trim(word).empty()) return "''";
     std::string text;
@@ -117,8 +119,13 @@ inline std::string quoted(std::string_view word) {
 
 // For a std::string this is a better match than std::quoted, which argument-dependent lookup
 // would otherwise pick wherever <iomanip> is seen.
-inline std::string quoted(const std::string& word) {
-    return quoted(std::string_view(word));
+inline std::string quoted(const std::string& word, size_t shown = quoted_word_bytes) {
+    return quoted(std::string_view(word), shown);
+}
+
+// A path in a message: long enough to tell which file, still bounded.
+inline std::string quoted_path(std::string_view path) {
+    return quoted(path, quoted_path_bytes);
 }
 
 }  // namespace zandrel

@@ -398,7 +398,7 @@ TEST(ConsoleSnap, UnwritableSnapshotIsALineError) {
     std::string path = (dir.path / "missing" / "x.png").string();
     ConsoleRun r = run_text("snap " + path + "\nline 5 5 5 5 9\n");
     EXPECT_EQ(r.err,
-              "line 1: cannot write " + zandrel::quoted(path) + ": No such file or directory\n");
+              "line 1: cannot write " + zandrel::quoted_path(path) + ": No such file or directory\n");
     expect_frame(r.ds->frame.data(), {{5, 5, 9}});
 }
 

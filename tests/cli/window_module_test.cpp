@@ -99,15 +99,15 @@ TEST(WindowModule, AMissingModuleNamesEveryPathSearched) {
     const std::string installed = (dir.path / "lib" / window_module_file).string();
     std::string error;
     EXPECT_EQ(load_window_module_from({beside, installed}, error), nullptr);
-    EXPECT_EQ(error, "cannot load the window module: it is not at " + zandrel::quoted(beside) +
-                         " nor at " + zandrel::quoted(installed));
+    EXPECT_EQ(error, "cannot load the window module: it is not at " + zandrel::quoted_path(beside) +
+                         " nor at " + zandrel::quoted_path(installed));
 
     // The second place is used when the first holds nothing.
     fs::create_directory(dir.path / "lib");
     write_bytes(installed, "junk");
     EXPECT_EQ(load_window_module_from({beside, installed}, error), nullptr);
     EXPECT_EQ(error,
-              "cannot load the window module " + zandrel::quoted(installed) + ": not an ELF file");
+              "cannot load the window module " + zandrel::quoted_path(installed) + ": not an ELF file");
 
     const std::vector<std::string> paths = window_module_paths();
     ASSERT_EQ(paths.size(), 2u);

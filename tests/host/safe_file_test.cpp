@@ -89,7 +89,7 @@ TEST(SafeFile, NamesUpToTheLimitWorkAndLongerOnesSayWhy) {
 
     const std::string too_long = (dir.path / (longest + "n")).string();
     EXPECT_FALSE(write_file_safely(too_long, text.data(), 1, error));
-    EXPECT_EQ(error, "cannot write " + zandrel::quoted(too_long) + ": File name too long");
+    EXPECT_EQ(error, "cannot write " + zandrel::quoted_path(too_long) + ": File name too long");
     EXPECT_EQ(dir.names(), std::set<std::string>{longest});
 }
 

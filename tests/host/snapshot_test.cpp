@@ -175,7 +175,7 @@ TEST(Snapshot, FailedWriteSaysWhyAndLeavesNoFile) {
         SCOPED_TRACE(c.path);
         std::string error;
         EXPECT_FALSE(write_snapshot(*ds, c.path, error));
-        EXPECT_EQ(error, "cannot write " + zandrel::quoted(c.path) + ": " + c.reason);
+        EXPECT_EQ(error, "cannot write " + zandrel::quoted_path(c.path) + ": " + c.reason);
     }
     EXPECT_TRUE(fs::is_directory(dir.path / "taken.png"));
     EXPECT_FALSE(fs::exists(dir.path / "x.bmp"));
