@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->version) {
-        std::printf("zandrel %s\n", ZANDREL_VERSION);
+        std::fputs(zandrel::version_text().c_str(), stdout);
         return 0;
     }
     if (options->draw_file) {
