@@ -100,8 +100,8 @@ set(CPACK_PACKAGE_CONTACT "The Zandrel developers <zandrel@example.org>")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "screen saver of flowing colour bands in 320x200 with 256 colours")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Zandrel loads a 256-colour palette with four smooth ramps (red, blue, green
+# The synopsis line comes from the summary; this is the extended description under it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Zandrel loads a 256-colour palette with four smooth ramps (red, blue, green
 and yellow) and draws one of eight geometric patterns over and over: bars,
 growing boxes, squares, concentric circles, circles crossed by ellipses,
 frames and a letter logo drawn by a turtle. Every pattern paints in colours
