@@ -31,65 +31,69 @@ if(ZANDREL_WINDOW)
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
-# The release's version and date come from the top entry of the changelog; a version that
-# disagrees with the project's stops the build here rather than in the package.
-file(STRINGS ${ZANDREL_PACKAGING}/changelog ZANDREL_CHANGELOG_TOP LIMIT_COUNT 1)
-if(NOT ZANDREL_CHANGELOG_TOP MATCHES "^zandrel \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog starts with \"${ZANDREL_CHANGELOG_TOP}\", "
-    "not with an entry for zandrel ${PROJECT_VERSION}")
+# The manual page and the icons are made by programs of this build, run on the build
+# machine: a cross build installs only what it compiles.
+if(NOT CMAKE_CROSSCOMPILING)
+  # The release's version and date come from the top entry of the changelog; a version that
+  # disagrees with the project's stops the build here rather than in the package.
+  file(STRINGS ${ZANDREL_PACKAGING}/changelog ZANDREL_CHANGELOG_TOP LIMIT_COUNT 1)
+  if(NOT ZANDREL_CHANGELOG_TOP MATCHES "^zandrel \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog starts with \"${ZANDREL_CHANGELOG_TOP}\", "
+      "not with an entry for zandrel ${PROJECT_VERSION}")
+  endif()
+  file(STRINGS ${ZANDREL_PACKAGING}/changelog ZANDREL_CHANGELOG_SIGNED REGEX "^ -- ")
+  list(GET ZANDREL_CHANGELOG_SIGNED 0 ZANDREL_CHANGELOG_SIGNED)
+  if(NOT ZANDREL_CHANGELOG_SIGNED MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "packaging/changelog: no date in \"${ZANDREL_CHANGELOG_SIGNED}\"")
+  endif()
+  set(ZANDREL_RELEASE_DATE "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
+
+  # Gzipped the way Debian wants: best compression, no name or time stamp inside.
+  function(zandrel_gzip source output)
+    add_custom_command(OUTPUT ${output}
+      COMMAND sh -c "gzip -9nc \"$1\" >\"$2.tmp\" && mv \"$2.tmp\" \"$2\"" sh ${source} ${output}
+      DEPENDS ${source} VERBATIM)
+  endfunction()
+
+  # The manual page: written by hand but for its OPTIONS, which a small program prints from
+  # the option table.
+  set(ZANDREL_OPTIONS "@ZANDREL_OPTIONS@")
+  configure_file(${ZANDREL_PACKAGING}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6.in @ONLY)
+  add_executable(zandrel_manual packaging/manual.cpp)
+  target_link_libraries(zandrel_manual PRIVATE zandrel_cli)
+  add_custom_command(OUTPUT ${ZANDREL_STAGE}/zandrel.6
+    COMMAND zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6
+    DEPENDS zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in VERBATIM)
+  zandrel_gzip(${ZANDREL_STAGE}/zandrel.6 ${ZANDREL_STAGE}/zandrel.6.gz)
+  zandrel_gzip(${ZANDREL_PACKAGING}/changelog ${ZANDREL_STAGE}/changelog.gz)
+
+  # The icons: a scripted run draws the picture, a small program takes its middle square at
+  # the 4:3 shape and scales it.
+  add_executable(zandrel_icon packaging/icon.cpp)
+  target_link_libraries(zandrel_icon PRIVATE PNG::PNG)
+  add_custom_command(OUTPUT ${ZANDREL_STAGE}/icon.png
+    COMMAND zandrel --headless --script ${ZANDREL_PACKAGING}/icon.script >/dev/null
+    WORKING_DIRECTORY ${ZANDREL_STAGE}
+    DEPENDS zandrel ${ZANDREL_PACKAGING}/icon.script)
+  set(ZANDREL_ICONS)
+  foreach(size 48 256)
+    add_custom_command(OUTPUT ${ZANDREL_STAGE}/zandrel-${size}.png
+      COMMAND zandrel_icon ${ZANDREL_STAGE}/icon.png ${size} ${ZANDREL_STAGE}/zandrel-${size}.png
+      DEPENDS zandrel_icon ${ZANDREL_STAGE}/icon.png VERBATIM)
+    list(APPEND ZANDREL_ICONS ${ZANDREL_STAGE}/zandrel-${size}.png)
+    install(FILES ${ZANDREL_STAGE}/zandrel-${size}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME zandrel.png)
+  endforeach()
+
+  add_custom_target(zandrel_install_files ALL DEPENDS
+    ${ZANDREL_STAGE}/zandrel.6.gz ${ZANDREL_STAGE}/changelog.gz ${ZANDREL_ICONS})
+
+  install(FILES ${ZANDREL_STAGE}/zandrel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${ZANDREL_PACKAGING}/zandrel.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${ZANDREL_PACKAGING}/copyright
+    ${ZANDREL_STAGE}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
-file(STRINGS ${ZANDREL_PACKAGING}/changelog ZANDREL_CHANGELOG_SIGNED REGEX "^ -- ")
-list(GET ZANDREL_CHANGELOG_SIGNED 0 ZANDREL_CHANGELOG_SIGNED)
-if(NOT ZANDREL_CHANGELOG_SIGNED MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-  message(FATAL_ERROR "packaging/changelog: no date in \"${ZANDREL_CHANGELOG_SIGNED}\"")
-endif()
-set(ZANDREL_RELEASE_DATE "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
-
-# Gzipped the way Debian wants: best compression, no name or time stamp inside.
-function(zandrel_gzip source output)
-  add_custom_command(OUTPUT ${output}
-    COMMAND sh -c "gzip -9nc \"$1\" >\"$2.tmp\" && mv \"$2.tmp\" \"$2\"" sh ${source} ${output}
-    DEPENDS ${source} VERBATIM)
-endfunction()
-
-# The manual page: written by hand but for its OPTIONS, which a small program prints from
-# the option table.
-set(ZANDREL_OPTIONS "@ZANDREL_OPTIONS@")
-configure_file(${ZANDREL_PACKAGING}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6.in @ONLY)
-add_executable(zandrel_manual packaging/manual.cpp)
-target_link_libraries(zandrel_manual PRIVATE zandrel_cli)
-add_custom_command(OUTPUT ${ZANDREL_STAGE}/zandrel.6
-  COMMAND zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6
-  DEPENDS zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in VERBATIM)
-zandrel_gzip(${ZANDREL_STAGE}/zandrel.6 ${ZANDREL_STAGE}/zandrel.6.gz)
-zandrel_gzip(${ZANDREL_PACKAGING}/changelog ${ZANDREL_STAGE}/changelog.gz)
-
-# The icons: a scripted run draws the picture, a small program takes its middle square at
-# the 4:3 shape and scales it.
-add_executable(zandrel_icon packaging/icon.cpp)
-target_link_libraries(zandrel_icon PRIVATE PNG::PNG)
-add_custom_command(OUTPUT ${ZANDREL_STAGE}/icon.png
-  COMMAND zandrel --headless --script ${ZANDREL_PACKAGING}/icon.script >/dev/null
-  WORKING_DIRECTORY ${ZANDREL_STAGE}
-  DEPENDS zandrel ${ZANDREL_PACKAGING}/icon.script)
-set(ZANDREL_ICONS)
-foreach(size 48 256)
-  add_custom_command(OUTPUT ${ZANDREL_STAGE}/zandrel-${size}.png
-    COMMAND zandrel_icon ${ZANDREL_STAGE}/icon.png ${size} ${ZANDREL_STAGE}/zandrel-${size}.png
-    DEPENDS zandrel_icon ${ZANDREL_STAGE}/icon.png VERBATIM)
-  list(APPEND ZANDREL_ICONS ${ZANDREL_STAGE}/zandrel-${size}.png)
-  install(FILES ${ZANDREL_STAGE}/zandrel-${size}.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME zandrel.png)
-endforeach()
-
-add_custom_target(zandrel_install_files ALL DEPENDS
-  ${ZANDREL_STAGE}/zandrel.6.gz ${ZANDREL_STAGE}/changelog.gz ${ZANDREL_ICONS})
-
-install(FILES ${ZANDREL_STAGE}/zandrel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${ZANDREL_PACKAGING}/zandrel.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${ZANDREL_PACKAGING}/copyright
-  ${ZANDREL_STAGE}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: cpack -G DEB in a build configured by scripts/package, with the
 # distribution's compiler and linker flags and prefix /usr.

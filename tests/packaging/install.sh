@@ -9,12 +9,13 @@
 #   4. the manual page renders without a warning and shows every option --help lists, in
 #      the form --help gives it;
 #   5. the desktop entry validates and starts the installed binary full screen.
-# Usage: install.sh BUILD_DIR SOURCE_DIR LIBDIR. Exit 77 (skipped) where a tool is missing,
+# Usage: install.sh BUILD_DIR SOURCE_DIR LIBDIR LIBEXECDIR (the last two relative to the prefix). Exit 77 (skipped) where a tool is missing,
 # except in CI, where they are installed and a missing one is a failure.
 set -uo pipefail
 
-build=${1:?usage: install.sh BUILD_DIR SOURCE_DIR LIBDIR}
-libdir=${3:?usage: install.sh BUILD_DIR SOURCE_DIR LIBDIR}
+build=${1:?usage: install.sh BUILD_DIR SOURCE_DIR LIBDIR LIBEXECDIR}
+libdir=${3:?usage: install.sh BUILD_DIR SOURCE_DIR LIBDIR LIBEXECDIR}
+libexecdir=${4:?usage: install.sh BUILD_DIR SOURCE_DIR LIBDIR LIBEXECDIR}
 build=$(cd "$build" && pwd)
 
 missing=()
@@ -98,10 +99,11 @@ head -1 "$work/version.txt" | grep -qx "zandrel $version" || fail "--version doe
 grep -q 'MIT License' "$work/version.txt" || fail "--version does not name the licence"
 
 # 3. The saver daemon's symlink, made here unless the install has it already.
-saver_link=$prefix/libexec/xscreensaver/zandrel
-if [ ! -e "$saver_link" ]; then
-    mkdir -p "$prefix/libexec/xscreensaver"
-    ln -s ../../bin/zandrel "$saver_link"
+saver_link=$prefix/$libexecdir/xscreensaver/zandrel
+if [ ! -e "$saver_link" ] && [ ! -L "$saver_link" ]; then
+    mkdir -p "$prefix/$libexecdir/xscreensaver"
+    ln -s "$(realpath --relative-to="$prefix/$libexecdir/xscreensaver" "$prefix/bin/zandrel")" \
+        "$saver_link"
 fi
 [ -L "$saver_link" ] || fail "libexec/xscreensaver/zandrel is not a symlink"
 # A copy in the same place has no module on its relative path: the message names the path.
@@ -127,7 +129,7 @@ done
 app_pid=$!
 wid=$(DISPLAY=":$(head -1 "$work/display")" timeout 20 xdotool search --sync --onlyvisible \
     --name '^Zandrel$' 2>/dev/null | head -1)
-[ -n "$wid" ] || fail "the binary started through libexec/xscreensaver/zandrel showed no window"
+[ -n "$wid" ] || fail "the binary started through $libexecdir/xscreensaver/zandrel showed no window"
 kill -TERM "$app_pid"
 wait "$app_pid"
 status=$?
