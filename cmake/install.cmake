@@ -6,6 +6,14 @@
 #   share/icons/hicolor/{48x48,256x256}/apps/zandrel.png   (drawn by zandrel at build time)
 #   share/doc/zandrel/{README.md,copyright,changelog.gz}
 # The screen-saver files go under CMAKE_INSTALL_LIBEXECDIR and CMAKE_INSTALL_DATADIR.
+
+# On a multiarch Debian system the library directory is lib/<multiarch> under any prefix, as
+# it is for /usr, not only there: so the tree installed anywhere is the one the package holds.
+if(EXISTS /etc/debian_version AND CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_CROSSCOMPILING
+   AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH
+    "Object code libraries (LIBDIR)")
+endif()
 include(GNUInstallDirs)
 
 set(ZANDREL_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
