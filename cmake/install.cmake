@@ -39,30 +39,38 @@ if(ZANDREL_WINDOW)
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
+# The release's version and date come from the top entry of the changelog; a version that
+# disagrees with the project's stops the build here rather than in the package.
+file(STRINGS ${ZANDREL_PACKAGING}/changelog ZANDREL_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT ZANDREL_CHANGELOG_TOP MATCHES "^zandrel \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog starts with \"${ZANDREL_CHANGELOG_TOP}\", "
+    "not with an entry for zandrel ${PROJECT_VERSION}")
+endif()
+file(STRINGS ${ZANDREL_PACKAGING}/changelog ZANDREL_CHANGELOG_SIGNED REGEX "^ -- ")
+list(GET ZANDREL_CHANGELOG_SIGNED 0 ZANDREL_CHANGELOG_SIGNED)
+if(NOT ZANDREL_CHANGELOG_SIGNED MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: no date in \"${ZANDREL_CHANGELOG_SIGNED}\"")
+endif()
+set(ZANDREL_RELEASE_DATE "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
+
+# Gzipped the way Debian wants: best compression, no name or time stamp inside.
+function(zandrel_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND sh -c "gzip -9nc \"$1\" >\"$2.tmp\" && mv \"$2.tmp\" \"$2\"" sh ${source} ${output}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+
+# The documents and the desktop entry.
+zandrel_gzip(${ZANDREL_PACKAGING}/changelog ${ZANDREL_STAGE}/changelog.gz)
+add_custom_target(zandrel_changelog ALL DEPENDS ${ZANDREL_STAGE}/changelog.gz)
+install(FILES ${ZANDREL_PACKAGING}/zandrel.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${ZANDREL_PACKAGING}/copyright
+  ${ZANDREL_STAGE}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # The manual page and the icons are made by programs of this build, run on the build
 # machine: a cross build installs only what it compiles.
 if(NOT CMAKE_CROSSCOMPILING)
-  # The release's version and date come from the top entry of the changelog; a version that
-  # disagrees with the project's stops the build here rather than in the package.
-  file(STRINGS ${ZANDREL_PACKAGING}/changelog ZANDREL_CHANGELOG_TOP LIMIT_COUNT 1)
-  if(NOT ZANDREL_CHANGELOG_TOP MATCHES "^zandrel \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "packaging/changelog starts with \"${ZANDREL_CHANGELOG_TOP}\", "
-      "not with an entry for zandrel ${PROJECT_VERSION}")
-  endif()
-  file(STRINGS ${ZANDREL_PACKAGING}/changelog ZANDREL_CHANGELOG_SIGNED REGEX "^ -- ")
-  list(GET ZANDREL_CHANGELOG_SIGNED 0 ZANDREL_CHANGELOG_SIGNED)
-  if(NOT ZANDREL_CHANGELOG_SIGNED MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-    message(FATAL_ERROR "packaging/changelog: no date in \"${ZANDREL_CHANGELOG_SIGNED}\"")
-  endif()
-  set(ZANDREL_RELEASE_DATE "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
-
-  # Gzipped the way Debian wants: best compression, no name or time stamp inside.
-  function(zandrel_gzip source output)
-    add_custom_command(OUTPUT ${output}
-      COMMAND sh -c "gzip -9nc \"$1\" >\"$2.tmp\" && mv \"$2.tmp\" \"$2\"" sh ${source} ${output}
-      DEPENDS ${source} VERBATIM)
-  endfunction()
-
   # The manual page: written by hand but for its OPTIONS, which a small program prints from
   # the option table.
   set(ZANDREL_OPTIONS "@ZANDREL_OPTIONS@")
@@ -73,7 +81,6 @@ if(NOT CMAKE_CROSSCOMPILING)
     COMMAND zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6
     DEPENDS zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in VERBATIM)
   zandrel_gzip(${ZANDREL_STAGE}/zandrel.6 ${ZANDREL_STAGE}/zandrel.6.gz)
-  zandrel_gzip(${ZANDREL_PACKAGING}/changelog ${ZANDREL_STAGE}/changelog.gz)
 
   # The icons: a scripted run draws the picture, a small program takes its middle square at
   # the 4:3 shape and scales it.
@@ -93,14 +100,10 @@ if(NOT CMAKE_CROSSCOMPILING)
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME zandrel.png)
   endforeach()
 
-  add_custom_target(zandrel_install_files ALL DEPENDS
-    ${ZANDREL_STAGE}/zandrel.6.gz ${ZANDREL_STAGE}/changelog.gz ${ZANDREL_ICONS})
+  add_custom_target(zandrel_manual_and_icons ALL DEPENDS
+    ${ZANDREL_STAGE}/zandrel.6.gz ${ZANDREL_ICONS})
 
   install(FILES ${ZANDREL_STAGE}/zandrel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-  install(FILES ${ZANDREL_PACKAGING}/zandrel.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${ZANDREL_PACKAGING}/copyright
-    ${ZANDREL_STAGE}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # The Debian package: cpack -G DEB in a build configured by scripts/package, with the
@@ -113,7 +116,8 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "screen saver of flowing colour bands in 320x200 with 256 colours")
 # The synopsis line comes from the summary; this is the extended description under it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Zandrel loads a 256-colour palette with four smooth ramps (red, blue, green
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+Zandrel loads a 256-colour palette with four smooth ramps (red, blue, green
 and yellow) and draws one of eight geometric patterns over and over: bars,
 growing boxes, squares, concentric circles, circles crossed by ellipses,
 frames and a letter logo drawn by a turtle. Every pattern paints in colours
