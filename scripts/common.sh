@@ -31,6 +31,9 @@ ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng
 ZANDREL_RUN_PACKAGES=(x11-utils)
 ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libclang-rt-dev
     procps python3)
+# The package command's tools, and the checks of what it makes.
+ZANDREL_PACKAGE_PACKAGES=(dpkg-dev file)
+ZANDREL_PACKAGE_TEST_PACKAGES=(lintian debootstrap desktop-file-utils man-db)
 
 # Configures and builds into the given folder with any extra CMake arguments.
 zandrel_build() {

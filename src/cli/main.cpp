@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         return checked_output(0);
     }
     if (options->version) {
-        std::printf("zandrel %s\n", ZANDREL_VERSION);
+        std::fputs(zandrel::version_text().c_str(), stdout);
         return checked_output(0);
     }
     if (options->draw_file) {

@@ -42,7 +42,7 @@ bool needs(std::string& error, const char* option, const char* what, const std::
 }
 
 const OptionSpec specs[] = {
-    {"help", true, nullptr, Kind::general, "General", "this text",
+    {"help", true, nullptr, Kind::general, "General", "the options and the keys",
      [](Options& o, const std::string*, std::string&) { return o.help = true; }},
     {"version", false, nullptr, Kind::general, "General", "the version and the licence",
      [](Options& o, const std::string*, std::string&) { return o.version = true; }},
@@ -354,6 +354,14 @@ Keys:
 See man zandrel for the whole manual.
 )";
     return text;
+}
+
+std::string version_text() {
+    return std::string("zandrel ") + ZANDREL_VERSION + R"(
+Copyright (c) 2026 The Zandrel developers
+MIT License: free to use, copy, modify and distribute with this notice, without
+warranty of any kind.
+)";
 }
 
 }  // namespace zandrel

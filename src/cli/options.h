@@ -61,4 +61,7 @@ const std::vector<OptionHelp>& option_help();
 // The --help text.
 std::string usage_text();
 
+// The --version text: the version and the licence.
+std::string version_text();
+
 }  // namespace zandrel

@@ -17,7 +17,12 @@ namespace zandrel {
 
 namespace {
 
-// The folder of the running binary, empty when it cannot be told.
+// The module's folder as seen from the binary's once installed, from the build's install
+// directories: ../lib/<multiarch>/zandrel on Debian.
+constexpr const char* window_module_installed_dir = ZANDREL_MODULE_FROM_BINDIR;
+
+// The folder of the running binary, with every symlink followed (a saver daemon's link to it
+// finds the same module), empty when it cannot be told.
 std::string binary_dir() {
     std::vector<char> path(4096);
     const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());

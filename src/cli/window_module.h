@@ -2,8 +2,10 @@
 // servers, ...) live in it, so that the runs that never open a window (--headless, --draw,
 // --help) never load them. The binary opens it only when a window is asked for and looks up
 // its table. It is looked for next to the binary's real path (the build folder), then in the
-// private folder of the installed layout. The file is checked before the loader maps it: a
-// truncated or corrupt module is an error naming it, not a bus error inside the loader.
+// private folder of the installed layout. The real path, with every symlink followed, so that
+// a saver daemon's link to the binary finds the same module. The file is checked before the
+// loader maps it: a truncated or corrupt module is an error naming it, not a bus error inside
+// the loader.
 #pragma once
 
 #include <string>
@@ -14,9 +16,6 @@
 namespace zandrel {
 
 inline constexpr const char* window_module_file = "zandrel-window.so";
-// The module's folder as seen from the binary's once installed (bin/zandrel and
-// lib/zandrel/zandrel-window.so).
-inline constexpr const char* window_module_installed_dir = "../lib/zandrel";
 
 // The window table of the module, or nullptr with a one-line reason in error.
 const zw_table* load_window_module(std::string& error);

@@ -112,7 +112,8 @@ TEST(WindowModule, AMissingModuleNamesEveryPathSearched) {
     const std::vector<std::string> paths = window_module_paths();
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_TRUE(paths[0].ends_with(std::string("/") + window_module_file));
-    EXPECT_TRUE(paths[1].ends_with(std::string("/lib/zandrel/") + window_module_file));
+    EXPECT_TRUE(paths[1].ends_with(std::string("/zandrel/") + window_module_file)) << paths[1];
+    EXPECT_NE(paths[1].find("/lib"), std::string::npos) << paths[1];
     EXPECT_EQ(paths[1].find(".."), std::string::npos);
 }
 
