@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,7 @@ struct RealtimeSystem {
     void (*write_text)(void* context, std::string_view text) = nullptr;   // standard output
     void (*write_error)(void* context, std::string_view line) = nullptr;  // standard error
     double (*cpu_seconds)(void* context) = nullptr;  // the process's CPU time, for --stats
+    std::tm (*local_time)(void* context) = nullptr;  // the local date and time, for captures
 };
 
 // The process's own clock, sleep, time of day and standard streams.

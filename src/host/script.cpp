@@ -190,18 +190,33 @@ std::variant<ScriptCommand, std::string> read_script_line(std::string_view line)
         command.path = std::string(args);
         return command;
     }
+    if (verb == "record") {
+        ScriptCommand command;
+        if (lower(args) == "stop") {
+            command.verb = ScriptVerb::record_stop;
+            return command;
+        }
+        if (args.empty()) return std::string("record needs a file name ending in .gif, or stop");
+        if (args.size() < 4 || lower(args.substr(args.size() - 4)) != ".gif") {
+            return "record writes .gif files, not " + quoted(args);
+        }
+        command.verb = ScriptVerb::record;
+        command.path = std::string(args);
+        return command;
+    }
     if (verb == "end") {
         if (!args.empty()) return "end takes nothing after it, not " + quoted(args);
         ScriptCommand command;
         command.verb = ScriptVerb::end;
         return command;
     }
-    return "unknown command " + quoted(verb_word) + " (wait, key, tick, time, snap or end)";
+    return "unknown command " + quoted(verb_word) + " (wait, key, tick, time, snap, record or end)";
 }
 
 Script read_script(std::string_view text) {
     Script script;
     size_t number = 0;
+    size_t recording_since = 0;  // the line of the record still going, 0 for none
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -211,7 +226,21 @@ Script read_script(std::string_view text) {
         auto read = read_script_line(line);
         if (auto* reason = std::get_if<std::string>(&read)) {
             script.errors.push_back("line " + std::to_string(number) + ": " + *reason);
-        } else if (std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
+            continue;
+        }
+        const ScriptVerb verb = std::get<ScriptCommand>(read).verb;
+        std::string unpaired;
+        if (verb == ScriptVerb::record && recording_since != 0) {
+            unpaired = "record: the recording of line " + std::to_string(recording_since) +
+                       " is still going; record stop first";
+        } else if (verb == ScriptVerb::record_stop && recording_since == 0) {
+            unpaired = "record stop without a recording going";
+        }
+        if (!unpaired.empty()) {
+            script.errors.push_back("line " + std::to_string(number) + ": " + unpaired);
+        } else if (verb != ScriptVerb::none) {
+            if (verb == ScriptVerb::record) recording_since = number;
+            if (verb == ScriptVerb::record_stop) recording_since = 0;
             script.lines.push_back(ScriptLine{number, std::move(std::get<ScriptCommand>(read))});
         }
     }
