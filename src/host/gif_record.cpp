@@ -64,14 +64,17 @@ bool put_header(GifRecording& recording) {
            EGifPutExtensionTrailer(gif) != GIF_ERROR;
 }
 
-// One frame: rect of the waiting picture, shown for delay hundredths.
-bool put_frame(GifRecording& recording, Rect rect, uint64_t delay) {
+// One frame: rect of the waiting picture, shown for delay hundredths. With a transparent index,
+// the pixels that look as they did are written as that index and left alone by the viewer: a
+// run of one code that packs into next to nothing, where the old pixels would cost as much as
+// new ones.
+bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transparent) {
     GifFileType* gif = recording.gif;
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = static_cast<int>(delay);
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor = transparent;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
@@ -95,9 +98,15 @@ bool put_frame(GifRecording& recording, Rect rect, uint64_t delay) {
     const int width = rect.width * scale.across;
     for (int y = rect.y; y < rect.y + rect.height; ++y) {
         const uint8_t* from = recording.pending.data() + y * screen_width + rect.x;
+        const uint8_t* old = recording.written.data() + y * screen_width + rect.x;
         uint8_t* to = recording.line.data();
         for (int x = 0; x < rect.width; ++x) {
-            std::fill_n(to, scale.across, from[x]);
+            uint8_t pixel = from[x];
+            if (transparent >= 0 &&
+                recording.written_colours[old[x]] == recording.pending_colours[pixel]) {
+                pixel = static_cast<uint8_t>(transparent);
+            }
+            std::fill_n(to, scale.across, pixel);
             to += scale.across;
         }
         for (int repeat = 0; repeat < scale.down; ++repeat) {
@@ -114,16 +123,21 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
     if (!recording.written_any && !put_header(recording))
         return recording.failed ? false : fail_gif(recording);
     Rect rect{0, 0, screen_width, screen_height};
+    int transparent = NO_TRANSPARENT_COLOR;
     if (recording.written_any) {
         rect = changed_rect(recording.written.data(), recording.written_colours.data(),
                             recording.pending.data(), recording.pending_colours.data());
         // The picture changed and changed back: a pixel carries the delay.
         if (rect.empty()) rect = Rect{0, 0, 1, 1};
+        transparent =
+            unused_index(recording.written.data(), recording.written_colours.data(),
+                         recording.pending.data(), recording.pending_colours.data(), rect);
     }
     for (bool first = true; first || delay > 0; first = false) {
         uint64_t part = std::min(delay, max_gif_delay);
         if (delay > part && delay - part < min_gif_delay) part -= min_gif_delay;
-        if (!put_frame(recording, first ? rect : Rect{0, 0, 1, 1}, part))
+        if (!put_frame(recording, first ? rect : Rect{0, 0, 1, 1}, part,
+                       first ? transparent : NO_TRANSPARENT_COLOR))
             return fail_gif(recording);
         delay -= part;
     }
@@ -161,6 +175,26 @@ Rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const u
     }
     if (top < 0) return Rect{};
     return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+int unused_index(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
+                 const uint32_t* after_colours, Rect rect) {
+    std::array<bool, 256> used{};
+    bool any_unchanged = false;
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        const uint8_t* a = before + y * screen_width;
+        const uint8_t* b = after + y * screen_width;
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
+            if (before_colours[a[x]] == after_colours[b[x]]) {
+                any_unchanged = true;
+            } else {
+                used[b[x]] = true;
+            }
+        }
+    }
+    if (!any_unchanged) return -1;
+    const auto free = std::find(used.begin(), used.end(), false);
+    return free == used.end() ? -1 : static_cast<int>(free - used.begin());
 }
 
 uint64_t rounded_hundredths(uint64_t ns) {

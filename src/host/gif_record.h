@@ -1,7 +1,8 @@
 // Animated GIF recordings of what is shown, with the exact palette: every frame carries the
 // colours that were on screen (a local colour map wherever they differ from the file's
 // global one), nothing is quantised or dithered. After a full first frame each frame is the
-// smallest rectangle whose colours changed, left in place (no disposal), and the file loops
+// smallest rectangle whose colours changed, with the pixels in it that did not change left
+// transparent, each frame left in place (no disposal), and the file loops
 // for ever. Frames are written as they come, through giflib's streaming writer, into the
 // safe writer's temporary, so a recording that fails leaves no file behind.
 //
@@ -34,6 +35,11 @@ struct Rect {
 // not indices: a palette write recolours old pixels, and two entries may look the same.
 Rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
                   const uint32_t* after_colours);
+
+// An index that no changed pixel of rect takes in the new picture, to stand for the pixels
+// that look as before; -1 when every pixel of rect changed or every index is taken.
+int unused_index(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
+                 const uint32_t* after_colours, Rect rect);
 
 // Delays are whole hundredths taken between rounded timestamps, so that rounding errors never
 // add up, and none is under 2: browsers show 0 and 1 as a tenth of a second.

@@ -14,6 +14,7 @@ struct DecodedFrame {
     int left = 0, top = 0, width = 0, height = 0;
     int delay = 0;  // hundredths
     int disposal = 0;
+    int transparent = -1;
     bool local_map = false;
     std::array<uint32_t, 256> colours{};  // the map this frame is drawn with, 0x00RRGGBB
     std::vector<uint32_t> picture;        // the whole screen after this frame, composited
@@ -85,13 +86,14 @@ inline DecodedGif decode_gif(const std::string& path) {
         if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) {
             frame.delay = control.DelayTime;
             frame.disposal = control.DisposalMode;
+            frame.transparent = control.TransparentColor;
         }
         for (int y = 0; y < desc.Height; ++y) {
             for (int x = 0; x < desc.Width; ++x) {
                 const int sx = desc.Left + x, sy = desc.Top + y;
-                if (sx >= gif->SWidth || sy >= gif->SHeight) continue;
-                screen[static_cast<size_t>(sy) * gif->SWidth + sx] =
-                    frame.colours[image.RasterBits[static_cast<size_t>(y) * desc.Width + x]];
+                const int index = image.RasterBits[static_cast<size_t>(y) * desc.Width + x];
+                if (sx >= gif->SWidth || sy >= gif->SHeight || index == frame.transparent) continue;
+                screen[static_cast<size_t>(sy) * gif->SWidth + sx] = frame.colours[index];
             }
         }
         frame.picture = screen;
