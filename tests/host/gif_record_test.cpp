@@ -97,6 +97,42 @@ TEST(ChangedRect, CoversEveryPixelWhoseShownColourChanged) {
     }
 }
 
+TEST(UnusedIndex, StandsForUnchangedPixelsAndIsNoChangedPixelsIndex) {
+    struct Case {
+        const char* what;
+        std::function<void(Picture& after)> change;
+        Rect rect;
+        int expected;
+    };
+    const Case cases[] = {
+        {"changed pixels take 0 and 1",
+         [](Picture& p) {
+             p.frame[0] = 1;
+             p.frame[5] = 0;  // was 5: entry 0 is taken by a changed pixel
+         },
+         Rect{0, 0, 10, 1}, 2},
+        {"every pixel of the rectangle changed", [](Picture& p) { p.frame[0] = 7; },
+         Rect{0, 0, 1, 1}, -1},
+        {"changed pixels take every index",
+         [](Picture& p) {
+             p.frame[0] = 0;  // row 0 was 5, row 1 was 0
+             for (int x = 0; x < 255; ++x)
+                 p.frame[320 + x] = static_cast<uint8_t>(x + 1);
+         },
+         Rect{0, 0, 320, 2}, -1},
+    };
+    for (const Case& c : cases) {
+        Picture before;
+        before.fill(0, 0, 320, 1, 5);
+        Picture after = before;
+        c.change(after);
+        EXPECT_EQ(unused_index(before.frame.data(), before.colours.data(), after.frame.data(),
+                               after.colours.data(), c.rect),
+                  c.expected)
+            << c.what;
+    }
+}
+
 TEST(GifTiming, DelaysAreWholeHundredthsOfRoundedTimesAndNeverUnderTwo) {
     struct Case {
         const char* what;
