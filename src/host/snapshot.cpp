@@ -130,8 +130,12 @@ std::string capture_file_name(const std::tm& local, int number) {
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                   std::min(local.tm_sec, 59));
     std::string result = name;
-    if (number > 1) result += "-" + std::to_string(number);
-    return result + ".png";
+    if (number > 1) {
+        result += '-';
+        result += std::to_string(number);
+    }
+    result += ".png";
+    return result;
 }
 
 }  // namespace zandrel
