@@ -27,6 +27,8 @@ zandrel_need_packages() {
 }
 
 ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev)
+# What ./scripts/run needs besides the build: xdpyinfo, to see whether a display answers.
+ZANDREL_RUN_PACKAGES=(x11-utils)
 ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libclang-rt-dev
     procps python3 python3-pil)
 
@@ -36,4 +38,18 @@ zandrel_build() {
     shift
     cmake -S "$ZANDREL_ROOT" -B "$dir" -G Ninja "$@" >&2 || exit 1
     cmake --build "$dir" >&2 || exit 1
+}
+
+# The same with all of the build's output in a log file, which is named on failure: a run
+# that has nothing to build prints nothing.
+zandrel_build_quietly() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    local log="$dir/build.log"
+    if ! { cmake -S "$ZANDREL_ROOT" -B "$dir" -G Ninja "$@" && cmake --build "$dir"; } >"$log" 2>&1; then
+        echo "The build failed; its output is in $log:" >&2
+        tail -n 20 "$log" >&2
+        exit 1
+    fi
 }

@@ -5,9 +5,18 @@
 // loaded is one line on standard error naming the path and the loader's reason; the program
 // then runs as it does where no display can show a picture (its two lines of text), and the
 // status is 1, because unlike a missing display this is a broken installation.
+//
+// Text the program prints is checked to the last flush: standard output that cannot be
+// written (a full disk, a closed descriptor, a reader that went away) is one line on standard
+// error and status 1, never a silent success, and never death by SIGPIPE.
+#include <fcntl.h>
+#include <unistd.h>
 #include <ext/stdio_sync_filebuf.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,13 +34,79 @@ namespace {
 // half a megabyte more of the C++ library resident in a window run. The same unbuffered stdio
 // buffers as those of std::cout and std::cerr, and like them the error stream flushes the
 // output first.
+// The stdio buffer, keeping the reason of the first write that failed for the final report.
+struct CheckedBuffer : __gnu_cxx::stdio_sync_filebuf<char> {
+    using stdio_sync_filebuf::stdio_sync_filebuf;
+    int failure = 0;
+
+    // errno around one write: cleared for it, then the caller's again unless the write failed,
+    // so that a message whose stream flushes this one first still tells its own reason.
+    int begin() {
+        const int caller_errno = errno;
+        errno = 0;
+        return caller_errno;
+    }
+    void end(bool failed, int caller_errno) {
+        if (!failed) {
+            errno = caller_errno;
+        } else if (failure == 0) {
+            failure = errno != 0 ? errno : EIO;
+        }
+    }
+    std::streamsize xsputn(const char* text, std::streamsize size) override {
+        const int caller_errno = begin();
+        const std::streamsize done = stdio_sync_filebuf::xsputn(text, size);
+        end(done != size, caller_errno);
+        return done;
+    }
+    int sync() override {
+        const int caller_errno = begin();
+        const int result = stdio_sync_filebuf::sync();
+        end(result != 0, caller_errno);
+        return result;
+    }
+    int_type overflow(int_type c) override {
+        const int caller_errno = begin();
+        const int_type result = stdio_sync_filebuf::overflow(c);
+        end(traits_type::eq_int_type(result, traits_type::eof()), caller_errno);
+        return result;
+    }
+};
+
 struct TextStreams {
-    __gnu_cxx::stdio_sync_filebuf<char> out_buffer{stdout};
+    CheckedBuffer out_buffer{stdout};
     __gnu_cxx::stdio_sync_filebuf<char> err_buffer{stderr};
     std::ostream out{&out_buffer};
     std::ostream err{&err_buffer};
     TextStreams() { err.tie(&out); }
 };
+
+// Descriptors 0, 1 and 2 closed at start would be taken by the next file or connection opened
+// (the X connection, a snapshot), which would then receive what is meant for the terminal.
+// Standard output is opened read-only, so that text for a closed output still fails and is
+// reported rather than vanishing into /dev/null.
+void occupy_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+// The final flush of standard output and its error flag: the status, or 1 with the reason
+// (that of an earlier failed write when the streams saw one).
+int checked_output(int status, int earlier_failure = 0) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int reason = earlier_failure != 0 ? earlier_failure : errno;
+    if (flushed && std::ferror(stdout) == 0 && earlier_failure == 0) return status;
+    std::fprintf(stderr, "zandrel: cannot write standard output: %s\n",
+                 std::strerror(reason != 0 ? reason : EIO));
+    return status != 0 ? status : 1;
+}
 
 int run_window(const zandrel::Options& options) {
     zandrel::RealtimeSettings settings;
@@ -64,6 +139,9 @@ int run_window(const zandrel::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    occupy_standard_descriptors();
+    // A reader that went away is a write error (EPIPE), reported like any other.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     std::optional<zandrel::Options> options = zandrel::parse_options(args, error);
@@ -73,15 +151,16 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::fputs(zandrel::usage_text().c_str(), stdout);
-        return 0;
+        return checked_output(0);
     }
     if (options->version) {
         std::printf("zandrel %s\n", ZANDREL_VERSION);
-        return 0;
+        return checked_output(0);
     }
     if (options->draw_file) {
         TextStreams streams;
-        return zandrel::run_console(*options->draw_file, streams.out, streams.err);
+        const int status = zandrel::run_console(*options->draw_file, streams.out, streams.err);
+        return checked_output(status, streams.out_buffer.failure);
     }
     if (options->headless) {
         if (!options->script_file) {
@@ -95,7 +174,9 @@ int main(int argc, char** argv) {
         settings.capture_4x3 = options->capture_4x3;
         settings.arguments = options->tail;
         TextStreams streams;
-        return zandrel::run_headless(settings, streams.out, streams.err);
+        const int status = zandrel::run_headless(settings, streams.out, streams.err);
+        return checked_output(status, streams.out_buffer.failure);
     }
+    // The real-time host checks each of its writes and says so itself.
     return run_window(*options);
 }

@@ -1,9 +1,17 @@
 #include "cli/window_module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include "host/text.h"
 
 namespace zandrel {
 
@@ -19,39 +27,153 @@ std::string binary_dir() {
     return slash == std::string::npos ? std::string{} : text.substr(0, slash);
 }
 
-std::string window_module_path() {
-    const std::string dir = binary_dir();
-    if (dir.empty()) return window_module_file;  // left to the loader's search
-    const std::string beside = dir + "/" + window_module_file;
-    const std::string installed =
-        dir + "/" + window_module_installed_dir + "/" + window_module_file;
-    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
-    return beside;
+// dir/../lib/zandrel without the "..": the binary's folder is a real path, so its parent is.
+std::string installed_dir(const std::string& dir) {
+    std::string rest = window_module_installed_dir;
+    std::string base = dir;
+    while (rest.starts_with("../")) {
+        const size_t slash = base.rfind('/');
+        base = slash == std::string::npos ? std::string{} : base.substr(0, slash);
+        rest.erase(0, 3);
+    }
+    return base + "/" + rest;
+}
+
+bool read_at(int fd, void* data, size_t size, uint64_t offset) {
+    return pread(fd, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+// The machine field of the running binary's own header, 0 when it cannot be read.
+uint16_t own_machine() {
+    ElfW(Ehdr) header{};
+    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const bool got = read_at(fd, &header, sizeof header, 0);
+    close(fd);
+    return got ? header.e_machine : 0;
+}
+
+bool check_open_module(int fd, uint64_t size, std::string& reason) {
+    ElfW(Ehdr) header{};
+    if (size < sizeof header || !read_at(fd, &header, sizeof header, 0) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+        reason = "not an ELF file";
+        return false;
+    }
+    const unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+    const uint16_t machine = own_machine();
+    if (header.e_ident[EI_CLASS] != own_class || header.e_ident[EI_VERSION] != EV_CURRENT ||
+        (machine != 0 && header.e_machine != machine)) {
+        reason = "an ELF file for another machine";
+        return false;
+    }
+    if (header.e_type != ET_DYN) {
+        reason = "not a shared object";
+        return false;
+    }
+    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 || header.e_phoff > size ||
+        (size - header.e_phoff) / sizeof(ElfW(Phdr)) < header.e_phnum) {
+        reason = "its program headers lie outside its " + std::to_string(size) + " bytes";
+        return false;
+    }
+    // The loader maps every segment from the file; a part past the end is a bus error on the
+    // first touch, not an error it could report.
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        if (!read_at(fd, &segment, sizeof segment, header.e_phoff + i * sizeof segment)) {
+            reason = "its program headers cannot be read";
+            return false;
+        }
+        if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset) {
+            reason = "truncated: its segments reach past its " + std::to_string(size) + " bytes";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The loader's message without the path it starts with, which the caller shows quoted.
+std::string loader_reason(const std::string& path) {
+    const char* text = dlerror();
+    std::string reason = text != nullptr ? text : "unknown error";
+    if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
+    return reason;
 }
 
 }  // namespace
 
-const zw_table* load_window_module(std::string& error) {
-    const std::string path = window_module_path();
+bool check_module_file(const std::string& path, std::string& reason) {
+    // Non-blocking, so that a FIFO planted at the name cannot hold the start up.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0;
+    if (!ok) {
+        reason = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+        ok = false;
+    } else {
+        ok = check_open_module(fd, static_cast<uint64_t>(st.st_size), reason);
+    }
+    close(fd);
+    return ok;
+}
+
+std::vector<std::string> window_module_paths() {
+    const std::string dir = binary_dir();
+    if (dir.empty()) return {window_module_file};  // left to the loader's search
+    return {dir + "/" + window_module_file, installed_dir(dir) + "/" + window_module_file};
+}
+
+const zw_table* load_window_module_from(const std::vector<std::string>& paths, std::string& error) {
+    // The first path that holds anything is the module; only a missing one sends on.
+    const std::string* path = nullptr;
+    for (const std::string& candidate : paths) {
+        struct stat st {};
+        if (lstat(candidate.c_str(), &st) == 0 || errno != ENOENT) {
+            path = &candidate;
+            break;
+        }
+    }
+    if (path == nullptr) {
+        error = "cannot load the window module: it is not at ";
+        for (size_t i = 0; i < paths.size(); ++i)
+            error += (i == 0 ? "" : i + 1 == paths.size() ? " nor at " : ", ") + quoted(paths[i]);
+        return nullptr;
+    }
+    const std::string shown = "cannot load the window module " + quoted(*path) + ": ";
+    std::string reason;
+    if (path->find('/') != std::string::npos && !check_module_file(*path, reason)) {
+        error = shown + reason;
+        return nullptr;
+    }
     // Global, as if linked: a preloaded tool that wraps SDL calls (a present logger, a
     // tracer) then finds SDL's own definitions behind its own.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    void* module = dlopen(path->c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (module == nullptr) {
-        error = "cannot load the window module " + path + ": " + dlerror();
+        error = shown + loader_reason(*path);
         return nullptr;
     }
     auto entry = reinterpret_cast<zw_table_entry>(dlsym(module, ZW_TABLE_ENTRY));
     if (entry == nullptr) {
-        error = "cannot load the window module " + path + ": " + dlerror();
+        error = shown + loader_reason(*path);
         return nullptr;
     }
     const zw_table* table = entry(ZW_TABLE_VERSION);
     if (table == nullptr || table->size < sizeof(zw_table)) {
-        error = "the window module " + path + " is not from this zandrel";
+        error = "the window module " + quoted(*path) + " is not from this zandrel";
         return nullptr;
     }
     // The module stays loaded: what SDL registered to run at exit lives in it.
     return table;
+}
+
+const zw_table* load_window_module(std::string& error) {
+    return load_window_module_from(window_module_paths(), error);
 }
 
 }  // namespace zandrel

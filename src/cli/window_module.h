@@ -2,10 +2,12 @@
 // servers, ...) live in it, so that the runs that never open a window (--headless, --draw,
 // --help) never load them. The binary opens it only when a window is asked for and looks up
 // its table. It is looked for next to the binary's real path (the build folder), then in the
-// private folder of the installed layout.
+// private folder of the installed layout. The file is checked before the loader maps it: a
+// truncated or corrupt module is an error naming it, not a bus error inside the loader.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "window/window_table.h"
 
@@ -18,5 +20,16 @@ inline constexpr const char* window_module_installed_dir = "../lib/zandrel";
 
 // The window table of the module, or nullptr with a one-line reason in error.
 const zw_table* load_window_module(std::string& error);
+
+// Where the module is looked for, in order.
+std::vector<std::string> window_module_paths();
+
+// The same from the given paths: the first that exists is the module; when none does, the
+// error names them all.
+const zw_table* load_window_module_from(const std::vector<std::string>& paths, std::string& error);
+
+// True when the file is a regular file holding a shared object for this machine whose
+// program headers and segments lie within it; otherwise false with the reason.
+bool check_module_file(const std::string& path, std::string& reason);
 
 }  // namespace zandrel

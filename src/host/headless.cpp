@@ -18,13 +18,11 @@
 #include "host/runner.h"
 #include "host/script.h"
 #include "host/snapshot.h"
+#include "host/text.h"
 
 namespace zandrel {
 
 namespace {
-
-// More reasons than this for one script would only bury the first ones.
-constexpr size_t max_reported_errors = 20;
 
 struct HeadlessRun {
     const Script* script = nullptr;
@@ -179,7 +177,9 @@ TimeOfDay time_of_day(void* context) {
     return static_cast<HeadlessRun*>(context)->time;
 }
 
-bool read_file(const std::string& path, std::string& text, std::string& reason) {
+// The whole file up to limit bytes; a longer one is refused as soon as it passes the limit,
+// so an endless file or pipe ends too.
+bool read_file(const std::string& path, size_t limit, std::string& text, std::string& reason) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         reason = std::strerror(errno);
@@ -187,13 +187,21 @@ bool read_file(const std::string& path, std::string& text, std::string& reason) 
     }
     char buffer[65536];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    int error = errno;
+    bool too_long = false;
+    while (!too_long && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        too_long = text.size() + got > limit;
+        if (!too_long) text.append(buffer, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
     std::fclose(file);
-    if (failed) reason = std::strerror(error);
-    return !failed;
+    if (too_long) {
+        reason = "longer than " + std::to_string(limit / (1024 * 1024)) +
+                 " MB; a script is at most " + std::to_string(limit) + " bytes";
+    } else if (failed) {
+        reason = std::strerror(error);
+    }
+    return !too_long && !failed;
 }
 
 }  // namespace
@@ -201,18 +209,19 @@ bool read_file(const std::string& path, std::string& text, std::string& reason) 
 int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err) {
     std::string text;
     std::string reason;
-    if (!read_file(settings.script_file, text, reason)) {
-        err << "zandrel: cannot read " << settings.script_file << ": " << reason << '\n';
+    if (!read_file(settings.script_file, max_script_bytes, text, reason)) {
+        err << "zandrel: cannot read " << quoted(settings.script_file) << ": " << reason << '\n';
         return 2;
     }
     const Script script = read_script(text);
+    std::string().swap(text);
     if (!script.errors.empty()) {
-        for (size_t i = 0; i < script.errors.size() && i < max_reported_errors; ++i) {
-            err << script.errors[i] << '\n';
-        }
-        if (script.errors.size() > max_reported_errors) {
-            err << "... and " << script.errors.size() - max_reported_errors
-                << " more lines that cannot be read\n";
+        for (const std::string& error : script.errors)
+            err << error << '\n';
+        if (script.more_errors > 0) {
+            err << "... and " << script.more_errors
+                << (script.more_errors == 1 ? " more line" : " more lines")
+                << " that cannot be read\n";
         }
         return 2;
     }
@@ -257,11 +266,19 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
         if (!outcome.failure.empty()) err << "zandrel: " << outcome.failure << '\n';
     }
     if (!run.script_ended) {
-        // The program ended by itself; say so if the script wanted more of it.
+        // The program ended by itself; say so if the script wanted more of it. The first line
+        // left over is a note; a picture asked for and not written fails the run, and each
+        // such line is named (up to a few).
+        bool noted = false;
+        size_t snaps_named = 0;
         for (size_t i = run.next; i < script.lines.size(); ++i) {
-            if (script.lines[i].command.verb != ScriptVerb::end) {
+            const ScriptVerb verb = script.lines[i].command.verb;
+            if (verb == ScriptVerb::end) continue;
+            if (verb == ScriptVerb::snap) run.snapshot_failed = true;
+            if (!noted || (verb == ScriptVerb::snap && snaps_named < max_script_errors)) {
                 report(run, script.lines[i], "not run: the program had ended");
-                break;
+                snaps_named += verb == ScriptVerb::snap;
+                noted = true;
             }
         }
     }

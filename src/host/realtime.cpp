@@ -55,6 +55,7 @@ struct RealtimeHost {
     uint64_t look_wall_ns = 0;
     KeyPairing keys;
     uint64_t waited_at_work_ns = UINT64_MAX;  // work_ns when the program last only waited
+    int text_failure = 0;                     // the errno of the first terminal write that failed
 
     // --record: every picture shown, at the time it was presented.
     std::unique_ptr<GifRecording> recording;
@@ -304,8 +305,9 @@ bool open_graphics(void* context) {
 }
 
 void write_text(void* context, std::string_view text) {
-    const RealtimeHost& r = *static_cast<RealtimeHost*>(context);
-    r.system->write_text(r.system->context, text);
+    RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    const int failure = r.system->write_text(r.system->context, text);
+    if (r.text_failure == 0) r.text_failure = failure;
 }
 
 TimeOfDay time_of_day(void* context) {
@@ -349,9 +351,11 @@ TimeOfDay process_time_of_day(void*) {
                      static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
-void process_write_text(void*, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+int process_write_text(void*, std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return 0;
+    return errno != 0 ? errno : EIO;
 }
 
 void process_write_error(void*, std::string_view line) {
@@ -424,6 +428,11 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
     if (!outcome.failure.empty()) system.write_error(system.context, "zandrel: " + outcome.failure);
     if (settings.stats && window != nullptr)
         report_stats(*r, system.now_ns(system.context) - r->start_ns);
+    if (r->text_failure != 0) {
+        system.write_error(system.context, std::string("zandrel: cannot write standard output: ") +
+                                               std::strerror(r->text_failure));
+        if (outcome.status == 0) return 1;
+    }
     // A recording that could not be written is a failure of the run.
     if (r->record_failed && outcome.status == 0) return 1;
     return outcome.status;

@@ -48,7 +48,8 @@ struct RealtimeSystem {
     uint64_t (*now_ns)(void* context) = nullptr;  // a monotonic clock
     void (*sleep_until_ns)(void* context, uint64_t wake_ns) = nullptr;
     TimeOfDay (*time_of_day)(void* context) = nullptr;
-    void (*write_text)(void* context, std::string_view text) = nullptr;   // standard output
+    // Standard output, written through: 0, or the errno of a write that failed.
+    int (*write_text)(void* context, std::string_view text) = nullptr;
     void (*write_error)(void* context, std::string_view line) = nullptr;  // standard error
     double (*cpu_seconds)(void* context) = nullptr;  // the process's CPU time, for --stats
     std::tm (*local_time)(void* context) = nullptr;  // the local date and time, for captures
@@ -58,7 +59,7 @@ struct RealtimeSystem {
 RealtimeSystem process_system();
 
 // Runs the program with the picture in the window the table opens (none: nullptr) and returns
-// its exit status.
+// its exit status; text that could not be written is one line on standard error and status 1.
 int run_realtime(const RealtimeSettings& settings, const zw_table* window,
                  const RealtimeSystem& system);
 

@@ -17,8 +17,11 @@ namespace zandrel {
 namespace {
 
 std::string cannot_write(const std::string& target, int error_number) {
-    return "cannot write " + quoted(target) + ": " +
-           std::strerror(error_number != 0 ? error_number : EIO);
+    std::string text = "cannot write ";
+    text += quoted(target);
+    text += ": ";
+    text += std::strerror(error_number != 0 ? error_number : EIO);
+    return text;
 }
 
 // The folder part with its slash ("" for a bare name) and the last part.
@@ -64,7 +67,9 @@ bool safe_file_begin(const std::string& target, SafeFile& file, std::string& err
     split_path(target, folder, name);
     // A short part of the name keeps the temporary recognisable and far under the name limit,
     // so a target of the longest allowed name still has room beside it.
-    const std::string stem = "." + name.substr(0, 32) + ".";
+    std::string stem = ".";
+    stem.append(name, 0, 32);
+    stem += '.';
 
     struct stat old {};
     const bool replacing = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);

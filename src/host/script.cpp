@@ -224,23 +224,34 @@ Script read_script(std::string_view text) {
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
         auto read = read_script_line(line);
-        if (auto* reason = std::get_if<std::string>(&read)) {
-            script.errors.push_back("line " + std::to_string(number) + ": " + *reason);
-            continue;
+        if (script.lines.size() == max_script_commands &&
+            std::holds_alternative<ScriptCommand>(read) &&
+            std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
+            read = "more than " + std::to_string(max_script_commands) +
+                   " commands; a script holds at most that many";
         }
-        const ScriptVerb verb = std::get<ScriptCommand>(read).verb;
-        std::string unpaired;
-        if (verb == ScriptVerb::record && recording_since != 0) {
-            unpaired = "record: the recording of line " + std::to_string(recording_since) +
+        // A recording is started and stopped in pairs.
+        if (auto* command = std::get_if<ScriptCommand>(&read)) {
+            if (command->verb == ScriptVerb::record && recording_since != 0) {
+                read = "record: the recording of line " + std::to_string(recording_since) +
                        " is still going; record stop first";
-        } else if (verb == ScriptVerb::record_stop && recording_since == 0) {
-            unpaired = "record stop without a recording going";
+            } else if (command->verb == ScriptVerb::record_stop && recording_since == 0) {
+                read = std::string("record stop without a recording going");
+            } else if (command->verb == ScriptVerb::record) {
+                recording_since = number;
+            } else if (command->verb == ScriptVerb::record_stop) {
+                recording_since = 0;
+            }
         }
-        if (!unpaired.empty()) {
-            script.errors.push_back("line " + std::to_string(number) + ": " + unpaired);
-        } else if (verb != ScriptVerb::none) {
-            if (verb == ScriptVerb::record) recording_since = number;
-            if (verb == ScriptVerb::record_stop) recording_since = 0;
+        if (auto* reason = std::get_if<std::string>(&read)) {
+            if (script.errors.empty()) std::vector<ScriptLine>().swap(script.lines);
+            if (script.errors.size() < max_script_errors) {
+                script.errors.push_back("line " + std::to_string(number) + ": " + *reason);
+            } else {
+                ++script.more_errors;
+            }
+        } else if (script.errors.empty() &&
+                   std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
             script.lines.push_back(ScriptLine{number, std::move(std::get<ScriptCommand>(read))});
         }
     }

@@ -33,7 +33,8 @@ struct ScriptCommand {
     std::string path;                    // snap, record
 };
 
-inline constexpr uint64_t max_wait_polls = 1'000'000'000'000;
+// One wait runs at most this many polls: on the slowest patterns that is hours, not years.
+inline constexpr uint64_t max_wait_polls = 1'000'000'000;
 inline constexpr uint64_t max_ticks = UINT32_MAX;
 
 // Reads one line, without its line end; on failure the reason, without a line number.
@@ -47,12 +48,26 @@ struct ScriptLine {
     ScriptCommand command;
 };
 
+// A script file is read up to this size; anything longer (an endless file such as /dev/zero
+// or a pipe that never ends) is refused.
+inline constexpr size_t max_script_bytes = 64 * 1024 * 1024;
+
+// And holds at most this many commands: read, a command takes about a hundred bytes, so a
+// script stays near 100 MB however its 64 MB are filled.
+inline constexpr size_t max_script_commands = 1'000'000;
+
+// Only the first few reasons are kept: more would bury them, and a huge file of bad lines
+// would otherwise hold a reason for each.
+inline constexpr size_t max_script_errors = 20;
+
 struct Script {
     std::vector<ScriptLine> lines;    // the commands, blank lines and comments left out
-    std::vector<std::string> errors;  // "line N: REASON", one for every line that cannot be read
+    std::vector<std::string> errors;  // "line N: REASON" for the first lines that cannot be read
+    size_t more_errors = 0;           // lines that cannot be read beyond those
 };
 
-// Reads a whole script; lines end in "\n" or "\r\n".
+// Reads a whole script; lines end in "\n" or "\r\n". Once a line cannot be read, the
+// commands after it are only checked, not kept.
 Script read_script(std::string_view text);
 
 }  // namespace zandrel

@@ -1,5 +1,8 @@
 #include "host/headless.h"
 
+#include "host/script.h"
+#include "host/text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,7 +116,7 @@ TEST_F(Headless, ABadLineStopsTheRunBeforeTheProgramStarts) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              "line 4: wait needs a whole number of polls from 1 to 1000000000000, not '0'\n");
+              "line 4: wait needs a whole number of polls from 1 to 1000000000, not '0'\n");
     EXPECT_FALSE(fs::exists(dir / "early.raw"));
 }
 
@@ -132,7 +135,8 @@ TEST_F(Headless, AScriptThatCannotBeReadExitsWithStatus2) {
         RunResult result = run_file(options);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "zandrel: cannot read " + c.file.string() + ": " + c.reason + "\n");
+        EXPECT_EQ(result.err, "zandrel: cannot read " + zandrel::quoted(c.file.string()) + ": " +
+                                  c.reason + "\n");
     }
 }
 
@@ -211,12 +215,60 @@ TEST_F(Headless, ASnapshotThatCannotBeWrittenFailsTheRunButNotTheRest) {
     EXPECT_TRUE(fs::exists(dir / "ok.png"));
 }
 
-TEST_F(Headless, LinesAfterTheProgramHasEndedAreReported) {
-    RunResult result = run("key space q x\nwait 100\nsnap $/late.png\nend\n");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "Goodbye...\n");
-    EXPECT_EQ(result.err, "line 3: not run: the program had ended\n");
-    EXPECT_FALSE(fs::exists(dir / "late.png"));
+TEST_F(Headless, LinesAfterTheProgramHasEndedAreReportedAndAMissedSnapFailsTheRun) {
+    struct Case {
+        const char* script;
+        bool no_vga;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"key space q x\nwait 100\nkey a\nend\n", false, 0,
+         "line 3: not run: the program had ended\n"},
+        {"key space q x\nwait 100\nsnap $/late.png\nend\n", false, 1,
+         "line 3: not run: the program had ended\n"},
+        {"key space q x\nwait 100\ntick 5\nkey a\nsnap $/late.png\nsnap $/later.raw\n", false, 1,
+         "line 3: not run: the program had ended\nline 5: not run: the program had ended\n"
+         "line 6: not run: the program had ended\n"},
+        {"wait 1\nsnap $/late.png\n", true, 1, "line 2: not run: the program had ended\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        RunResult result = run(c.script, c.no_vga);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_FALSE(fs::exists(dir / "late.png"));
+    }
+}
+
+TEST_F(Headless, EndlessOrHugeScriptsAndFloodsOfBadLinesEndWithStatus2) {
+    const std::string too_long = ": longer than 64 MB; a script is at most 67108864 bytes\n";
+    const fs::path huge = dir / "huge.script";
+    {
+        std::ofstream out(huge, std::ios::binary);
+        const std::string line = "# a comment line that makes the file long\n";
+        for (size_t written = 0; written <= max_script_bytes; written += line.size())
+            out << line;
+    }
+    for (const fs::path& file : {fs::path("/dev/zero"), huge}) {
+        SCOPED_TRACE(file);
+        HeadlessSettings options;
+        options.script_file = file.string();
+        RunResult result = run_file(options);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "zandrel: cannot read " + zandrel::quoted(file.string()) + too_long);
+    }
+
+    std::string flood;
+    for (int i = 0; i < 100000; ++i)
+        flood += "jump\n";
+    RunResult result = run(flood);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 21);
+    EXPECT_NE(result.err.find("line 20: unknown command 'jump'"), std::string::npos);
+    EXPECT_TRUE(result.err.ends_with("\n... and 99980 more lines that cannot be read\n"))
+        << result.err.substr(result.err.size() - 100);
 }
 
 TEST_F(Headless, TheTourShowsEveryPatternAndSaysGoodbye) {

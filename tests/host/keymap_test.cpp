@@ -16,6 +16,10 @@ std::string describe(const std::vector<KeyText>& keys) {
         if (!out.empty()) out += ' ';
         if (key.length == 2) {
             out += "NUL " + std::to_string(static_cast<uint8_t>(key.bytes[1]));
+        } else if (static_cast<uint8_t>(key.bytes[0]) >= 0x80) {
+            const char hex[] = "0123456789ABCDEF";
+            const auto byte = static_cast<uint8_t>(key.bytes[0]);
+            out += std::string("0x") + hex[byte >> 4] + hex[byte & 0xF];
         } else if (static_cast<uint8_t>(key.bytes[0]) < 0x20 || key.bytes[0] == 0x7F) {
             out += "^" + std::to_string(static_cast<uint8_t>(key.bytes[0]));
         } else {
@@ -69,7 +73,10 @@ TEST(KeymapTest, KeysBecomeTheTextsOfThePcKeyboard) {
         {"space", ZW_SCANCODE_SPACE, ZW_KEY_SPACE, none, " ", " "},
         {"AZERTY a (the Q position)", ZW_SCANCODE_Q, ZW_KEY_a, none, "a", "a"},
         {"AltGr-q on a German layout", ZW_SCANCODE_Q, ZW_KEY_q, altgr, "@", "@"},
-        {"a non-ASCII character", ZW_SCANCODE_APOSTROPHE, 0xE9, none, "\xC3\xA9", "(nothing)"},
+        {"e acute on a French layout", ZW_SCANCODE_2, 0xE9, none, "\xC3\xA9", "0x82"},
+        {"AltGr-E on a German layout: the euro sign", static_cast<zw_scancode>(8), 'e', altgr,
+         "\xE2\x82\xAC", "0xFE"},
+        {"Shift-a umlaut", ZW_SCANCODE_APOSTROPHE, 0xE4, shift, "\xC3\x84", "0x8E"},
         {"keypad 8 with Num Lock", ZW_SCANCODE_KP_8, ZW_KEY_KP_8, num, "8", "8"},
         {"keypad divide", ZW_SCANCODE_KP_DIVIDE, ZW_KEY_KP_DIVIDE, none, "/", "/"},
         // Control codes come from the layout's key code.
@@ -176,9 +183,41 @@ TEST(KeymapTest, TheSwallowedTextBelongsOnlyToItsOwnKey) {
         EXPECT_EQ(describe(type(pairing, p)), p.expected) << p.what;
 
     KeyText out[4];
-    ASSERT_EQ(text_input(pairing, "xy\xC3\xA9z", out, 4), 3u);
-    EXPECT_EQ(describe({out[0], out[1], out[2]}), "x y z");
+    ASSERT_EQ(text_input(pairing, "xy\xC3\xA9z", out, 4), 4u);
+    EXPECT_EQ(describe({out[0], out[1], out[2], out[3]}), "x y 0x82 z");
     EXPECT_EQ(text_input(pairing, "abcdef", out, 4), 4u) << "never more than there is room for";
+}
+
+TEST(KeymapTest, TextOutsideAsciiIsTheCodePageByteOrTheStandIn) {
+    const struct {
+        const char* what;
+        const char* text;  // UTF-8, as a text event carries it
+        const char* expected;
+    } cases[] = {
+        {"e acute, u umlaut, sharp s, A umlaut", "\xC3\xA9\xC3\xBC\xC3\x9F\xC3\x84",
+         "0x82 0x81 0xE1 0x8E"},
+        {"the first and last letters of the page", "\xC3\x87\xC3\xBF", "0x80 0x98"},
+        {"pound, n tilde, one half, degree", "\xC2\xA3\xC3\xB1\xC2\xBD\xC2\xB0",
+         "0x9C 0xA4 0xAB 0xF8"},
+        {"Greek small alpha, pi and the infinity sign", "\xCE\xB1\xCF\x80\xE2\x88\x9E",
+         "0xE0 0xE3 0xEC"},
+        {"a box-drawing corner and the no-break space", "\xE2\x94\x8C\xC2\xA0", "0xDA 0xFF"},
+        {"euro, a CJK character, an emoji", "\xE2\x82\xAC\xE6\x97\xA5\xF0\x9F\x98\x80",
+         "0xFE 0xFE 0xFE"},
+        {"a lone lead byte, an overlong slash, a surrogate", "\xC3 \xC0\xAF \xED\xA0\x80",
+         "0xFE   0xFE 0xFE   0xFE 0xFE 0xFE"},
+        {"a C1 control and DEL are no text",
+         "a\xC2\x85\x7F"
+         "b",
+         "a b"},
+    };
+    for (const auto& c : cases) {
+        KeyPairing pairing;
+        KeyText out[16];
+        const size_t n = text_input(pairing, c.text, out, 16);
+        EXPECT_EQ(describe(std::vector<KeyText>(out, out + n)), c.expected) << c.what;
+    }
+    EXPECT_EQ(unmapped_character_byte, 0xFE);
 }
 
 TEST(KeymapTest, AltEnterTogglesFullScreen) {

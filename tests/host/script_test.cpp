@@ -35,7 +35,7 @@ TEST(ScriptLine, ReadsEveryCommand) {
     const Case cases[] = {
         {"wait 1", ScriptVerb::wait, 1, ""},
         {" \twait   514\t ", ScriptVerb::wait, 514, ""},
-        {"wait 1000000000000", ScriptVerb::wait, 1'000'000'000'000, ""},
+        {"wait 1000000000", ScriptVerb::wait, 1'000'000'000, ""},
         {"Wait 007", ScriptVerb::wait, 7, ""},
         {"tick 18", ScriptVerb::tick, 18, ""},
         {"tick 4294967295", ScriptVerb::tick, 4294967295u, ""},
@@ -145,7 +145,7 @@ TEST(ScriptLine, KeyTakesSeveralKeysInOrder) {
 }
 
 TEST(ScriptLine, BadLinesSayWhatIsWrong) {
-    const std::string polls = "wait needs a whole number of polls from 1 to 1000000000000, not ";
+    const std::string polls = "wait needs a whole number of polls from 1 to 1000000000, not ";
     const std::string ticks = "tick needs a whole number of clock ticks from 1 to 4294967295, not ";
     const std::string time_form = "time needs H:M:S or H:M:S.hh (00:00:00.00 to 23:59:59.99)";
     const std::string keys =
@@ -158,12 +158,12 @@ TEST(ScriptLine, BadLinesSayWhatIsWrong) {
     const Case cases[] = {
         {"wiat 5", "unknown command 'wiat' (wait, key, tick, time, snap, record or end)"},
         {"snap", "snap needs a file name ending in .raw or .png"},
-        {"wait", "wait needs a number of polls from 1 to 1000000000000"},
+        {"wait", "wait needs a number of polls from 1 to 1000000000"},
         {"wait 0", polls + "'0'"},
         {"wait -1", polls + "'-1'"},
         {"wait 1.5", polls + "'1.5'"},
         {"wait 5 6", polls + "'5 6'"},
-        {"wait 1000000000001", polls + "'1000000000001'"},
+        {"wait 1000000001", polls + "'1000000001'"},
         {"wait 99999999999999999999999", polls + "'99999999999999999999999'"},
         {"tick", "tick needs a number of clock ticks from 1 to 4294967295"},
         {"tick 0", ticks + "'0'"},
@@ -215,10 +215,38 @@ TEST(Script, KeepsCommandsWithTheirLineNumbersAndReportsEveryBadLine) {
     EXPECT_EQ(good.lines[1].command.path, "title.png");  // no carriage return left over
 
     const Script bad = read_script("wait 1\n\nwait\nkey q\njump\n");
-    EXPECT_EQ(bad.errors, (std::vector<std::string>{
-                              "line 3: wait needs a number of polls from 1 to 1000000000000",
-                              "line 5: unknown command 'jump' (wait, key, tick, time, snap, record or end)",
-                          }));
+    EXPECT_EQ(bad.errors,
+              (std::vector<std::string>{
+                  "line 3: wait needs a number of polls from 1 to 1000000000",
+                  "line 5: unknown command 'jump' (wait, key, tick, time, snap, record or end)",
+              }));
+
+    EXPECT_TRUE(bad.lines.empty());  // nothing of a script with errors is run
+    EXPECT_EQ(bad.more_errors, 0u);
+
+    std::string flood = "wait 1\n";
+    for (size_t i = 0; i < max_script_errors + 3; ++i)
+        flood += "jump\nkey q\n";
+    const Script many = read_script(flood);
+    EXPECT_EQ(many.errors.size(), max_script_errors);
+    EXPECT_EQ(many.errors.back().rfind("line " + std::to_string(2 * max_script_errors) + ": ", 0),
+              0u);
+    EXPECT_EQ(many.more_errors, 3u);
+    EXPECT_TRUE(many.lines.empty());
+
+    std::string longest;
+    for (size_t i = 0; i < max_script_commands; ++i)
+        longest += "wait 1\n";
+    EXPECT_EQ(read_script(longest + "# and a comment\n").lines.size(), max_script_commands);
+    const Script beyond = read_script(longest + "\nkey a\njump\n");
+    const std::string number = std::to_string(max_script_commands);
+    EXPECT_EQ(beyond.errors,
+              (std::vector<std::string>{
+                  "line " + std::to_string(max_script_commands + 2) + ": more than " + number +
+                      " commands; a script holds at most that many",
+                  "line " + std::to_string(max_script_commands + 3) +
+                      ": unknown command 'jump' (wait, key, tick, time, snap, record or end)"}));
+    EXPECT_TRUE(beyond.lines.empty());
 
     EXPECT_TRUE(read_script("").lines.empty());
     EXPECT_TRUE(read_script("").errors.empty());

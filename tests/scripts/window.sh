@@ -217,7 +217,7 @@ status=$?
 cmp -s "$work/stdout.txt" "$work/expected" ||
     fail "without the window module standard output is '$(cat "$work/stdout.txt")'"
 [ "$(wc -l <"$work/stderr.txt")" -eq 1 ] &&
-    grep -q "window module $work/alone/zandrel-window.so" "$work/stderr.txt" ||
+    grep -q "cannot load the window module: it is not at " "$work/stderr.txt" ||
     fail "without the window module standard error is '$(cat "$work/stderr.txt")'"
 if command -v readelf >/dev/null 2>&1; then
     readelf -d "$bin" | grep -q 'NEEDED.*libSDL2' && fail "the binary itself links SDL"
