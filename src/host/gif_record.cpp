@@ -31,8 +31,10 @@ bool fail(GifRecording& recording, const std::string& reason) {
 
 bool fail_gif(GifRecording& recording) {
     const int code = recording.gif != nullptr ? recording.gif->Error : 0;
-    // A write that failed in the C library leaves its reason in errno.
-    if (code == E_GIF_ERR_WRITE_FAILED && errno != 0) return fail(recording, std::strerror(errno));
+    // A write that failed in the C library leaves its reason in errno; giflib's own text
+    // guesses at a full disk.
+    if ((code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL) && errno != 0)
+        return fail(recording, std::strerror(errno));
     return fail(recording, gif_reason(code));
 }
 
@@ -274,8 +276,9 @@ bool gif_finish(GifRecording& recording, uint64_t t_ns, std::string& error) {
         const int closed = EGifCloseFile(recording.gif, &code);
         recording.gif = nullptr;
         if (closed == GIF_ERROR) {
-            fail(recording, code == E_GIF_ERR_CLOSE_FAILED && errno != 0 ? std::strerror(errno)
-                                                                         : gif_reason(code));
+            const bool in_errno = code == E_GIF_ERR_CLOSE_FAILED ||
+                                  code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL;
+            fail(recording, in_errno && errno != 0 ? std::strerror(errno) : gif_reason(code));
         } else if (!safe_file_commit(recording.file, error)) {
             recording.failed = true;
             recording.error = error;

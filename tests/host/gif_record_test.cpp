@@ -1,10 +1,16 @@
 #include "host/gif_record.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -320,6 +326,39 @@ TEST_F(GifFile, ARecordingThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
     ASSERT_TRUE(gif_add(*recording, p.frame.data(), p.colours.data(), 0));
     gif_abandon(*recording);
     EXPECT_TRUE(files().empty());
+}
+
+TEST_F(GifFile, AWriteThatFailsMidwayEndsTheRecordingWithItsReason) {
+    // A file size limit makes the writes fail with EFBIG part way, as a full disk would.
+    const std::string path = (dir / "big.gif").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{20'000, 20'000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        if (!gif_begin(*recording, path, capture_scale(true), error)) _exit(10);
+        Picture p;
+        bool failed = false;
+        for (int i = 0; i < 50 && !failed; ++i) {
+            for (int y = 0; y < 200; ++y)
+                p.fill(0, y, 320, 1, static_cast<uint8_t>(i * 7 + y * 13));  // hard to pack
+            failed = !gif_add(*recording, p.frame.data(), p.colours.data(), i * 100 * ms);
+        }
+        if (!failed)
+            failed = !gif_finish(*recording, 60 * ms * 100, error);
+        else
+            error = recording->error;
+        const bool says_why = error.find("big.gif") != std::string::npos &&
+                              error.find(std::strerror(EFBIG)) != std::string::npos;
+        _exit(!failed ? 11 : !says_why ? 12 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no start, 11: no failure, 12: no reason";
+    EXPECT_TRUE(files().empty()) << "a failed recording left a file";
 }
 
 // The scripted run. The same keys on a host of the test's own give the modelled time at the
