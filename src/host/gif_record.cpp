@@ -90,6 +90,11 @@ bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transpare
         map = GifMakeMapObject(256, recording.map_colours.data());
         if (map == nullptr) return false;
     }
+    if (map == nullptr && gif->Image.ColorMap != nullptr) {
+        // giflib drops, rather than frees, its copy of the last local map when a frame has none.
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
     const PictureScale scale = recording.scale;
     const int ok =
         EGifPutImageDesc(gif, rect.x * scale.across, rect.y * scale.down, rect.width * scale.across,

@@ -146,10 +146,6 @@ elif command == 'gif':  # frames, total delay in ms; the last frame composited t
 PY
 pictures() { "$python" "$work/pictures.py" "$@"; }
 
-window_id() {
-    timeout 20 xdotool search --sync --onlyvisible --name '^Zandrel$' 2>/dev/null | head -1
-}
-
 capture_window() {
     xwd -id "$1" -silent >"$work/capture.xwd" 2>/dev/null &&
         convert "$work/capture.xwd" "$work/$2" 2>/dev/null
@@ -158,11 +154,19 @@ capture_window() {
 shots() { find "$work/shots" -name 'zandrel-*.png' | sort; }
 
 mkdir -p "$work/shots"
-start=$(date +%s.%N)
 "$bin" --speed 2 --record "$work/run.gif" --capture-dir "$work/shots" >"$work/stdout.txt" \
     2>"$work/stderr.txt" &
 app_pid=$!
-wid=$(window_id)
+# The recording starts with the first picture, as the window appears: look for it often, so
+# that the wall time starts then too (a slow start-up, as under the sanitizers, is not in it).
+wid=
+for _ in $(seq 1000); do
+    wid=$(xdotool search --onlyvisible --name '^Zandrel$' 2>/dev/null | head -1)
+    [ -n "$wid" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.02
+done
+start=$(date +%s.%N)
 [ -n "$wid" ] || fail "no window called Zandrel appeared"
 timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 sleep 0.3
@@ -226,6 +230,7 @@ for shot in $(shots); do
 done
 
 # 3. The end of the run ends the recording.
+end=$(date +%s.%N)
 kill -TERM "$app_pid"
 for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || break
@@ -235,7 +240,6 @@ kill -0 "$app_pid" 2>/dev/null && fail "SIGTERM did not end the program"
 wait "$app_pid"
 status=$?
 app_pid=
-end=$(date +%s.%N)
 [ "$status" -eq 0 ] || fail "the recording run ended with status $status"
 [ -s "$work/run.gif" ] || fail "no recording"
 read -r frames total_ms < <(pictures gif "$work/run.gif" "$work/last.png" 2>"$work/compare.txt") ||
