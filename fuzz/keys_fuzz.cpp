@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (size_t i = 0; i < n; ++i) {
                     check_key_text(out[i], "a text event");
                     const auto c = static_cast<unsigned char>(out[i].bytes[0]);
-                    if (out[i].length == 1 && (c < 0x20 || c > 0x7E))
+                    // Printable ASCII or a byte of the PC's code page, never a control code.
+                    if (out[i].length == 1 && (c < 0x20 || c == 0x7F))
                         property_failed("a text event gave the byte %d", c);
                     push(out[i]);
                 }

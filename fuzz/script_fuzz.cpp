@@ -5,6 +5,7 @@
 // not kept); every reason is one line; every command that is kept holds only what its verb
 // allows (counts within their ranges, at least one key, a valid time of day, a .raw or .png
 // name, a .gif name); record and record stop come in pairs.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<ScriptLine> lines;
     size_t number = 0;
     size_t recording_since = 0;  // record and record stop come in pairs
-    for (size_t start = 0; start < text.size();) {
+    const size_t first = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark
+    for (size_t start = first; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
@@ -100,8 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const ScriptCommand& c = std::get<ScriptCommand>(read);
         check_command(c);
-        if (c.verb != ScriptVerb::none) lines.push_back({number, c});
+        if (c.verb == ScriptVerb::none) continue;
+        if (errors.empty() && lines.size() == max_script_commands) {
+            errors.push_back("line " + std::to_string(number) + ": more than " +
+                             std::to_string(max_script_commands) +
+                             " commands; a script holds at most that many");
+            continue;
+        }
+        lines.push_back({number, c});
     }
+    // The first reasons are kept and the rest counted; a script with any keeps no command.
+    const size_t kept = std::min(errors.size(), max_script_errors);
+    if (script.more_errors != errors.size() - kept)
+        property_failed("%zu reasons counted beyond the kept ones, not %zu", script.more_errors,
+                        errors.size() - kept);
+    errors.resize(kept);
+    if (!errors.empty()) lines.clear();
     if (script.errors != errors) property_failed("the script's reasons differ from its lines'");
     if (script.lines.size() != lines.size()) property_failed("the script kept other lines");
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -2,9 +2,10 @@
 //
 // The window is a module loaded only here, when a window is asked for (see
 // cli/window_module.h for where it is looked for). A module that is missing or cannot be
-// loaded is one line on standard error naming the path and the loader's reason; the program
-// then runs as it does where no display can show a picture (its two lines of text), and the
-// status is 1, because unlike a missing display this is a broken installation.
+// loaded is one line on standard error naming every place searched, or the file and what is
+// wrong with it; the program then runs as it does where no display can show a picture (its
+// two lines of text), and the status is 1, because unlike a missing display this is a broken
+// installation.
 //
 // Text the program prints is checked to the last flush: standard output that cannot be
 // written (a full disk, a closed descriptor, a reader that went away) is one line on standard

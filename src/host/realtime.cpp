@@ -55,7 +55,6 @@ struct RealtimeHost {
     uint64_t look_wall_ns = 0;
     KeyPairing keys;
     uint64_t waited_at_work_ns = UINT64_MAX;  // work_ns when the program last only waited
-    int text_failure = 0;                     // the errno of the first terminal write that failed
 
     // --record: every picture shown, at the time it was presented.
     std::unique_ptr<GifRecording> recording;
@@ -305,9 +304,8 @@ bool open_graphics(void* context) {
 }
 
 void write_text(void* context, std::string_view text) {
-    RealtimeHost& r = *static_cast<RealtimeHost*>(context);
-    const int failure = r.system->write_text(r.system->context, text);
-    if (r.text_failure == 0) r.text_failure = failure;
+    const RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    r.system->write_text(r.system->context, text);
 }
 
 TimeOfDay time_of_day(void* context) {
@@ -351,11 +349,18 @@ TimeOfDay process_time_of_day(void*) {
                      static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
-int process_write_text(void*, std::string_view text) {
+// Standard output is the process's own, and so is the first failure to write it.
+int process_output_failure = 0;
+
+void process_write_text(void*, std::string_view text) {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
-        return 0;
-    return errno != 0 ? errno : EIO;
+        return;
+    if (process_output_failure == 0) process_output_failure = errno != 0 ? errno : EIO;
+}
+
+int process_text_failure(void*) {
+    return process_output_failure;
 }
 
 void process_write_error(void*, std::string_view line) {
@@ -390,6 +395,7 @@ RealtimeSystem process_system() {
         .write_text = process_write_text,
         .write_error = process_write_error,
         .cpu_seconds = process_cpu_seconds,
+        .text_failure = process_text_failure,
         .local_time = process_local_time,
     };
 }
@@ -428,9 +434,10 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
     if (!outcome.failure.empty()) system.write_error(system.context, "zandrel: " + outcome.failure);
     if (settings.stats && window != nullptr)
         report_stats(*r, system.now_ns(system.context) - r->start_ns);
-    if (r->text_failure != 0) {
+    const int failure = system.text_failure != nullptr ? system.text_failure(system.context) : 0;
+    if (failure != 0) {
         system.write_error(system.context, std::string("zandrel: cannot write standard output: ") +
-                                               std::strerror(r->text_failure));
+                                               std::strerror(failure));
         if (outcome.status == 0) return 1;
     }
     // A recording that could not be written is a failure of the run.

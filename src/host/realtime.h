@@ -48,10 +48,11 @@ struct RealtimeSystem {
     uint64_t (*now_ns)(void* context) = nullptr;  // a monotonic clock
     void (*sleep_until_ns)(void* context, uint64_t wake_ns) = nullptr;
     TimeOfDay (*time_of_day)(void* context) = nullptr;
-    // Standard output, written through: 0, or the errno of a write that failed.
-    int (*write_text)(void* context, std::string_view text) = nullptr;
+    void (*write_text)(void* context, std::string_view text) = nullptr;   // standard output
     void (*write_error)(void* context, std::string_view line) = nullptr;  // standard error
     double (*cpu_seconds)(void* context) = nullptr;  // the process's CPU time, for --stats
+    // 0, or the errno of the first write to standard output that failed (nullptr: none fails).
+    int (*text_failure)(void* context) = nullptr;
     std::tm (*local_time)(void* context) = nullptr;  // the local date and time, for captures
 };
 

@@ -215,6 +215,8 @@ std::variant<ScriptCommand, std::string> read_script_line(std::string_view line)
 
 Script read_script(std::string_view text) {
     Script script;
+    // A byte-order mark that an editor put before the first line is no part of it.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     size_t number = 0;
     size_t recording_since = 0;  // the line of the record still going, 0 for none
     while (!text.empty()) {
@@ -224,12 +226,6 @@ Script read_script(std::string_view text) {
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
         auto read = read_script_line(line);
-        if (script.lines.size() == max_script_commands &&
-            std::holds_alternative<ScriptCommand>(read) &&
-            std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
-            read = "more than " + std::to_string(max_script_commands) +
-                   " commands; a script holds at most that many";
-        }
         // A recording is started and stopped in pairs.
         if (auto* command = std::get_if<ScriptCommand>(&read)) {
             if (command->verb == ScriptVerb::record && recording_since != 0) {
@@ -242,6 +238,12 @@ Script read_script(std::string_view text) {
             } else if (command->verb == ScriptVerb::record_stop) {
                 recording_since = 0;
             }
+        }
+        if (script.lines.size() == max_script_commands &&
+            std::holds_alternative<ScriptCommand>(read) &&
+            std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
+            read = "more than " + std::to_string(max_script_commands) +
+                   " commands; a script holds at most that many";
         }
         if (auto* reason = std::get_if<std::string>(&read)) {
             if (script.errors.empty()) std::vector<ScriptLine>().swap(script.lines);

@@ -66,8 +66,8 @@ struct Script {
     size_t more_errors = 0;           // lines that cannot be read beyond those
 };
 
-// Reads a whole script; lines end in "\n" or "\r\n". Once a line cannot be read, the
-// commands after it are only checked, not kept.
+// Reads a whole script; lines end in "\n" or "\r\n", and a UTF-8 byte-order mark at the start
+// is skipped. Once a line cannot be read, the commands after it are only checked, not kept.
 Script read_script(std::string_view text);
 
 }  // namespace zandrel

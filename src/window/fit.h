@@ -48,6 +48,12 @@ constexpr int source_index(int i, int n, int source_size) {
     return static_cast<int>((int64_t{2} * i + 1) * source_size / (int64_t{2} * n));
 }
 
+// The output column (or row) at the centre of picture column i when source_size columns
+// fill n: where a capture of the window shows that pixel whole.
+constexpr int output_centre(int i, int source_size, int n) {
+    return static_cast<int>((int64_t{2} * i + 1) * n / (int64_t{2} * source_size));
+}
+
 // The window's first size: 960 wide at the shape (960x720 at 4:3) where the desktop's
 // usable area has room for it and the window's frame, else the largest of the shape that
 // fits, but never narrower than the picture itself. usable_w/h of 0: nothing is known.

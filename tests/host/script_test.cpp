@@ -221,6 +221,10 @@ TEST(Script, KeepsCommandsWithTheirLineNumbersAndReportsEveryBadLine) {
                   "line 5: unknown command 'jump' (wait, key, tick, time, snap, record or end)",
               }));
 
+    const Script marked = read_script("\xEF\xBB\xBFwait 1\n\xEF\xBB\xBFwait 1\n");
+    ASSERT_EQ(marked.errors.size(), 1u) << "only the mark at the very start is skipped";
+    EXPECT_EQ(marked.errors[0].rfind("line 2: unknown command", 0), 0u) << marked.errors[0];
+
     EXPECT_TRUE(bad.lines.empty());  // nothing of a script with errors is run
     EXPECT_EQ(bad.more_errors, 0u);
 

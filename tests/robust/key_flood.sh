@@ -169,8 +169,8 @@ window_flood() {
     local shown=
     for i in $(seq 40); do
         if capture "$wid" "$robust_work/farewell.ppm" &&
-            python3 "$src/tests/robust/window_picture.py" "$robust_work/farewell.ppm" \
-                "$robust_work/farewell.raw" >"$robust_work/compare.txt" 2>&1; then
+            "$(dirname "$bin")/zandrel-window-compare" "$robust_work/farewell.ppm" \
+                "$robust_work/farewell.raw" 1 >"$robust_work/compare.txt" 2>&1; then
             shown=1
             break
         fi

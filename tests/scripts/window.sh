@@ -82,53 +82,10 @@ for picture in frames farewell; do
     convert "$work/$picture.png" "$work/$picture.ppm" || fail "cannot convert $picture.png"
 done
 
-# Compares a window capture with a reference picture: samples the centre of every scaled
-# pixel inside the 4:3 picture the window shows, all but the outer ring when asked.
-cat >"$work/compare.py" <<'EOF'
-import sys
-
-def read_ppm(path):
-    data = open(path, 'rb').read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b'#':
-            pos = data.index(b'\n', pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    assert fields[0] == b'P6' and fields[3] == b'255', 'not an 8-bit P6 picture'
-    w, h = int(fields[1]), int(fields[2])
-    return w, h, data[pos + 1:pos + 1 + 3 * w * h]
-
-window, reference, skip = sys.argv[1], sys.argv[2], int(sys.argv[3])
-ww, wh, wp = read_ppm(window)
-rw, rh, rp = read_ppm(reference)
-assert (rw, rh) == (320, 200), 'reference is %dx%d' % (rw, rh)
-# The 4:3 rectangle the window shows the picture in, centred.
-pw, ph = ww, (ww * 3 + 2) // 4
-if ph > wh:
-    ph = wh
-    pw = (ph * 4 + 1) // 3
-px, py = (ww - pw) // 2, (wh - ph) // 2
-bad = []
-for y in range(skip, 200 - skip):
-    for x in range(skip, 320 - skip):
-        sx = px + (2 * x + 1) * pw // 640
-        sy = py + (2 * y + 1) * ph // 400
-        got = wp[3 * (sy * ww + sx):3 * (sy * ww + sx) + 3]
-        want = rp[3 * (y * 320 + x):3 * (y * 320 + x) + 3]
-        if got != want:
-            bad.append((x, y, tuple(got), tuple(want)))
-if bad:
-    print('%d of %d pixels differ, e.g. %s' % (len(bad), (320 - 2 * skip) * (200 - 2 * skip),
-                                               bad[:3]))
-    sys.exit(1)
-EOF
+# Compares a window capture with a reference picture: the centre of every picture pixel in
+# the 4:3 box the window shows it in, all but the outer ring when asked.
+compare="$(dirname "$bin")/zandrel-window-compare"
+[ -x "$compare" ] || fail "no $compare beside the binary"
 
 window_id() {
     timeout 20 xdotool search --sync --onlyvisible --name '^Zandrel$' 2>/dev/null | head -1
@@ -140,7 +97,7 @@ expect_picture() {
     for _ in $(seq 40); do
         if xwd -id "$wid" -silent >"$work/capture.xwd" 2>/dev/null &&
             convert "$work/capture.xwd" "$work/capture.ppm" 2>/dev/null &&
-            python3 "$work/compare.py" "$work/capture.ppm" "$reference" "$skip" \
+            "$compare" "$work/capture.ppm" "$reference" "$skip" \
                 >"$work/compare.txt" 2>&1; then
             return 0
         fi

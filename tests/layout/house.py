@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""The house rules of the source tree, checked against the tree and the build.
+
+Usage: house.py SOURCE_DIR [BUILD_DIR]
+
+1. Each folder of src/ includes only itself and the folders below it:
+   display <- patterns <- palette <- app <- host <- cli. The window module (src/window/)
+   includes only its own headers and SDL; of it, the others may include only its table and
+   its fitting arithmetic.
+2. With BUILD_DIR: every source of src/ is compiled once (compile_commands.json), and the
+   window module exports no function of the core, only its table's entry.
+Exit 0 when all hold, 1 with a line for each breach.
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+
+ORDER = ['display', 'patterns', 'palette', 'app', 'host', 'cli']
+WINDOW_PUBLIC = {'window/window_table.h', 'window/fit.h'}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def breaches_of_includes(src):
+    found = []
+    for folder in sorted(os.listdir(src)):
+        path = os.path.join(src, folder)
+        if not os.path.isdir(path):
+            continue
+        for name in sorted(os.listdir(path)):
+            if not name.endswith(('.h', '.cpp')):
+                continue
+            for number, line in enumerate(open(os.path.join(path, name), encoding='utf-8'), 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                target = m.group(1)
+                target_folder = target.split('/')[0] if '/' in target else folder
+                where = 'src/%s/%s:%d' % (folder, name, number)
+                if folder == 'window':
+                    if target_folder != 'window':
+                        found.append('%s: the window module includes %s' % (where, target))
+                    continue
+                if target_folder == 'window':
+                    if target not in WINDOW_PUBLIC:
+                        found.append('%s: %s is the module\'s own' % (where, target))
+                    continue
+                if folder not in ORDER or target_folder not in ORDER:
+                    found.append('%s: %s is outside the known folders' % (where, target))
+                    continue
+                if ORDER.index(target_folder) > ORDER.index(folder):
+                    found.append('%s: %s/ includes %s, which is above it' %
+                                 (where, folder, target))
+    return found
+
+
+def breaches_of_build(src, build):
+    found = []
+    commands = json.load(open(os.path.join(build, 'compile_commands.json')))
+    counts = {}
+    for entry in commands:
+        path = os.path.realpath(os.path.join(entry['directory'], entry['file']))
+        counts[path] = counts.get(path, 0) + 1
+    for root, _, files in os.walk(src):
+        for name in files:
+            if name.endswith('.cpp'):
+                path = os.path.realpath(os.path.join(root, name))
+                n = counts.get(path, 0)
+                if n != 1:
+                    found.append('%s is compiled %d times' % (os.path.relpath(path, src), n))
+    module = os.path.join(build, 'zandrel-window.so')
+    if os.path.exists(module):
+        out = subprocess.run(['nm', '-D', '--defined-only', module], capture_output=True,
+                             text=True, check=True).stdout
+        exported = [line.split()[-1] for line in out.splitlines()
+                    if len(line.split()) == 3 and line.split()[1] in 'TtWwDdBbRr']
+        extra = [s for s in exported if s != 'zandrel_window_table' and not s.startswith('_')]
+        core = [s for s in exported if 'zandrel' in s and s != 'zandrel_window_table']
+        for name in sorted(set(extra + core)):
+            found.append('the window module exports %s' % name)
+    return found
+
+
+def main():
+    src = os.path.join(sys.argv[1], 'src')
+    found = breaches_of_includes(src)
+    if len(sys.argv) > 2:
+        found += breaches_of_build(src, sys.argv[2])
+    for line in found:
+        print(line)
+    sys.exit(1 if found else 0)
+
+
+if __name__ == '__main__':
+    main()

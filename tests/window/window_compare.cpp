@@ -1,0 +1,138 @@
+// Does a capture of the window show a 320x200 picture? The window test's comparison, with the
+// module's own fitting arithmetic, so no test keeps a copy of it.
+//
+// Usage: zandrel-window-compare CAPTURE.ppm REFERENCE [SKIP] [--square-pixels]
+// CAPTURE is the window as an 8-bit binary PPM (xwd and convert give it). REFERENCE is a
+// 320x200 PPM, or a .raw snapshot (64,000 palette indices, then 256 entries of red, green,
+// blue, 0..63). The centre of every picture pixel in the box the window shows it in is
+// compared, all but the outer SKIP rings. Exit 0 when all match, 1 with a line saying how many
+// differ and where, 2 when a file cannot be read.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "window/fit.h"
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;  // three bytes a pixel, row by row
+};
+
+bool read_file(const char* path, std::string& data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool read_ppm(const std::string& data, Picture& picture) {
+    size_t pos = 0;
+    std::string fields[4];
+    for (std::string& field : fields) {
+        for (;;) {
+            while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos])))
+                ++pos;
+            if (pos < data.size() && data[pos] == '#') {
+                pos = data.find('\n', pos);
+                if (pos == std::string::npos) return false;
+                continue;
+            }
+            break;
+        }
+        const size_t start = pos;
+        while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos])))
+            ++pos;
+        field = data.substr(start, pos - start);
+    }
+    if (fields[0] != "P6" || fields[3] != "255") return false;
+    picture.width = std::stoi(fields[1]);
+    picture.height = std::stoi(fields[2]);
+    const size_t bytes = size_t{3} * picture.width * picture.height;
+    if (pos + 1 + bytes > data.size()) return false;
+    picture.rgb.assign(data.begin() + static_cast<long>(pos) + 1,
+                       data.begin() + static_cast<long>(pos + 1 + bytes));
+    return true;
+}
+
+bool read_raw(const std::string& data, Picture& picture) {
+    constexpr size_t pixels = 320 * 200;
+    if (data.size() != pixels + 768) return false;
+    picture.width = 320;
+    picture.height = 200;
+    picture.rgb.resize(3 * pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+        const auto entry = static_cast<unsigned char>(data[i]);
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned v = static_cast<unsigned char>(data[pixels + 3 * entry + c]) & 0x3F;
+            picture.rgb[3 * i + c] = static_cast<unsigned char>((v * 255 + 31) / 63);
+        }
+    }
+    return true;
+}
+
+bool read_picture(const char* path, Picture& picture) {
+    std::string data;
+    if (!read_file(path, data)) return false;
+    const size_t n = std::strlen(path);
+    if (n > 4 && std::strcmp(path + n - 4, ".raw") == 0) return read_raw(data, picture);
+    return read_ppm(data, picture);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s CAPTURE.ppm REFERENCE [SKIP] [--square-pixels]\n", argv[0]);
+        return 2;
+    }
+    int skip = 0;
+    bool square = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--square-pixels") == 0) {
+            square = true;
+        } else {
+            skip = std::atoi(argv[i]);
+        }
+    }
+    Picture window;
+    Picture reference;
+    if (!read_picture(argv[1], window)) {
+        std::fprintf(stderr, "cannot read the capture %s\n", argv[1]);
+        return 2;
+    }
+    if (!read_picture(argv[2], reference) || reference.width != 320 || reference.height != 200) {
+        std::fprintf(stderr, "cannot read a 320x200 reference from %s\n", argv[2]);
+        return 2;
+    }
+    namespace fit = zandrel::fit;
+    const fit::Box box = fit::picture_box(window.width, window.height, square);
+    long bad = 0;
+    std::string examples;
+    for (int y = skip; y < 200 - skip; ++y) {
+        const int wy = box.y + fit::output_centre(y, fit::picture_height, box.h);
+        for (int x = skip; x < 320 - skip; ++x) {
+            const int wx = box.x + fit::output_centre(x, fit::picture_width, box.w);
+            const unsigned char* got = &window.rgb[3 * (size_t{1} * wy * window.width + wx)];
+            const unsigned char* want = &reference.rgb[3 * (size_t{1} * y * 320 + x)];
+            if (std::memcmp(got, want, 3) == 0) continue;
+            if (++bad <= 3) {
+                char line[96];
+                std::snprintf(line, sizeof line, " (%d,%d) shows %d,%d,%d not %d,%d,%d", x, y,
+                              got[0], got[1], got[2], want[0], want[1], want[2]);
+                examples += line;
+            }
+        }
+    }
+    if (bad > 0) {
+        std::printf("%ld of %d pixels differ, e.g.%s\n", bad, (320 - 2 * skip) * (200 - 2 * skip),
+                    examples.c_str());
+        return 1;
+    }
+    return 0;
+}
