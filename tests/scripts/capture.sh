@@ -4,8 +4,8 @@
 #      program: F goes on past the end of its run;
 #   2. once the picture stands, Print Screen saves exactly what the scripted headless run
 #      snaps at that point, and two presses in a row give two files;
-#   3. --record: the GIF decodes, its last frame is what the window shows, and its delays add
-#      up to the wall time the window was up, within 5%.
+#   3. --record: the GIF decodes, no frame lasts under 2 hundredths, its last frame is what
+#      the window shows, and its delays add up to the wall time the window was up, within 5%.
 # Usage: capture.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where the X tools are missing,
 # except in CI, where they are installed and a missing one is a failure.
 set -uo pipefail
@@ -135,7 +135,9 @@ elif command == 'gif':  # frames, total delay in ms; the last frame composited t
     assert im.size == (320, 200), 'GIF is %dx%d' % im.size
     frames, total = 0, 0
     while True:
-        total += im.info.get('duration', 0)
+        delay = im.info.get('duration', 0)
+        assert delay >= 20 and delay % 10 == 0, 'frame %d lasts %d ms' % (frames, delay)
+        total += delay
         frames += 1
         try:
             im.seek(im.tell() + 1)
