@@ -38,6 +38,7 @@ bench_start_x x_growth
 bench_start_x x_a
 bench_start_x x_b
 bench_start_x x_c
+bench_start_x x_d
 
 # The growth run goes on in the background, on its own server, while the rest is measured.
 echo "window: memory growth run, ${growth_last} s, unpaced, a new pattern every second" >&2
@@ -53,15 +54,23 @@ bench_launch bare_surface "$x_c" --cpu-from "$from" --cpu-to "$to" --limit 30 --
     --present-log "$bench_work/bare_surface.presents" -- "$bare" --surface --seconds "$((to + 1))"
 bench_launch pace "$x_b" --cpu-from "$from" --cpu-to "$to" --limit 30 --preload "$shim" \
     --present-log "$bench_work/pace.presents" -- "$zandrel" --stats
+# The same recording everything it shows as a GIF.
+bench_launch record "$x_d" --cpu-from "$from" --cpu-to "$to" --limit 30 -- "$zandrel" \
+    --record "$bench_work/record.gif"
 pace_window=$(bench_window pace "$x_b")
+record_window=$(bench_window record "$x_d")
 bench_key "$x_b" "$pace_window" space
+bench_key "$x_d" "$record_window" space
 sleep "$to"
 bench_key "$x_b" "$pace_window" q
+bench_key "$x_d" "$record_window" q
 sleep 1
 bench_key "$x_b" "$pace_window" space
+bench_key "$x_d" "$record_window" space
 bench_wait bare
 bench_wait bare_surface
 bench_wait pace
+bench_wait record
 
 # Only waiting: the title screen, and the idle state that an unlisted key leaves.
 echo "window: CPU on the title screen and in the idle state (${to} s)" >&2
@@ -119,6 +128,10 @@ bench_note "CPU per wall second of the bare loops: software renderer $(bench_val
 cpu_per_wall), window surface $(bench_value bare_surface cpu_per_wall); frames zandrel showed \
 from ${from} s to ${to} s: $(bench_value pace frames), the bare loops $(bench_value bare frames) \
 and $(bench_value bare_surface frames)"
+record_cpu=$(bench_value record cpu_per_wall)
+bench_row "window, CPU per wall second recording a GIF (--record, pattern H)" \
+    "$record_cpu CPU s/s" "$pace_cpu CPU s/s (the same without recording)" \
+    "$(bench_ratio "$record_cpu" "$pace_cpu")" 2
 for state in title idle; do
     cpu=$(bench_value "$state" cpu_per_wall)
     case $state in

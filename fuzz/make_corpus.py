@@ -240,6 +240,8 @@ def script_seeds():
                    b'time 24:00:00\ntime 1:2:3.4\nsnap x.bmp\nend now\nfrob\r\nkey \x01\n'),
         'keys': b'key a Z 5 space enter esc tab backspace ctrl-c f1 f12 scan:0 scan:255\r\n',
         'times': b'time 0:0:0\ntime 23:59:59.99\n# comment\n\n   \ntick 18\nwait 1\nend\n',
+        'record': (b'record stop\nrecord a.gif\nwait 1\nrecord b.GIF\nrecord stop\nrecord c.png\n'
+                   b'record\nrecord d.gif\n'),
     }
 
 

@@ -4,7 +4,7 @@
 // (numbers counted from 1 over "\n" and "\r\n" line ends, blank lines and comments counted but
 // not kept); every reason is one line; every command that is kept holds only what its verb
 // allows (counts within their ranges, at least one key, a valid time of day, a .raw or .png
-// name).
+// name, a .gif name); record and record stop come in pairs.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -46,6 +46,14 @@ void check_command(const ScriptCommand& c) {
             if (snapshot_format(c.path) == SnapshotFormat::unknown)
                 property_failed("snap to a name of no known format");
             break;
+        case ScriptVerb::record: {
+            std::string ending = c.path.size() < 4 ? "" : c.path.substr(c.path.size() - 4);
+            for (char& ch : ending)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            if (ending != ".gif") property_failed("record to a name not ending in .gif");
+            break;
+        }
+        case ScriptVerb::record_stop:
         case ScriptVerb::end:
         case ScriptVerb::none:
             break;
@@ -64,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> errors;
     std::vector<ScriptLine> lines;
     size_t number = 0;
+    size_t recording_since = 0;  // record and record stop come in pairs
     const size_t first = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark
     for (size_t start = first; start < text.size();) {
         size_t end = text.find('\n', start);
@@ -73,6 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto read = read_script_line(line);
+        if (auto* command = std::get_if<ScriptCommand>(&read)) {
+            if (command->verb == ScriptVerb::record && recording_since != 0) {
+                read = "record: the recording of line " + std::to_string(recording_since) +
+                       " is still going; record stop first";
+            } else if (command->verb == ScriptVerb::record_stop && recording_since == 0) {
+                read = std::string("record stop without a recording going");
+            } else if (command->verb == ScriptVerb::record) {
+                recording_since = number;
+            } else if (command->verb == ScriptVerb::record_stop) {
+                recording_since = 0;
+            }
+        }
         if (auto* reason = std::get_if<std::string>(&read)) {
             if (reason->empty() || reason->find('\n') != std::string::npos)
                 property_failed("an empty reason or one of more than one line");

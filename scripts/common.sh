@@ -22,15 +22,15 @@ zandrel_need_packages() {
     echo "Installing ${missing[*]} ..." >&2
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq >&2 || { echo "apt-get update failed" >&2; exit 1; }
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2 ||
+    apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}" >&2 ||
         { echo "apt-get install failed" >&2; exit 1; }
 }
 
-ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev)
 # What ./scripts/run needs besides the build: xdpyinfo, to see whether a display answers.
 ZANDREL_RUN_PACKAGES=(x11-utils)
 ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libclang-rt-dev
-    procps python3)
+    procps python3 python3-pil)
 # The package command's tools, and the checks of what it makes.
 ZANDREL_PACKAGE_PACKAGES=(dpkg-dev file)
 ZANDREL_PACKAGE_TEST_PACKAGES=(lintian debootstrap desktop-file-utils man-db)

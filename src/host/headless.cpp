@@ -2,6 +2,7 @@
 // Nothing here reads the wall clock, so the same script gives the same pictures every time.
 #include "host/headless.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,9 @@
 
 #include "display/host.h"
 #include "display/input.h"
+#include "host/colour.h"
+#include "host/gif_record.h"
+#include "host/pace.h"
 #include "host/runner.h"
 #include "host/script.h"
 #include "host/snapshot.h"
@@ -22,6 +26,7 @@ namespace {
 
 struct HeadlessRun {
     const Script* script = nullptr;
+    const DisplayState* ds = nullptr;
     size_t next = 0;  // the next line of script->lines to run
     TimeOfDay time;
     bool no_vga = false;
@@ -29,6 +34,13 @@ struct HeadlessRun {
     std::ostream* err = nullptr;
     bool snapshot_failed = false;
     bool script_ended = false;  // by end or by running out of lines
+
+    // The recording going, if any: a frame on every beat of modelled time, as a monitor
+    // refreshes, so the same script gives the same file.
+    std::unique_ptr<GifRecording> recording;
+    PictureScale scale;
+    uint64_t next_frame_ns = 0;  // the work at the next beat
+    bool record_failed = false;
 };
 
 void report(const HeadlessRun& run, const ScriptLine& line, const std::string& reason) {
@@ -45,6 +57,39 @@ void push_keys(HeadlessRun& run, DisplayState& ds, const ScriptLine& line) {
                "the keyboard buffer holds " + std::to_string(KeyboardBuffer::capacity) + " keys; " +
                    std::to_string(dropped) + (dropped == 1 ? " key" : " keys") + " dropped");
     }
+}
+
+bool recording(const HeadlessRun& run) {
+    return run.recording != nullptr && gif_recording(*run.recording);
+}
+
+void record_failure(HeadlessRun& run, const std::string& error) {
+    *run.err << "zandrel: " << error << '\n';
+    run.record_failed = true;
+}
+
+// The picture as it stands now, while the graphics mode shows one.
+void record_picture(HeadlessRun& run, const DisplayState& ds) {
+    if (!recording(run) || ds.mode != DisplayMode::graphics) return;
+    const std::array<uint32_t, 256> colours = colours_of(ds.palette);
+    if (!gif_add(*run.recording, ds.frame.data(), colours.data(), ds.work_ns))
+        record_failure(run, run.recording->error);
+}
+
+bool start_recording(HeadlessRun& run, const DisplayState& ds, const std::string& path,
+                     std::string& error) {
+    if (run.recording == nullptr) run.recording = std::make_unique<GifRecording>();
+    if (!gif_begin(*run.recording, path, run.scale, error)) return false;
+    run.next_frame_ns = ds.work_ns + frame_ns;
+    record_picture(run, ds);
+    return true;
+}
+
+void stop_recording(HeadlessRun& run, const DisplayState& ds) {
+    if (!recording(run)) return;
+    record_picture(run, ds);
+    std::string error;
+    if (!gif_finish(*run.recording, ds.work_ns, error)) record_failure(run, error);
 }
 
 // Runs script lines up to the next wait: true when the program is to run on, false when the
@@ -75,6 +120,17 @@ bool run_commands(HeadlessRun& run, DisplayState& ds) {
                 }
                 break;
             }
+            case ScriptVerb::record: {
+                std::string error;
+                if (!start_recording(run, ds, command.path, error)) {
+                    report(run, line, error);
+                    run.record_failed = true;
+                }
+                break;
+            }
+            case ScriptVerb::record_stop:
+                stop_recording(run, ds);
+                break;
             case ScriptVerb::end:
                 run.next = lines.size();
                 break;
@@ -90,16 +146,28 @@ bool open_graphics(void* context) {
     return !static_cast<HeadlessRun*>(context)->no_vga;
 }
 
-void close_graphics(void*) {}
+// Back in the text mode there is nothing more to see: the recording ends with the last picture.
+void close_graphics(void* context) {
+    stop_recording(*static_cast<HeadlessRun*>(context), *static_cast<HeadlessRun*>(context)->ds);
+}
 
 void write_text(void* context, std::string_view text) {
     *static_cast<HeadlessRun*>(context)->out << text;
 }
 
 void attend(void* context, DisplayState& ds) {
-    ds.work_due_ns = UINT64_MAX;  // no pacing without a window
+    HeadlessRun& run = *static_cast<HeadlessRun*>(context);
+    if (recording(run) && ds.work_ns >= run.next_frame_ns) {
+        record_picture(run, ds);
+        while (run.next_frame_ns <= ds.work_ns)
+            run.next_frame_ns += frame_ns;
+    }
+    // No pacing without a window; a recording looks on every beat.
+    ds.work_due_ns = recording(run) ? run.next_frame_ns : UINT64_MAX;
     if (ds.polls < ds.poll_due) return;
-    if (!run_commands(*static_cast<HeadlessRun*>(context), ds)) throw ProgramEnded{0};
+    const bool more = run_commands(run, ds);
+    ds.work_due_ns = recording(run) ? run.next_frame_ns : UINT64_MAX;
+    if (!more) throw ProgramEnded{0};
 }
 
 // The program's key waits poll; the script alone lets time pass.
@@ -158,7 +226,15 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
         return 2;
     }
 
+    for (const ScriptLine& line : script.lines) {
+        if (line.command.verb == ScriptVerb::record && !settings.record_file.empty()) {
+            err << "line " << line.number << ": record: --record already records the whole run\n";
+            return 2;
+        }
+    }
+
     HeadlessRun run;
+    run.scale = capture_scale(settings.capture_4x3);
     run.script = &script;
     run.no_vga = settings.no_vga;
     run.out = &out;
@@ -173,6 +249,14 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
         .time_of_day = time_of_day,
     };
     std::unique_ptr<DisplayState> ds = make_display(host, settings.arguments);
+    run.ds = ds.get();
+    if (!settings.record_file.empty()) {
+        std::string error;
+        if (!start_recording(run, *ds, settings.record_file, error)) {
+            err << "zandrel: " << error << '\n';
+            return 1;
+        }
+    }
 
     int status = 0;
     // The lines before the first wait run before the program starts.
@@ -198,8 +282,10 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
             }
         }
     }
+    // A recording still going ends with the run.
+    stop_recording(run, *ds);
     out.flush();
-    if (status == 0 && run.snapshot_failed) return 1;
+    if (status == 0 && (run.snapshot_failed || run.record_failed)) return 1;
     return status;
 }
 

@@ -5,6 +5,7 @@
 #include "host/realtime.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -20,9 +21,11 @@
 #include "display/display_state.h"
 #include "display/input.h"
 #include "host/colour.h"
+#include "host/gif_record.h"
 #include "host/keymap.h"
 #include "host/pace.h"
 #include "host/runner.h"
+#include "host/snapshot.h"
 
 namespace zandrel {
 
@@ -52,6 +55,10 @@ struct RealtimeHost {
     uint64_t look_wall_ns = 0;
     KeyPairing keys;
     uint64_t waited_at_work_ns = UINT64_MAX;  // work_ns when the program last only waited
+
+    // --record: every picture shown, at the time it was presented.
+    std::unique_ptr<GifRecording> recording;
+    bool record_failed = false;
 };
 
 uint64_t now_ns(const RealtimeHost& r) {
@@ -72,6 +79,48 @@ bool picture_changed(const RealtimeHost& r, const DisplayState& ds) {
            std::memcmp(r.shown_frame.data(), ds.frame.data(), frame_bytes) != 0;
 }
 
+std::tm process_local_time(void*);
+
+void record_failure(RealtimeHost& r, const std::string& error) {
+    r.system->write_error(r.system->context, "zandrel: " + error);
+    r.record_failed = true;
+}
+
+void record_shown(RealtimeHost& r, uint64_t now) {
+    if (r.recording == nullptr || !gif_recording(*r.recording)) return;
+    if (!gif_add(*r.recording, r.shown_frame.data(), r.colours.data(), now))
+        record_failure(r, r.recording->error);
+}
+
+void finish_recording(RealtimeHost& r, uint64_t now) {
+    if (r.recording == nullptr || !gif_recording(*r.recording)) return;
+    std::string error;
+    if (!gif_finish(*r.recording, now, error)) record_failure(r, error);
+}
+
+// Print Screen: the picture on screen as an exact PNG, under a name not yet taken.
+void save_screen(RealtimeHost& r, const DisplayState& ds) {
+    const std::tm local = r.system->local_time != nullptr ? r.system->local_time(r.system->context)
+                                                          : process_local_time(nullptr);
+    const std::string& dir = r.settings->capture_dir;
+    std::string path;
+    for (int number = 1; number < 10'000; ++number) {
+        path = capture_file_name(local, number);
+        if (!dir.empty()) path = (dir.back() == '/' ? dir : dir + "/") + path;
+        struct stat seen {};
+        if (lstat(path.c_str(), &seen) != 0 && errno == ENOENT) break;
+    }
+    const bool shown = r.shown_any;
+    std::string error;
+    if (write_picture_png(shown ? r.shown_frame.data() : ds.frame.data(),
+                          shown ? r.shown_palette : ds.palette,
+                          capture_scale(r.settings->capture_4x3), path, error)) {
+        r.system->write_error(r.system->context, "zandrel: saved the screen to " + path);
+    } else {
+        r.system->write_error(r.system->context, "zandrel: " + error);
+    }
+}
+
 // Shows the picture when a frame may be shown and it changed (or the window lost it).
 void show_if_due(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
     if (r.window == nullptr || !frame_due(r.frames, now)) return;
@@ -89,6 +138,7 @@ void show_if_due(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
     }
     if (r.table->present(r.window, r.shown_frame.data(), r.colours.data()) == 0)
         r.must_redraw = false;
+    if (changed) record_shown(r, now);
     frame_shown(r.frames, now);
     record_frame(r.stats, now);
 }
@@ -107,7 +157,11 @@ void pump_events(RealtimeHost& r, DisplayState& ds) {
                 r.keys = KeyPairing{};
                 break;
             case ZW_EVENT_KEY_DOWN:
-                if (is_fullscreen_toggle(event.key)) {
+                if (event.key.scancode == ZW_SCANCODE_PRINTSCREEN) {
+                    // The PC's own interrupt: nothing reaches the keyboard buffer.
+                    r.keys.expected = TextExpected::swallow;
+                    if (event.repeat == 0) save_screen(r, ds);
+                } else if (is_fullscreen_toggle(event.key)) {
                     r.keys.expected = TextExpected::swallow;
                     if (event.repeat == 0) {
                         r.table->toggle_fullscreen(r.window);
@@ -207,6 +261,7 @@ void wait(void* context, DisplayState& ds) {
 
 void close_graphics(void* context) {
     RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    finish_recording(r, now_ns(r));
     if (r.window != nullptr) r.table->close(r.window);
     r.window = nullptr;
     if (r.ds != nullptr) r.ds->work_due_ns = UINT64_MAX;
@@ -313,6 +368,13 @@ void process_write_error(void*, std::string_view line) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
+std::tm process_local_time(void*) {
+    const time_t now = time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
 double process_cpu_seconds(void*) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -334,6 +396,7 @@ RealtimeSystem process_system() {
         .write_error = process_write_error,
         .cpu_seconds = process_cpu_seconds,
         .text_failure = process_text_failure,
+        .local_time = process_local_time,
     };
 }
 
@@ -345,6 +408,15 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
     r->system = &system;
     r->pacer.speed = settings.speed;
     r->start_ns = system.now_ns(system.context);
+    if (!settings.record_file.empty()) {
+        r->recording = std::make_unique<GifRecording>();
+        std::string error;
+        if (!gif_begin(*r->recording, settings.record_file, capture_scale(settings.capture_4x3),
+                       error)) {
+            system.write_error(system.context, "zandrel: " + error);
+            return 1;
+        }
+    }
 
     Host host{
         .context = r.get(),
@@ -368,6 +440,8 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
                                                std::strerror(failure));
         if (outcome.status == 0) return 1;
     }
+    // A recording that could not be written is a failure of the run.
+    if (r->record_failed && outcome.status == 0) return 1;
     return outcome.status;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,7 @@ struct RealtimeSystem {
     double (*cpu_seconds)(void* context) = nullptr;  // the process's CPU time, for --stats
     // 0, or the errno of the first write to standard output that failed (nullptr: none fails).
     int (*text_failure)(void* context) = nullptr;
+    std::tm (*local_time)(void* context) = nullptr;  // the local date and time, for captures
 };
 
 // The process's own clock, sleep, time of day and standard streams.

@@ -161,13 +161,27 @@ std::variant<ScriptCommand, std::string> read_script_line(std::string_view line)
         command.path = std::string(args);
         return command;
     }
+    if (verb == "record") {
+        ScriptCommand command;
+        if (lower(args) == "stop") {
+            command.verb = ScriptVerb::record_stop;
+            return command;
+        }
+        if (args.empty()) return std::string("record needs a file name ending in .gif, or stop");
+        if (args.size() < 4 || lower(args.substr(args.size() - 4)) != ".gif") {
+            return "record writes .gif files, not " + quoted(args);
+        }
+        command.verb = ScriptVerb::record;
+        command.path = std::string(args);
+        return command;
+    }
     if (verb == "end") {
         if (!args.empty()) return "end takes nothing after it, not " + quoted(args);
         ScriptCommand command;
         command.verb = ScriptVerb::end;
         return command;
     }
-    return "unknown command " + quoted(verb_word) + " (wait, key, tick, time, snap or end)";
+    return "unknown command " + quoted(verb_word) + " (wait, key, tick, time, snap, record or end)";
 }
 
 Script read_script(std::string_view text) {
@@ -175,6 +189,7 @@ Script read_script(std::string_view text) {
     // A byte-order mark that an editor put before the first line is no part of it.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     size_t number = 0;
+    size_t recording_since = 0;  // the line of the record still going, 0 for none
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -182,6 +197,19 @@ Script read_script(std::string_view text) {
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
         auto read = read_script_line(line);
+        // A recording is started and stopped in pairs.
+        if (auto* command = std::get_if<ScriptCommand>(&read)) {
+            if (command->verb == ScriptVerb::record && recording_since != 0) {
+                read = "record: the recording of line " + std::to_string(recording_since) +
+                       " is still going; record stop first";
+            } else if (command->verb == ScriptVerb::record_stop && recording_since == 0) {
+                read = std::string("record stop without a recording going");
+            } else if (command->verb == ScriptVerb::record) {
+                recording_since = number;
+            } else if (command->verb == ScriptVerb::record_stop) {
+                recording_since = 0;
+            }
+        }
         if (script.lines.size() == max_script_commands &&
             std::holds_alternative<ScriptCommand>(read) &&
             std::get<ScriptCommand>(read).verb != ScriptVerb::none) {

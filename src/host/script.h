@@ -5,6 +5,8 @@
 //   tick N       let N clock ticks pass
 //   time H:M:S.hh  the time of day the program reads
 //   snap FILE    write the picture, .raw or .png
+//   record FILE  record what is shown from here on as an animated GIF
+//   record stop  end that recording and put the file in place
 //   end          end the run
 //
 // Blank lines and lines starting with # are skipped.
@@ -21,14 +23,14 @@
 
 namespace zandrel {
 
-enum class ScriptVerb { none, wait, key, tick, time, snap, end };
+enum class ScriptVerb { none, wait, key, tick, time, snap, record, record_stop, end };
 
 struct ScriptCommand {
     ScriptVerb verb = ScriptVerb::none;  // none: a blank line or a comment
     uint64_t count = 0;                  // wait: poll_key calls; tick: clock ticks
     std::vector<KeyText> keys;           // key
     TimeOfDay time;                      // time
-    std::string path;                    // snap
+    std::string path;                    // snap, record
 };
 
 // One wait runs at most this many polls: on the slowest patterns that is hours, not years.

@@ -41,25 +41,40 @@ std::vector<uint8_t> raw_bytes(const DisplayState& ds) {
     return bytes;
 }
 
-bool png_bytes(const DisplayState& ds, std::vector<uint8_t>& bytes, std::string& reason) {
+bool png_bytes(const uint8_t* frame, const std::array<DacEntry, 256>& palette, PictureScale scale,
+               std::vector<uint8_t>& bytes, std::string& reason) {
     std::array<uint8_t, 3 * 256> colormap{};
-    for (size_t i = 0; i < ds.palette.size(); ++i) {
-        colormap[3 * i] = eight_bit(ds.palette[i].red);
-        colormap[3 * i + 1] = eight_bit(ds.palette[i].green);
-        colormap[3 * i + 2] = eight_bit(ds.palette[i].blue);
+    for (size_t i = 0; i < palette.size(); ++i) {
+        colormap[3 * i] = eight_bit(palette[i].red);
+        colormap[3 * i + 1] = eight_bit(palette[i].green);
+        colormap[3 * i + 2] = eight_bit(palette[i].blue);
+    }
+    // Larger pictures repeat every pixel across and every row down.
+    std::vector<uint8_t> scaled;
+    const int width = screen_width * scale.across;
+    const int height = screen_height * scale.down;
+    if (scale.across != 1 || scale.down != 1) {
+        scaled.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* from = frame + (y / scale.down) * screen_width;
+            uint8_t* to = scaled.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+            for (int x = 0; x < width; ++x)
+                to[x] = from[x / scale.across];
+        }
+        frame = scaled.data();
     }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    image.width = screen_width;
-    image.height = screen_height;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = 256;
     // The simplified writer keeps libpng's error jumps inside the library.
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     bytes.resize(size);
-    bool ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, ds.frame.data(),
-                                        screen_width, colormap.data()) != 0;
+    bool ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, frame, width,
+                                        colormap.data()) != 0;
     if (ok) {
         bytes.resize(size);
     } else {
@@ -85,7 +100,7 @@ bool write_snapshot(const DisplayState& ds, const std::string& path, std::string
             break;
         case SnapshotFormat::png: {
             std::string reason;
-            if (!png_bytes(ds, bytes, reason)) {
+            if (!png_bytes(ds.frame.data(), ds.palette, PictureScale{}, bytes, reason)) {
                 error = cannot_write(path, reason);
                 return false;
             }
@@ -96,6 +111,31 @@ bool write_snapshot(const DisplayState& ds, const std::string& path, std::string
             return false;
     }
     return write_file_safely(path, bytes.data(), bytes.size(), error);
+}
+
+bool write_picture_png(const uint8_t* frame, const std::array<DacEntry, 256>& palette,
+                       PictureScale scale, const std::string& path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!png_bytes(frame, palette, scale, bytes, reason)) {
+        error = cannot_write(path, reason);
+        return false;
+    }
+    return write_file_safely(path, bytes.data(), bytes.size(), error);
+}
+
+std::string capture_file_name(const std::tm& local, int number) {
+    char name[64];
+    std::snprintf(name, sizeof name, "zandrel-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                  std::min(local.tm_sec, 59));
+    std::string result = name;
+    if (number > 1) {
+        result += '-';
+        result += std::to_string(number);
+    }
+    result += ".png";
+    return result;
 }
 
 }  // namespace zandrel

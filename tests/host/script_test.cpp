@@ -156,7 +156,7 @@ TEST(ScriptLine, BadLinesSayWhatIsWrong) {
         std::string reason;
     };
     const Case cases[] = {
-        {"wiat 5", "unknown command 'wiat' (wait, key, tick, time, snap or end)"},
+        {"wiat 5", "unknown command 'wiat' (wait, key, tick, time, snap, record or end)"},
         {"snap", "snap needs a file name ending in .raw or .png"},
         {"wait", "wait needs a number of polls from 1 to 1000000000"},
         {"wait 0", polls + "'0'"},
@@ -215,10 +215,11 @@ TEST(Script, KeepsCommandsWithTheirLineNumbersAndReportsEveryBadLine) {
     EXPECT_EQ(good.lines[1].command.path, "title.png");  // no carriage return left over
 
     const Script bad = read_script("wait 1\n\nwait\nkey q\njump\n");
-    EXPECT_EQ(bad.errors, (std::vector<std::string>{
-                              "line 3: wait needs a number of polls from 1 to 1000000000",
-                              "line 5: unknown command 'jump' (wait, key, tick, time, snap or end)",
-                          }));
+    EXPECT_EQ(bad.errors,
+              (std::vector<std::string>{
+                  "line 3: wait needs a number of polls from 1 to 1000000000",
+                  "line 5: unknown command 'jump' (wait, key, tick, time, snap, record or end)",
+              }));
 
     const Script marked = read_script("\xEF\xBB\xBFwait 1\n\xEF\xBB\xBFwait 1\n");
     ASSERT_EQ(marked.errors.size(), 1u) << "only the mark at the very start is skipped";
@@ -248,11 +249,36 @@ TEST(Script, KeepsCommandsWithTheirLineNumbersAndReportsEveryBadLine) {
                   "line " + std::to_string(max_script_commands + 2) + ": more than " + number +
                       " commands; a script holds at most that many",
                   "line " + std::to_string(max_script_commands + 3) +
-                      ": unknown command 'jump' (wait, key, tick, time, snap or end)"}));
+                      ": unknown command 'jump' (wait, key, tick, time, snap, record or end)"}));
     EXPECT_TRUE(beyond.lines.empty());
 
     EXPECT_TRUE(read_script("").lines.empty());
     EXPECT_TRUE(read_script("").errors.empty());
+}
+
+TEST(ScriptRecord, RecordNeedsAGifNameAndAPairedStop) {
+    struct Case {
+        const char* script;
+        const char* error;  // empty: the script reads
+    };
+    const Case cases[] = {
+        {"record a.gif\nwait 1\nrecord stop\n", ""},
+        {"record A.GIF\n", ""},
+        {"record\n", "line 1: record needs a file name ending in .gif, or stop"},
+        {"record a.png\n", "line 1: record writes .gif files, not 'a.png'"},
+        {"record stop\n", "line 1: record stop without a recording going"},
+        {"record a.gif\nrecord b.gif\n",
+         "line 2: record: the recording of line 1 is still going; record stop first"},
+    };
+    for (const Case& c : cases) {
+        const Script script = read_script(c.script);
+        if (*c.error == 0) {
+            EXPECT_TRUE(script.errors.empty()) << c.script << script.errors.front();
+        } else {
+            ASSERT_EQ(script.errors.size(), 1u) << c.script;
+            EXPECT_EQ(script.errors.front(), c.error);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "host/snapshot.h"
 
+#include "host/colour.h"
 #include "host/text.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zandrel {
 namespace {
@@ -142,6 +145,46 @@ TEST(Snapshot, PngIsIndexedWithThePaletteScaledToEightBits) {
         EXPECT_EQ(facts->palette[e.entry].blue, e.blue);
     }
     EXPECT_TRUE(std::equal(ds->frame.begin(), ds->frame.end(), facts->pixels));
+}
+
+TEST(Snapshot, FourByThreeCaptureRepeatsEachPixelFiveAcrossAndSixDown) {
+    ScratchDir dir;
+    auto ds = sample_picture();
+    const std::string path = (dir.path / "big.png").string();
+    std::string error;
+    ASSERT_TRUE(write_picture_png(ds->frame.data(), ds->palette, capture_scale(true), path, error))
+        << error;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+    EXPECT_EQ(image.width, 1600u);
+    EXPECT_EQ(image.height, 1200u);
+    EXPECT_NE(image.format & PNG_FORMAT_FLAG_COLORMAP, 0u) << "not an indexed PNG";
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
+    const std::array<uint32_t, 256> colours = colours_of(ds->palette);
+    for (int y = 0; y < 1200; ++y) {
+        for (int x = 0; x < 1600; ++x) {
+            const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * 1600 + x)];
+            const uint32_t got = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            ASSERT_EQ(got, colours[ds->frame[(y / 6) * 320 + x / 5]]) << x << ", " << y;
+        }
+    }
+}
+
+TEST(Snapshot, CaptureNamesCarryTheLocalTimeAndANumberFromTheSecond) {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 0;
+    local.tm_mday = 5;
+    local.tm_hour = 7;
+    local.tm_min = 8;
+    local.tm_sec = 60;  // a leap second stays in its minute
+    EXPECT_EQ(capture_file_name(local, 1), "zandrel-20260105-070859.png");
+    EXPECT_EQ(capture_file_name(local, 2), "zandrel-20260105-070859-2.png");
+    EXPECT_EQ(capture_file_name(local, 12), "zandrel-20260105-070859-12.png");
 }
 
 TEST(Snapshot, NameEndingPicksTheFormat) {
