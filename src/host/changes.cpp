@@ -49,6 +49,7 @@ zw_rect joined(const zw_rect& r, int first, int last, int y) {
 
 size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& out) {
     size_t count = 0;
+    int64_t useful = 0;  // changed rows' spans in the last rectangle, in pixels
     for (int y = 0; y < screen_height; ++y) {
         const uint8_t* a = shown + static_cast<ptrdiff_t>(y) * screen_width;
         const uint8_t* b = frame + static_cast<ptrdiff_t>(y) * screen_width;
@@ -59,14 +60,18 @@ size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& ou
         if (count > 0) {
             zw_rect& r = out[count - 1];
             const zw_rect grown = joined(r, first, last, y);
+            const int64_t span = last - first + 1;
+            // Join the row below while at most half of the rectangle would be unchanged.
             const bool next_row = r.y + r.h == y;
             if (count == out.size() ||
-                (next_row && area(grown) <= area(r) + (last - first + 1) + rect_cost)) {
+                (next_row && area(grown) <= 2 * (useful + span) + rect_cost)) {
                 r = grown;
+                useful += span;
                 continue;
             }
         }
         out[count++] = zw_rect{first, y, last - first + 1, 1};
+        useful = last - first + 1;
     }
     return count;
 }
