@@ -322,23 +322,36 @@ bool draw_renderer(zw_window& w, bool whole, const zw_rect* changed, size_t coun
     int height = 0;
     if (SDL_GetRendererOutputSize(w.renderer, &width, &height) != 0) return false;
     fit_output(w, width, height);
-    if (w.texture_w != w.box.w || w.texture_h != w.box.h) {
+    if (w.must_redraw && (w.texture_w != w.box.w || w.texture_h != w.box.h)) {
         if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+        w.texture_w = w.box.w;
+        w.texture_h = w.box.h;
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, w.box.w, w.box.h);
-        w.texture_w = w.texture != nullptr ? w.box.w : 0;
-        w.texture_h = w.texture != nullptr ? w.box.h : 0;
-        if (w.texture == nullptr) return false;
-        whole = true;
+        if (w.texture == nullptr) {
+            // Larger than this GPU's textures: the picture itself, scaled by the GPU.
+            w.texture_w = picture_width;
+            w.texture_h = picture_height;
+            w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, w.texture_w, w.texture_h);
+        }
+        if (w.texture == nullptr) {
+            w.texture_w = 0;
+            return false;
+        }
     }
-    Target t;
-    t.origin = reinterpret_cast<uint8_t*>(w.canvas.data());
-    t.pitch = w.box.w * 4;
-    const size_t n = scale_changes(w, t, whole || w.must_redraw, changed, count);
-    for (size_t i = 0; i < n; ++i) {
-        const SDL_Rect& r = w.updates[i];
-        const uint32_t* from = w.canvas.data() + static_cast<ptrdiff_t>(r.y) * w.box.w + r.x;
-        if (SDL_UpdateTexture(w.texture, &r, from, t.pitch) != 0) return false;
+    if (w.texture_w == w.box.w && w.texture_h == w.box.h) {
+        Target t;
+        t.origin = reinterpret_cast<uint8_t*>(w.canvas.data());
+        t.pitch = w.box.w * 4;
+        const size_t n = scale_changes(w, t, whole || w.must_redraw, changed, count);
+        for (size_t i = 0; i < n; ++i) {
+            const SDL_Rect& r = w.updates[i];
+            const uint32_t* from = w.canvas.data() + static_cast<ptrdiff_t>(r.y) * w.box.w + r.x;
+            if (SDL_UpdateTexture(w.texture, &r, from, t.pitch) != 0) return false;
+        }
+    } else if (SDL_UpdateTexture(w.texture, nullptr, w.picture.data(), picture_width * 4) != 0) {
+        return false;
     }
     const SDL_Rect to{w.box.x, w.box.y, w.box.w, w.box.h};
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
