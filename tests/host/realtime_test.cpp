@@ -53,7 +53,7 @@ zw_window* fake_open(const zw_open_settings*, char* error, size_t size) {
     }
     return reinterpret_cast<zw_window*>(world);
 }
-int fake_present(zw_window*, const uint8_t*, const uint32_t*) {
+int fake_present(zw_window*, const uint8_t*, const uint32_t*, const zw_rect*, size_t) {
     world->presents_ns.push_back(world->now_ns);
     return 0;
 }
