@@ -44,8 +44,8 @@ expect_scaled() {
     local wid=$1 scaling=$2 reference=$3 what=$4
     for _ in $(seq 40); do
         if capture "$wid" "$work/capture.ppm" &&
-            python3 "$src/tests/window/scaled_picture.py" "$work/capture.ppm" \
-                "$work/$reference" "$scaling" 1 >"$work/compare.txt" 2>&1; then
+            "$(dirname "$bin")/zandrel-window-compare" --whole "$scaling" "$work/capture.ppm" \
+                "$work/$reference" 1 >"$work/compare.txt" 2>&1; then
             return 0
         fi
         kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing $what"

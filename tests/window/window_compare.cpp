@@ -2,11 +2,17 @@
 // module's own fitting arithmetic, so no test keeps a copy of it.
 //
 // Usage: zandrel-window-compare CAPTURE.ppm REFERENCE [SKIP] [--square-pixels]
+//        zandrel-window-compare --whole sharp|nearest CAPTURE.ppm REFERENCE [SKIP]
 // CAPTURE is the window as an 8-bit binary PPM (xwd and convert give it). REFERENCE is a
 // 320x200 PPM, or a .raw snapshot (64,000 palette indices, then 256 entries of red, green,
 // blue, 0..63). The centre of every picture pixel in the box the window shows it in is
 // compared, all but the outer SKIP rings. Exit 0 when all match, 1 with a line saying how many
 // differ and where, 2 when a file cannot be read.
+//
+// With --whole, every window pixel is compared instead: black outside the box, and inside it
+// the reference scaled as the module scales it (the module's own scaler, so what is checked is
+// that the window shows the whole picture, no stale pixel left by presenting only changes).
+// Window pixels that show a picture pixel of the outer SKIP rings are passed over.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include "window/fit.h"
+#include "window/scale.h"
 
 namespace {
 
@@ -84,9 +91,88 @@ bool read_picture(const char* path, Picture& picture) {
     return read_ppm(data, picture);
 }
 
+uint32_t colour_at(const Picture& p, int x, int y) {
+    const unsigned char* c = &p.rgb[3 * (size_t{1} * y * p.width + x)];
+    return 0xFF000000u | uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+}
+
+// Whether window pixel tap t shows a picture pixel of the outer `ring` rings of an axis.
+bool shows_ring(const zandrel::fit::Tap& t, int size, int ring) {
+    const int last = t.weight < zandrel::fit::weight_one ? t.source + 1 : t.source;
+    return t.source < ring || last >= size - ring;
+}
+
+int compare_whole(bool sharp, const Picture& window, const Picture& reference, int ring) {
+    namespace fit = zandrel::fit;
+    const fit::Box box = fit::picture_box(window.width, window.height, false);
+    const fit::AxisScale columns = fit::axis_scale(box.w, fit::picture_width, sharp);
+    const fit::AxisScale rows = fit::axis_scale(box.h, fit::picture_height, sharp);
+    std::vector<uint32_t> source(fit::picture_width);
+    std::vector<uint32_t> want(static_cast<size_t>(box.w));
+    long bad = 0;
+    std::string first;
+    for (int y = 0; y < window.height; ++y) {
+        const bool in_rows = y >= box.y && y < box.y + box.h;
+        bool row_in_ring = false;
+        if (in_rows) {
+            const fit::Tap t = rows.taps[static_cast<size_t>(y - box.y)];
+            row_in_ring = shows_ring(t, fit::picture_height, ring);
+            // Across an edge the two picture rows are mixed first, then scaled, as the
+            // module does.
+            for (int x = 0; x < fit::picture_width; ++x) {
+                const uint32_t a = colour_at(reference, x, t.source);
+                source[static_cast<size_t>(x)] =
+                    t.weight == fit::weight_one
+                        ? a
+                        : fit::mix(a, colour_at(reference, x, t.source + 1), t.weight);
+            }
+            fit::scale_line(columns, source.data(), want.data(), 0, box.w - 1);
+        }
+        for (int x = 0; x < window.width; ++x) {
+            uint32_t expected = 0xFF000000u;
+            if (in_rows && x >= box.x && x < box.x + box.w) {
+                if (row_in_ring || shows_ring(columns.taps[static_cast<size_t>(x - box.x)],
+                                              fit::picture_width, ring)) {
+                    continue;
+                }
+                expected = want[static_cast<size_t>(x - box.x)];
+            }
+            const uint32_t got = colour_at(window, x, y);
+            if (got == expected) continue;
+            if (++bad == 1) {
+                char line[128];
+                std::snprintf(line, sizeof line, ", the first at %d,%d: %06x, not %06x", x, y,
+                              got & 0xFFFFFFu, expected & 0xFFFFFFu);
+                first = line;
+            }
+        }
+    }
+    if (bad > 0) {
+        std::printf("%ld of %dx%d window pixels differ%s\n", bad, window.width, window.height,
+                    first.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 5 && std::strcmp(argv[1], "--whole") == 0) {
+        Picture window;
+        Picture reference;
+        if (!read_picture(argv[3], window)) {
+            std::fprintf(stderr, "cannot read the capture %s\n", argv[3]);
+            return 2;
+        }
+        if (!read_picture(argv[4], reference) || reference.width != 320 ||
+            reference.height != 200) {
+            std::fprintf(stderr, "cannot read a 320x200 reference from %s\n", argv[4]);
+            return 2;
+        }
+        return compare_whole(std::strcmp(argv[2], "sharp") == 0, window, reference,
+                             argc > 5 ? std::atoi(argv[5]) : 0);
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s CAPTURE.ppm REFERENCE [SKIP] [--square-pixels]\n", argv[0]);
         return 2;
