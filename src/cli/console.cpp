@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -141,21 +142,14 @@ bool read_float(const CommandForm& form, int index, std::string_view word, float
         error = not_a_number(form, index, word);
         return false;
     }
-    // from_chars takes no plus sign; the digits and the point it reads as written.
+    // The digits and the point as written, checked above; strtof rather than from_chars,
+    // which not every C++ library we build with has for floats. Too small for a float gives
+    // 0 (or nearly), too large infinity, which is refused.
     std::string_view digits = word;
     if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
-    float magnitude = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude,
-                                     std::chars_format::fixed);
-    if (ec == std::errc::result_out_of_range) {
-        // Too small for a float is nearly 0; too large is refused.
-        if (d.whole.find_first_not_of('0') != std::string_view::npos) {
-            error = argument_name(form, index) + " is out of range: " + quoted(word);
-            return false;
-        }
-        magnitude = 0;
-    } else if (ec != std::errc() || end != digits.data() + digits.size()) {
-        error = not_a_number(form, index, word);
+    const float magnitude = std::strtof(std::string(digits).c_str(), nullptr);
+    if (std::isinf(magnitude)) {
+        error = argument_name(form, index) + " is out of range: " + quoted(word);
         return false;
     }
     value = d.negative ? -magnitude : magnitude;

@@ -5,10 +5,13 @@
 // loaded is one line on standard error naming the path and the loader's reason; the program
 // then runs as it does where no display can show a picture (its two lines of text), and the
 // status is 1, because unlike a missing display this is a broken installation.
+#if __has_include(<ext/stdio_sync_filebuf.h>)
 #include <ext/stdio_sync_filebuf.h>
+#endif
 
 #include <cstdio>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -20,14 +23,37 @@
 
 namespace {
 
+#if __has_include(<ext/stdio_sync_filebuf.h>)
+using StdioBuffer = __gnu_cxx::stdio_sync_filebuf<char>;
+#else
+// The same unbuffered pass-through to a stdio stream, for C++ libraries without that one.
+class StdioBuffer : public std::streambuf {
+  public:
+    explicit StdioBuffer(std::FILE* file) : file_(file) {}
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<size_t>(n), file_));
+    }
+    int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+
+  private:
+    std::FILE* file_;
+};
+#endif
+
 // Standard output and error as streams, made only on the paths that print through streams.
 // <iostream> would set up all the standard streams and their locale at every start, and keep
 // half a megabyte more of the C++ library resident in a window run. The same unbuffered stdio
 // buffers as those of std::cout and std::cerr, and like them the error stream flushes the
 // output first.
 struct TextStreams {
-    __gnu_cxx::stdio_sync_filebuf<char> out_buffer{stdout};
-    __gnu_cxx::stdio_sync_filebuf<char> err_buffer{stderr};
+    StdioBuffer out_buffer{stdout};
+    StdioBuffer err_buffer{stderr};
     std::ostream out{&out_buffer};
     std::ostream err{&err_buffer};
     TextStreams() { err.tie(&out); }

@@ -2,7 +2,9 @@
 
 #include "host/colour.h"
 
+#ifndef ZANDREL_NO_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -43,6 +45,13 @@ std::vector<uint8_t> raw_bytes(const DisplayState& ds) {
     return bytes;
 }
 
+#ifdef ZANDREL_NO_PNG
+// A build without libpng (the WebAssembly one) writes .raw only.
+bool png_bytes(const DisplayState&, std::vector<uint8_t>&, std::string& reason) {
+    reason = "this build writes no PNG; use a .raw name";
+    return false;
+}
+#else
 bool png_bytes(const DisplayState& ds, std::vector<uint8_t>& bytes, std::string& reason) {
     std::array<uint8_t, 3 * 256> colormap{};
     for (size_t i = 0; i < ds.palette.size(); ++i) {
@@ -70,6 +79,7 @@ bool png_bytes(const DisplayState& ds, std::vector<uint8_t>& bytes, std::string&
     png_image_free(&image);
     return ok;
 }
+#endif
 
 // Writes beside the target and renames over it, so the target is either old or complete.
 bool replace_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
