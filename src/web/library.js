@@ -25,6 +25,7 @@ mergeInto(LibraryManager.library, {
   // Every call goes through handleSleep, which also ends the rewind when the program resumes
   // here; a wait that finds input already there wakes at once.
   zw_web_wait: function (timeout_ms) {
+    timeout_ms >>>= 0;  // unsigned
     Asyncify.handleSleep(function (wakeUp) {
       if (ZW.queue.length > 0) {
         wakeUp();

@@ -198,6 +198,7 @@ var ZW = (function () {
       wakeUp();
     };
     state.wake = done;
+    if (ms >= 0x7fffffff) return;  // input alone (a timer that long would fire at once)
     timer = setTimeout(function () {
       if (state.wake !== done) return;
       state.wake = null;
