@@ -36,14 +36,36 @@ zw_window* canvas_open(const zw_open_settings*, char* error, size_t error_size) 
     return reinterpret_cast<zw_window*>(&canvas);
 }
 
-int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours) {
-    for (size_t i = 0; i < canvas.colours.size(); ++i) {
-        const uint32_t c = colours[i];  // 0x00RRGGBB
-        canvas.colours[i] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+// Converts the rectangle to the canvas's colours and puts it on the canvas; the rest of the
+// canvas keeps what it shows.
+void put_rect(const uint8_t* frame, int x, int y, int w, int h) {
+    x = std::clamp(x, 0, width);
+    y = std::clamp(y, 0, height);
+    w = std::clamp(w, 0, width - x);
+    h = std::clamp(h, 0, height - y);
+    if (w == 0 || h == 0) return;
+    for (int row = y; row < y + h; ++row) {
+        const uint8_t* in = frame + row * width + x;
+        uint32_t* out = canvas.rgba.data() + row * width + x;
+        for (int i = 0; i < w; ++i)
+            out[i] = canvas.colours[in[i]];
     }
-    for (size_t i = 0; i < canvas.rgba.size(); ++i)
-        canvas.rgba[i] = canvas.colours[frame[i]];
-    zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), 0, 0, width, height);
+    zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), x, y, w, h);
+}
+
+int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours,
+                   const zw_rect* changed, size_t count) {
+    if (changed == nullptr) {
+        // New colours, or the first picture: all of it.
+        for (size_t i = 0; i < canvas.colours.size(); ++i) {
+            const uint32_t c = colours[i];  // 0x00RRGGBB
+            canvas.colours[i] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+        }
+        put_rect(frame, 0, 0, width, height);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            put_rect(frame, changed[i].x, changed[i].y, changed[i].w, changed[i].h);
+    }
     canvas.unseen = true;
     return 0;
 }
