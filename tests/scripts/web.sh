@@ -7,7 +7,8 @@
 #      leaves the title and H draws a picture that changes; Q and a key leave "Goodbye..."
 #      on the page and a key starts the program again; the window test's keys (a key, F,
 #      then x, taken once F has finished) give the headless picture of the same keys,
-#      through the same colour rule; P turns the yellow of that picture purple.
+#      through the same colour rule; P turns the yellow of that picture purple; the query
+#      string is the command tail (?1 cycles the patterns); a tap leaves the title.
 # Usage: web.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where emscripten or chromium is
 # missing, except in CI, where they are installed and a missing one is a failure.
 set -uo pipefail
@@ -226,6 +227,28 @@ async function waitFor(test, what, seconds) {
     if (count(now, yellow) !== 0 || count(now, purple) < 1000) {
       throw new Error('P did not turn the yellow purple');
     }
+
+    // The query string is the command tail: ?1 switches to a random pattern every second,
+    // so a picture left standing by an unlisted key does not stand for long.
+    await page.goto(url + '?1');
+    await expectPicture(title, 0, 'the title of index.html?1', 10);
+    await page.keyboard.press('Space');
+    await page.keyboard.press('x');
+    await sleep(300);
+    const standing = await pixels();
+    await waitFor(async () => (await pixels()).some((v, i) => v !== standing[i]),
+                  'index.html?1 does not switch patterns by itself', 10);
+
+    // Without a keyboard a tap is the next pattern: the first leaves the title.
+    const touch = await browser.newContext({ hasTouch: true, viewport: { width: 800, height: 600 } });
+    page = await touch.newPage();
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(url);
+    await expectPicture(title, 0, 'the title on a touch screen', 10);
+    await page.touchscreen.tap(400, 300);
+    await waitFor(async () => differences(await pixels(), title, 0).bad > 0,
+                  'a tap does not leave the title', 5);
 
     if (errors.length > 0) throw new Error('console errors: ' + errors.join(' | '));
   } finally {
