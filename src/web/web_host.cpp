@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -13,6 +14,9 @@
 namespace zandrel {
 
 namespace {
+
+// library.js writes the event's fields at these offsets.
+static_assert(offsetof(zw_web_event, mod) == 12 && offsetof(zw_web_event, text) == 20);
 
 constexpr int width = 320;
 constexpr int height = 200;
