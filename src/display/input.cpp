@@ -132,7 +132,8 @@ double parse_decimal(std::string_view t, size_t i) {
     digits.append(buffer, end);
     // strtod, not from_chars: not every C++ library we build with reads doubles there. The
     // "C" locale's point; past the range it gives infinity or 0 as wanted.
-    return sign * std::strtod(digits.c_str(), nullptr);
+    const double value = std::strtod(digits.c_str(), nullptr);
+    return value == 0 ? 0 : sign * value;  // what underflows is 0, never -0
 }
 
 }  // namespace
