@@ -105,10 +105,10 @@ var ZW = (function () {
     } else {
       sym = FROM_USAGE | code;
     }
-    if (code >= 4 && code <= 29) {
-      var at = patterns.indexOf(String.fromCharCode(93 + code));
-      if (at >= 0) state.nextPattern = (at + 1) % patterns.length;
-    }
+    // A pattern typed: the next tap goes on from it.
+    var at = character !== null && !e.ctrlKey && !e.altKey ?
+        patterns.indexOf(character.toLowerCase()) : -1;
+    if (at >= 0) state.nextPattern = (at + 1) % patterns.length;
     push({ type: KEY_DOWN, scancode: code, sym: sym, mod: modifiers(e), repeat: e.repeat });
     if (character !== null) push({ type: TEXT, text: character });
   }

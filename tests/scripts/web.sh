@@ -188,13 +188,13 @@ async function waitFor(test, what, seconds) {
     await page.keyboard.press('Space');
     await waitFor(async () => differences(await pixels(), title, 0).bad > 0,
                   'a key does not leave the title', 5);
+    // H starts again from its first column, over what the H chosen by default has drawn in
+    // the same colours, so the picture may stand a moment before it moves on.
     await page.keyboard.press('h');
-    await sleep(300);
-    const before = await pixels();
-    await sleep(300);
-    const after = await pixels();
-    if (before.every((v, i) => v === after[i])) {
-      throw new Error('the canvas does not change while H runs');
+    for (let change = 0; change < 2; change++) {
+      const before = await pixels();
+      await waitFor(async () => (await pixels()).some((v, i) => v !== before[i]),
+                    'the canvas does not change while H runs', 5);
     }
 
     const text = () => page.evaluate(() => document.getElementById('text').textContent);
@@ -215,7 +215,7 @@ async function waitFor(test, what, seconds) {
     const frames = reference('frames.raw');
     await page.keyboard.press('Space');
     await sleep(300);
-    await page.keyboard.press('f');
+    await page.keyboard.press('Shift+F');  // a capital selects as the small letter does
     await sleep(200);
     await page.keyboard.press('x');
     // The outer ring is the first steps of H, drawn before F was pressed.
