@@ -56,8 +56,8 @@ zandrel_web_build() {
 }
 
 # playwright-core from npm in the given folder (its node_modules), once; never a browser of
-# its own: the pages run in Debian's chromium.
-ZANDREL_PLAYWRIGHT_VERSION=1.66.1
+# its own: the pages run in Debian's chromium. A version that still runs on Debian's node 18.
+ZANDREL_PLAYWRIGHT_VERSION=1.56.1
 zandrel_playwright() {
     local dir=$1
     [ -f "$dir/node_modules/playwright-core/package.json" ] &&
