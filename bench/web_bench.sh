@@ -31,7 +31,10 @@ site="$build/web/site"
 
 server_pid=
 stop_server() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true  # ended by the signal: not a failure
+    fi
     bench_cleanup
 }
 trap stop_server EXIT
