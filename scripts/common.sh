@@ -34,6 +34,12 @@ ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libc
 # The package command's tools, and the checks of what it makes.
 ZANDREL_PACKAGE_PACKAGES=(dpkg-dev file)
 ZANDREL_PACKAGE_TEST_PACKAGES=(lintian debootstrap desktop-file-utils man-db)
+# The web page: emscripten builds it, node runs the scripted run built for it, and the tests
+# drive Debian's chromium through playwright-core from npm.
+ZANDREL_WEB_PACKAGES=(emscripten cmake ninja-build python3)
+ZANDREL_WEB_TEST_PACKAGES=(chromium)
+command -v node >/dev/null 2>&1 || ZANDREL_WEB_PACKAGES+=(nodejs)
+command -v npm >/dev/null 2>&1 || ZANDREL_WEB_TEST_PACKAGES+=(npm)
 
 # Configures and builds into the given folder with any extra CMake arguments.
 zandrel_build() {
@@ -55,4 +61,28 @@ zandrel_build_quietly() {
         tail -n 20 "$log" >&2
         exit 1
     fi
+}
+
+# Builds the WebAssembly side into the given folder: the page in site/ and zandrel.js, the
+# scripted run for node. Emscripten needs node's acorn, which Debian keeps in /usr/share/nodejs,
+# and it passes CMake a test emulator flag that today's node refuses.
+zandrel_web_build() {
+    local dir=$1
+    export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+    emcmake cmake -S "$ZANDREL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" >&2 || exit 1
+    cmake --build "$dir" -j 4 >&2 || exit 1
+}
+
+# playwright-core from npm in the given folder (its node_modules), once; never a browser of
+# its own: the pages run in Debian's chromium. A version that still runs on Debian's node 18.
+ZANDREL_PLAYWRIGHT_VERSION=1.56.1
+zandrel_playwright() {
+    local dir=$1
+    [ -f "$dir/node_modules/playwright-core/package.json" ] &&
+        grep -q "\"version\": \"$ZANDREL_PLAYWRIGHT_VERSION\"" \
+            "$dir/node_modules/playwright-core/package.json" && return 0
+    mkdir -p "$dir"
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$dir" --no-audit --no-fund \
+        --no-save --loglevel=error "playwright-core@$ZANDREL_PLAYWRIGHT_VERSION" >&2
 }

@@ -12,13 +12,12 @@
 // error and status 1, never a silent success, and never death by SIGPIPE.
 #include <fcntl.h>
 #include <unistd.h>
-#include <ext/stdio_sync_filebuf.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -36,8 +35,28 @@ namespace {
 // buffers as those of std::cout and std::cerr, and like them the error stream flushes the
 // output first.
 // The stdio buffer, keeping the reason of the first write that failed for the final report.
-struct CheckedBuffer : __gnu_cxx::stdio_sync_filebuf<char> {
-    using stdio_sync_filebuf::stdio_sync_filebuf;
+// An unbuffered pass-through to a stdio stream, as std::cout's own buffer is, written with
+// nothing but the standard library so that every C++ library we build with has it.
+class StdioBuffer : public std::streambuf {
+  public:
+    explicit StdioBuffer(std::FILE* file) : file_(file) {}
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<size_t>(n), file_));
+    }
+    int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+
+  private:
+    std::FILE* file_;
+};
+
+struct CheckedBuffer : StdioBuffer {
+    using StdioBuffer::StdioBuffer;
     int failure = 0;
 
     // errno around one write: cleared for it, then the caller's again unless the write failed,
@@ -56,19 +75,19 @@ struct CheckedBuffer : __gnu_cxx::stdio_sync_filebuf<char> {
     }
     std::streamsize xsputn(const char* text, std::streamsize size) override {
         const int caller_errno = begin();
-        const std::streamsize done = stdio_sync_filebuf::xsputn(text, size);
+        const std::streamsize done = StdioBuffer::xsputn(text, size);
         end(done != size, caller_errno);
         return done;
     }
     int sync() override {
         const int caller_errno = begin();
-        const int result = stdio_sync_filebuf::sync();
+        const int result = StdioBuffer::sync();
         end(result != 0, caller_errno);
         return result;
     }
     int_type overflow(int_type c) override {
         const int caller_errno = begin();
-        const int_type result = stdio_sync_filebuf::overflow(c);
+        const int_type result = StdioBuffer::overflow(c);
         end(traits_type::eq_int_type(result, traits_type::eof()), caller_errno);
         return result;
     }
@@ -76,7 +95,7 @@ struct CheckedBuffer : __gnu_cxx::stdio_sync_filebuf<char> {
 
 struct TextStreams {
     CheckedBuffer out_buffer{stdout};
-    __gnu_cxx::stdio_sync_filebuf<char> err_buffer{stderr};
+    StdioBuffer err_buffer{stderr};
     std::ostream out{&out_buffer};
     std::ostream err{&err_buffer};
     TextStreams() { err.tie(&out); }

@@ -1,9 +1,11 @@
 #include "display/input.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -128,13 +130,10 @@ double parse_decimal(std::string_view t, size_t i) {
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, e);
     (void)ec;  // an int64 always fits
     digits.append(buffer, end);
-    double value = 0;
-    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        if (scale <= 0) return 0;
-        value = infinity;
-    }
-    return sign * value;
+    // strtod, not from_chars: not every C++ library we build with reads doubles there. The
+    // "C" locale's point; past the range it gives infinity or 0 as wanted.
+    const double value = std::strtod(digits.c_str(), nullptr);
+    return value == 0 ? 0 : sign * value;  // what underflows is 0, never -0
 }
 
 }  // namespace
@@ -187,8 +186,8 @@ float seconds_since_midnight(DisplayState& ds) {
 }
 
 void seed_random(DisplayState& ds, double value) {
-    const auto bits =
-        std::bit_cast<uint64_t>(value);  // the bytes as a little-endian machine holds them
+    uint64_t bits = 0;  // the bytes as a little-endian machine holds them
+    std::memcpy(&bits, &value, sizeof bits);
     const auto low_word = static_cast<uint32_t>((bits >> 32) & 0xFFFF);  // bytes 4 and 5
     const auto high_word = static_cast<uint32_t>(bits >> 48);            // bytes 6 and 7
     const uint32_t w = low_word ^ high_word;
@@ -242,12 +241,11 @@ std::string number_to_text(float value) {
     }
 
     // d.dddddde+XX, correctly rounded from the float's exact value.
+    // (printf rather than to_chars, which not every C++ library we build with has for doubles.)
     char buf[32];
     const double magnitude = std::fabs(static_cast<double>(value));
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 6);
-    (void)ec;  // 32 bytes always hold it
-    std::string_view s(buf, static_cast<size_t>(end - buf));
+    const int length = std::snprintf(buf, sizeof buf, "%.6e", magnitude);  // 32 bytes hold it
+    std::string_view s(buf, static_cast<size_t>(length));
     const size_t e_at = s.find('e');
     std::string digits;
     for (const char c : s.substr(0, e_at))

@@ -331,7 +331,7 @@ void flood_fill(DisplayState& ds, PixelPos start, uint8_t paint, uint8_t border)
     // One buffer per call, and only for a fill that has work to do.
     std::unique_ptr<FillRun[]> list;
     try {
-        list = std::make_unique_for_overwrite<FillRun[]>(fill_work_list_capacity);
+        list.reset(new FillRun[fill_work_list_capacity]);  // left uninitialised
     } catch (const std::bad_alloc&) {
         throw ServiceError(out_of_memory);
     }

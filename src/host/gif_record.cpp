@@ -1,5 +1,9 @@
 #include "host/gif_record.h"
 
+#ifndef ZANDREL_NO_GIF
+#include <gif_lib.h>
+#endif
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +14,16 @@
 
 namespace zandrel {
 
+constexpr uint64_t ns_per_hundredth = 10'000'000;
+
+#ifndef ZANDREL_NO_GIF
 namespace {
 
-constexpr uint64_t ns_per_hundredth = 10'000'000;
+static_assert(sizeof(GifColorType) == 3, "giflib's colours are three bytes");
+
+GifColorType* colour_map(GifRecording& recording) {
+    return reinterpret_cast<GifColorType*>(recording.map_colours.data());
+}
 
 std::string gif_reason(int code) {
     const char* text = GifErrorString(code);
@@ -40,9 +51,9 @@ bool fail_gif(GifRecording& recording) {
 
 void fill_map(GifRecording& recording, const std::array<uint32_t, 256>& colours) {
     for (size_t i = 0; i < colours.size(); ++i) {
-        recording.map_colours[i] = GifColorType{static_cast<GifByteType>(colours[i] >> 16),
-                                                static_cast<GifByteType>(colours[i] >> 8),
-                                                static_cast<GifByteType>(colours[i])};
+        recording.map_colours[3 * i] = static_cast<uint8_t>(colours[i] >> 16);
+        recording.map_colours[3 * i + 1] = static_cast<uint8_t>(colours[i] >> 8);
+        recording.map_colours[3 * i + 2] = static_cast<uint8_t>(colours[i]);
     }
 }
 
@@ -51,7 +62,7 @@ bool put_header(GifRecording& recording) {
     GifFileType* gif = recording.gif;
     recording.global_colours = recording.pending_colours;
     fill_map(recording, recording.global_colours);
-    ColorMapObject* map = GifMakeMapObject(256, recording.map_colours.data());
+    ColorMapObject* map = GifMakeMapObject(256, colour_map(recording));
     if (map == nullptr) return fail(recording, "out of memory");
     // Without this the header says GIF87a, which has no delays and no loop.
     EGifSetGifVersion(gif, true);
@@ -87,7 +98,7 @@ bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transpare
     ColorMapObject* map = nullptr;
     if (recording.pending_colours != recording.global_colours) {
         fill_map(recording, recording.pending_colours);
-        map = GifMakeMapObject(256, recording.map_colours.data());
+        map = GifMakeMapObject(256, colour_map(recording));
         if (map == nullptr) return false;
     }
     if (map == nullptr && gif->Image.ColorMap != nullptr) {
@@ -155,6 +166,7 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
 }
 
 }  // namespace
+#endif
 
 Rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
                   const uint32_t* after_colours) {
@@ -226,6 +238,11 @@ uint64_t gif_last_delay(const GifClock& clock, uint64_t t_ns) {
     return at < clock.pending_at + min_gif_delay ? min_gif_delay : at - clock.pending_at;
 }
 
+bool gif_recording(const GifRecording& recording) {
+    return recording.gif != nullptr;
+}
+
+#ifndef ZANDREL_NO_GIF
 bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
                std::string& error) {
     gif_abandon(recording);
@@ -249,10 +266,6 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
         return false;
     }
     return true;
-}
-
-bool gif_recording(const GifRecording& recording) {
-    return recording.gif != nullptr;
 }
 
 bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colours,
@@ -305,5 +318,24 @@ void gif_abandon(GifRecording& recording) {
     }
     safe_file_abandon(recording.file);
 }
+
+#else
+// A build without giflib (the WebAssembly one) records nothing, and says so.
+bool gif_begin(GifRecording&, const std::string&, PictureScale, std::string& error) {
+    error = "this build records no GIF";
+    return false;
+}
+
+bool gif_add(GifRecording&, const uint8_t*, const uint32_t*, uint64_t) {
+    return false;
+}
+
+bool gif_finish(GifRecording&, uint64_t, std::string& error) {
+    error = "this build records no GIF";
+    return false;
+}
+
+void gif_abandon(GifRecording&) {}
+#endif
 
 }  // namespace zandrel

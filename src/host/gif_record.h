@@ -9,8 +9,6 @@
 // The frame-diff and timing rules are plain functions, so they can be checked on their own.
 #pragma once
 
-#include <gif_lib.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,6 +16,8 @@
 #include "display/display_state.h"
 #include "host/safe_file.h"
 #include "host/snapshot.h"
+
+struct GifFileType;  // giflib's, kept out of this header
 
 namespace zandrel {
 
@@ -77,7 +77,7 @@ struct GifRecording {
     std::array<uint32_t, 256> global_colours{};
     std::array<uint8_t, frame_bytes> pending{};
     std::array<uint32_t, 256> pending_colours{};
-    std::array<GifColorType, 256> map_colours{};
+    std::array<uint8_t, 3 * 256> map_colours{};    // red, green, blue: giflib's colour map
     std::array<uint8_t, screen_width * 5> line{};  // one row of pixels at the largest scale
 };
 

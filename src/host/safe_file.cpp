@@ -3,7 +3,6 @@
 #include "host/text.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +35,7 @@ void split_path(const std::string& path, std::string& folder, std::string& name)
 std::string random_letters() {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[12];
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    if (getentropy(bytes, sizeof bytes) != 0) {
         static unsigned counter = 0;
         unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761u +
                              static_cast<unsigned long>(time(nullptr)) + ++counter * 40503u;

@@ -4,7 +4,9 @@
 #include "host/safe_file.h"
 #include "host/text.h"
 
+#ifndef ZANDREL_NO_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -41,6 +43,14 @@ std::vector<uint8_t> raw_bytes(const DisplayState& ds) {
     return bytes;
 }
 
+#ifdef ZANDREL_NO_PNG
+// A build without libpng (the WebAssembly one) writes .raw only.
+bool png_bytes(const uint8_t*, const std::array<DacEntry, 256>&, PictureScale,
+               std::vector<uint8_t>&, std::string& reason) {
+    reason = "this build writes no PNG; use a .raw name";
+    return false;
+}
+#else
 bool png_bytes(const uint8_t* frame, const std::array<DacEntry, 256>& palette, PictureScale scale,
                std::vector<uint8_t>& bytes, std::string& reason) {
     std::array<uint8_t, 3 * 256> colormap{};
@@ -83,6 +93,7 @@ bool png_bytes(const uint8_t* frame, const std::array<DacEntry, 256>& palette, P
     png_image_free(&image);
     return ok;
 }
+#endif
 
 }  // namespace
 

@@ -262,7 +262,8 @@ TEST(ParseNumber, Values) {
 }
 
 TEST(ParseNumber, MinusZeroIsZero) {
-    for (const char* t : {"-0", "-0.000", "-0e5", "-1e-400"}) {
+    // -2e-324 underflows in the conversion itself, past the early cut-off of -1e-400.
+    for (const char* t : {"-0", "-0.000", "-0e5", "-1e-400", "-2e-324", "-1e-325"}) {
         const double v = parse_number(t);
         EXPECT_EQ(v, 0) << t;
         EXPECT_FALSE(std::signbit(v)) << t;

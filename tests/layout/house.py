@@ -4,7 +4,8 @@
 Usage: house.py SOURCE_DIR [BUILD_DIR]
 
 1. Each folder of src/ includes only itself and the folders below it:
-   display <- patterns <- palette <- app <- host <- cli. The window module (src/window/)
+   display <- patterns <- palette <- app <- host <- cli, and web (the browser's entry and
+   canvas) beside cli, neither including the other. The window module (src/window/)
    includes only its own headers and SDL; of it, the others may include only its table and
    its fitting arithmetic.
 2. With BUILD_DIR: every source of src/ is compiled once (compile_commands.json), and the
@@ -18,6 +19,10 @@ import subprocess
 import sys
 
 ORDER = ['display', 'patterns', 'palette', 'app', 'host', 'cli']
+LEVEL = {name: i for i, name in enumerate(ORDER)}
+LEVEL['web'] = LEVEL['cli']  # the other top: the browser's entry
+# Built only by the WebAssembly toolchain, so a native build compiles them never.
+NOT_NATIVE = ('web',)
 WINDOW_PUBLIC = {'window/window_table.h', 'window/fit.h'}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -46,10 +51,10 @@ def breaches_of_includes(src):
                     if target not in WINDOW_PUBLIC:
                         found.append('%s: %s is the module\'s own' % (where, target))
                     continue
-                if folder not in ORDER or target_folder not in ORDER:
+                if folder not in LEVEL or target_folder not in LEVEL:
                     found.append('%s: %s is outside the known folders' % (where, target))
                     continue
-                if ORDER.index(target_folder) > ORDER.index(folder):
+                if target_folder != folder and LEVEL[target_folder] >= LEVEL[folder]:
                     found.append('%s: %s/ includes %s, which is above it' %
                                  (where, folder, target))
     return found
@@ -64,7 +69,7 @@ def breaches_of_build(src, build):
         counts[path] = counts.get(path, 0) + 1
     for root, _, files in os.walk(src):
         for name in files:
-            if name.endswith('.cpp'):
+            if name.endswith('.cpp') and os.path.basename(root) not in NOT_NATIVE:
                 path = os.path.realpath(os.path.join(root, name))
                 n = counts.get(path, 0)
                 if n != 1:

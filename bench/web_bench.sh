@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The web page in headless chromium (Debian's, driven by playwright-core): the weight of its
+# three files, the time from navigation to the first title frame, and the page's CPU (the
+# main thread's CPU time from the DevTools protocol's Performance metrics) while the title
+# waits for a key and while a pattern runs, beside an empty page of the same origin in the
+# same browser.
+#
+#   bench/web_bench.sh BUILD_DIR [--results FILE]
+#
+# Builds the page into BUILD_DIR/web and keeps playwright-core in BUILD_DIR/web-node.
+set -euo pipefail
+
+build=$1
+shift
+results=""
+while [ $# -gt 0 ]; do
+    case $1 in
+        --results) results=$2; shift ;;
+        *) echo "web_bench.sh: unknown argument '$1'" >&2; exit 2 ;;
+    esac
+    shift
+done
+source "$(dirname "$0")/../scripts/common.sh"
+zandrel_need_packages "${ZANDREL_WEB_PACKAGES[@]}" "${ZANDREL_WEB_TEST_PACKAGES[@]}"
+source "$(dirname "$0")/lib.sh"
+
+echo "web: the page in headless chromium, beside an empty page" >&2
+zandrel_web_build "$build/web"
+zandrel_playwright "$build/web-node"
+site="$build/web/site"
+
+server_pid=
+stop_server() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true  # ended by the signal: not a failure
+    fi
+    bench_cleanup
+}
+trap stop_server EXIT
+python3 -u -c 'import http.server, functools, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+handler.log_message = lambda *args: None
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()' "$site" >"$bench_work/port" 2>"$bench_work/server.err" &
+server_pid=$!
+for _ in $(seq 50); do
+    [ -s "$bench_work/port" ] && break
+    sleep 0.1
+done
+url="http://127.0.0.1:$(head -1 "$bench_work/port")/"
+
+cat >"$bench_work/web.js" <<'EOF'
+const [modules, url] = process.argv.slice(2);
+const { chromium } = require(modules + '/playwright-core');
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (a) => a.slice().sort((x, y) => x - y)[a.length >> 1];
+const empty = url + 'empty-page.html';
+
+(async () => {
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
+                                          args: ['--no-sandbox'] });
+  async function open(context, address) {
+    const page = await context.newPage();
+    // The empty page: same origin, same process model, nothing in it.
+    await page.route(empty, (route) => route.fulfill({
+      contentType: 'text/html', body: '<!DOCTYPE html><title>empty</title>' }));
+    await page.goto(address);
+    return page;
+  }
+
+  // Navigation to the first title frame, each load in a fresh context (nothing cached).
+  const first = [];
+  for (let i = 0; i < 5; i++) {
+    const context = await browser.newContext();
+    const page = await open(context, url);
+    await page.waitForFunction(() => typeof ZW !== 'undefined' && ZW.firstPresentMs !== undefined,
+                               null, { timeout: 10000 });
+    first.push(await page.evaluate(() => ZW.firstPresentMs));
+    await context.close();
+  }
+
+  // Main-thread CPU per second of wall time over a window, after the page has settled.
+  async function cpu(address, keys) {
+    const context = await browser.newContext();
+    const page = await open(context, address);
+    await sleep(1500);
+    for (const key of keys) await page.keyboard.press(key);
+    await sleep(1500);
+    const session = await context.newCDPSession(page);
+    await session.send('Performance.enable');
+    const metrics = async () => Object.fromEntries(
+      (await session.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const a = await metrics();
+    await sleep(10000);
+    const b = await metrics();
+    await context.close();
+    return (b.ThreadTime - a.ThreadTime) / (b.Timestamp - a.Timestamp);
+  }
+  const rounds = { empty: [], waiting: [], pattern: [] };
+  for (let i = 0; i < 3; i++) {
+    rounds.empty.push(await cpu(empty, []));
+    rounds.waiting.push(await cpu(url, []));
+    rounds.pattern.push(await cpu(url, ['Space', 'c']));
+  }
+  await browser.close();
+  console.log('first_ms=' + median(first).toFixed(0));
+  for (const k of Object.keys(rounds)) console.log(k + '_cpu_ms=' + (median(rounds[k]) * 1000).toFixed(3));
+})().catch((e) => {
+  console.error(e.message);
+  process.exit(1);
+});
+EOF
+node "$bench_work/web.js" "$build/web-node/node_modules" "$url" >"$bench_work/web.out" \
+    2>"$bench_work/web.err" || bench_note "the page run failed: $(head -c 300 "$bench_work/web.err")"
+value() {
+    local v
+    v=$(sed -n "s/^$1=//p" "$bench_work/web.out" | head -n 1)
+    echo "${v:-n/a}"
+}
+
+weight=$(cat "$site/index.html" "$site/zandrel.js" "$site/zandrel.wasm" | wc -c)
+weight_kb=$(bench_calc "sprintf(\"%.0f\", $weight / 1024)")
+bench_row "page weight (index.html, zandrel.js, zandrel.wasm)" "$weight_kb KB" \
+    "$(wc -c <"$site/zandrel.wasm" | awk '{ printf "%.0f", $1 / 1024 }') KB of it wasm" \
+    "$weight_kb" 500 " KB"
+first=$(value first_ms)
+bench_row "navigation to the first title frame (median of 5, nothing cached)" "$first ms" "-" \
+    "$first" 1000 " ms"
+empty_cpu=$(value empty_cpu_ms)
+waiting_cpu=$(value waiting_cpu_ms)
+pattern_cpu=$(value pattern_cpu_ms)
+bench_row "page CPU while the title waits for a key" "$waiting_cpu ms/s" \
+    "$empty_cpu ms/s (an empty page)" "$(bench_ratio "$waiting_cpu" "$empty_cpu")" 1.1
+bench_note "page CPU while C runs: $pattern_cpu ms of main-thread CPU a second, \
+$(bench_ratio "$pattern_cpu" "$empty_cpu")x the empty page (no target: the pattern draws)"
+bench_note "CPU is the main thread's CPU time (DevTools Performance metric ThreadTime) over \
+10 s, the median of 3 rounds that alternate the empty page, the waiting title and the pattern"
+
+bench_table "Web page" "$results"

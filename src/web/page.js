@@ -1,0 +1,269 @@
+// The page side of Zandrel: keys and taps into the host's event queue, the canvas, the text
+// screen, timers that wake on input. Keys go in the window table's form (the key's USB HID
+// usage, the layout's key, the modifiers, then the text typed), so that the one key table of
+// the C++ host turns them into the PC's key texts, as it does for the desktop window.
+var ZW = (function () {
+  'use strict';
+
+  var KEY_DOWN = 1;
+  var TEXT = 2;
+  var FOCUS_LOST = 5;
+
+  var MOD_LSHIFT = 0x0001, MOD_RSHIFT = 0x0002, MOD_LCTRL = 0x0040, MOD_RCTRL = 0x0080;
+  var MOD_LALT = 0x0100, MOD_RALT = 0x0200, MOD_LGUI = 0x0400, MOD_RGUI = 0x0800;
+  var MOD_NUM = 0x1000, MOD_CAPS = 0x2000;
+  var FROM_USAGE = 0x40000000;
+
+  // KeyboardEvent.code to the key's HID usage.
+  var usage = {
+    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46,
+    BracketLeft: 47, BracketRight: 48, Backslash: 49, IntlHash: 50, Semicolon: 51, Quote: 52,
+    Backquote: 53, Comma: 54, Period: 55, Slash: 56, CapsLock: 57, PrintScreen: 70,
+    ScrollLock: 71, Pause: 72, Insert: 73, Home: 74, PageUp: 75, Delete: 76, End: 77,
+    PageDown: 78, ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumLock: 83,
+    NumpadDivide: 84, NumpadMultiply: 85, NumpadSubtract: 86, NumpadAdd: 87, NumpadEnter: 88,
+    Numpad0: 98, NumpadDecimal: 99, IntlBackslash: 100, ContextMenu: 101, NumpadEqual: 103,
+    ControlLeft: 224, ShiftLeft: 225, AltLeft: 226, MetaLeft: 227, ControlRight: 228,
+    ShiftRight: 229, AltRight: 230, MetaRight: 231, OSLeft: 227, OSRight: 231,
+  };
+  var i;
+  for (i = 0; i < 26; i++) usage['Key' + String.fromCharCode(65 + i)] = 4 + i;
+  for (i = 1; i <= 9; i++) usage['Digit' + i] = 29 + i;
+  usage.Digit0 = 39;
+  for (i = 1; i <= 12; i++) usage['F' + i] = 57 + i;
+  for (i = 13; i <= 24; i++) usage['F' + i] = 91 + i;
+  for (i = 1; i <= 9; i++) usage['Numpad' + i] = 88 + i;
+
+  // The layout's key of the keys that type a control character.
+  var controlSym = { Enter: 13, NumpadEnter: 13, Escape: 27, Backspace: 8, Tab: 9, Delete: 127 };
+
+  // The patterns in the order of the keys' list, for the taps of a device without keys.
+  var patterns = 'hvbscefa';
+
+  var state = {
+    queue: [],
+    refreshMs: 1000 / 60,
+    firstPresentMs: undefined,
+    wake: null,     // ends a wait for input
+    restart: null,  // ends the wait after a run
+    held: {},       // modifier keys held, by code
+    nextPattern: 0,
+    canvas: null,
+    context: null,
+    image: null,
+    text: null,
+  };
+
+  function push(event) {
+    if (state.queue.length < 256) state.queue.push(event);  // the PC's buffer drops more
+    var wake = state.wake;
+    if (wake !== null) {
+      state.wake = null;
+      // Not from inside the listener: the program runs until it next sleeps.
+      Promise.resolve().then(wake);
+    }
+  }
+
+  function modifiers(e) {
+    var mod = 0;
+    var held = state.held;
+    if (e.shiftKey) mod |= held.ShiftRight && !held.ShiftLeft ? MOD_RSHIFT : MOD_LSHIFT;
+    if (e.ctrlKey) mod |= held.ControlRight && !held.ControlLeft ? MOD_RCTRL : MOD_LCTRL;
+    if (e.getModifierState && e.getModifierState('AltGraph')) {
+      mod |= MOD_RALT;
+    } else if (e.altKey) {
+      mod |= held.AltRight && !held.AltLeft ? MOD_RALT : MOD_LALT;
+    }
+    if (e.metaKey) mod |= held.MetaRight && !held.MetaLeft ? MOD_RGUI : MOD_LGUI;
+    if (e.getModifierState && e.getModifierState('NumLock')) mod |= MOD_NUM;
+    if (e.getModifierState && e.getModifierState('CapsLock')) mod |= MOD_CAPS;
+    return mod;
+  }
+
+  // One character (a code point), or null for the names of keys that type none.
+  function typed(key) {
+    if (typeof key !== 'string' || key.length === 0) return null;
+    var n = key.codePointAt(0) > 0xffff ? 2 : 1;
+    return key.length === n ? key : null;
+  }
+
+  function onKeyDown(e) {
+    if (e.metaKey) return;  // the system's and the browser's, never the program's
+    e.preventDefault();
+    if (/^(Shift|Control|Alt|Meta|OS)(Left|Right)$/.test(e.code)) state.held[e.code] = true;
+    if (state.restart !== null) {
+      if (!e.repeat && state.held[e.code] === undefined) state.restart();
+      return;
+    }
+    var code = usage[e.code] || 0;
+    var character = typed(e.key);
+    var sym;
+    if (controlSym[e.code] !== undefined) {
+      sym = controlSym[e.code];
+    } else if (character !== null) {
+      sym = character.toLowerCase().codePointAt(0);
+    } else {
+      sym = FROM_USAGE | code;
+    }
+    // A pattern typed: the next tap goes on from it.
+    var at = character !== null && !e.ctrlKey && !e.altKey ?
+        patterns.indexOf(character.toLowerCase()) : -1;
+    if (at >= 0) state.nextPattern = (at + 1) % patterns.length;
+    push({ type: KEY_DOWN, scancode: code, sym: sym, mod: modifiers(e), repeat: e.repeat });
+    if (character !== null) push({ type: TEXT, text: character });
+  }
+
+  function onKeyUp(e) {
+    delete state.held[e.code];
+  }
+
+  // A click toggles full screen; a tap (no keyboard) moves on to the next pattern.
+  function onPointerUp(e) {
+    if (e.pointerType === 'mouse') {
+      toggleFullscreen();
+      return;
+    }
+    if (state.restart !== null) {
+      state.restart();
+      return;
+    }
+    var letter = patterns.charAt(state.nextPattern);
+    state.nextPattern = (state.nextPattern + 1) % patterns.length;
+    var code = letter.charCodeAt(0) - 93;  // HID usage of the letter key
+    push({ type: KEY_DOWN, scancode: code, sym: letter.charCodeAt(0), mod: 0, repeat: 0 });
+    push({ type: TEXT, text: letter });
+  }
+
+  function toggleFullscreen() {
+    var page = document.documentElement;
+    if (document.fullscreenElement) {
+      if (document.exitFullscreen) document.exitFullscreen().catch(function () {});
+    } else if (page.requestFullscreen) {
+      page.requestFullscreen().catch(function () {});  // refused without a user's gesture
+    }
+  }
+
+  function onBlur() {
+    state.held = {};
+    push({ type: FOCUS_LOST });
+  }
+
+  // The display's refresh period, from the page's animation frames.
+  function measureRefresh() {
+    var stamps = [];
+    function frame(t) {
+      stamps.push(t);
+      if (stamps.length < 16) {
+        requestAnimationFrame(frame);
+        return;
+      }
+      var gaps = [];
+      for (var k = 1; k < stamps.length; k++) gaps.push(stamps[k] - stamps[k - 1]);
+      gaps.sort(function (a, b) { return a - b; });
+      var median = gaps[gaps.length >> 1];
+      if (median >= 4 && median <= 50) state.refreshMs = median;
+    }
+    requestAnimationFrame(frame);
+  }
+
+  function showText(shown) {
+    state.text.style.display = shown ? 'block' : 'none';
+    state.canvas.style.display = shown ? 'none' : 'block';
+  }
+
+  // Timers that yield to the page: a message for no time at all (timers of 0 are held back
+  // to 4 ms once nested), a timeout otherwise.
+  var channel = new MessageChannel();
+  var soon = [];
+  channel.port1.onmessage = function () {
+    var f = soon.shift();
+    if (f) f();
+  };
+  function after(ms, f) {
+    if (ms <= 0) {
+      soon.push(f);
+      channel.port2.postMessage(0);
+    } else {
+      setTimeout(f, ms);
+    }
+  }
+
+  state.after = after;
+
+  // Until input comes (push hands over state.wake) or the time is up, whichever is first.
+  state.waitForInput = function (ms, wakeUp) {
+    var timer = 0;
+    var done = function () {
+      clearTimeout(timer);
+      wakeUp();
+    };
+    state.wake = done;
+    if (ms >= 0x7fffffff) return;  // input alone (a timer that long would fire at once)
+    timer = setTimeout(function () {
+      if (state.wake !== done) return;
+      state.wake = null;
+      wakeUp();
+    }, ms);
+  };
+
+  state.waitForRestart = function (wakeUp) {
+    state.restart = function () {
+      state.restart = null;
+      state.queue.length = 0;
+      state.nextPattern = 0;
+      state.text.textContent = '';
+      after(0, wakeUp);
+    };
+  };
+
+  state.open = function () {
+    state.context = state.canvas.getContext('2d', { alpha: false });
+    if (!state.context) return false;
+    state.context.fillStyle = '#000';
+    state.context.fillRect(0, 0, 320, 200);
+    state.image = null;
+    showText(false);
+    return true;
+  };
+
+  state.present = function (heap, rgba, x, y, width, height) {
+    var image = state.image;
+    if (image === null || image.data.buffer !== heap.buffer || image.data.byteOffset !== rgba) {
+      image = state.image = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, 320 * 200 * 4),
+                                          320, 200);
+    }
+    state.context.putImageData(image, 0, 0, x, y, width, height);
+    if (state.firstPresentMs === undefined) state.firstPresentMs = performance.now();
+  };
+
+  state.close = function () {
+    state.text.textContent = '';
+    showText(true);
+  };
+
+  state.writeText = function (text) {
+    showText(true);
+    state.text.textContent += text;
+  };
+
+  state.toggleFullscreen = toggleFullscreen;
+
+  // The query string is the command tail: index.html?5 cycles every 5 seconds.
+  state.arguments = function () {
+    var tail = location.search.replace(/^\?/, '').replace(/\+/g, ' ');
+    try {
+      return decodeURIComponent(tail);
+    } catch (e) {
+      return tail;  // a stray % stands for itself
+    }
+  };
+
+  state.canvas = document.getElementById('screen');
+  state.text = document.getElementById('text');
+  window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('keyup', onKeyUp);
+  window.addEventListener('blur', onBlur);
+  document.addEventListener('pointerup', onPointerUp);
+  measureRefresh();
+  return state;
+})();

@@ -1,0 +1,190 @@
+#include "web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "host/pace.h"
+
+namespace zandrel {
+
+namespace {
+
+// library.js writes the event's fields at these offsets.
+static_assert(offsetof(zw_web_event, mod) == 12 && offsetof(zw_web_event, text) == 20);
+
+constexpr int width = 320;
+constexpr int height = 200;
+
+// The canvas's one picture, 0xAABBGGRR a pixel so that its bytes are the canvas's RGBA.
+struct CanvasWindow {
+    std::array<uint32_t, width * height> rgba{};
+    std::array<uint32_t, 256> colours{};
+    // A picture went to the canvas and the page has not had a turn since to show it.
+    bool unseen = false;
+};
+
+CanvasWindow canvas;
+
+zw_window* canvas_open(const zw_open_settings*, char* error, size_t error_size) {
+    if (zw_web_open() == 0) {
+        std::snprintf(error, error_size, "this page cannot draw on a canvas here");
+        return nullptr;
+    }
+    canvas.unseen = false;
+    return reinterpret_cast<zw_window*>(&canvas);
+}
+
+// Converts the rectangle to the canvas's colours and puts it on the canvas; the rest of the
+// canvas keeps what it shows.
+void put_rect(const uint8_t* frame, int x, int y, int w, int h) {
+    x = std::clamp(x, 0, width);
+    y = std::clamp(y, 0, height);
+    w = std::clamp(w, 0, width - x);
+    h = std::clamp(h, 0, height - y);
+    if (w == 0 || h == 0) return;
+    for (int row = y; row < y + h; ++row) {
+        const uint8_t* in = frame + row * width + x;
+        uint32_t* out = canvas.rgba.data() + row * width + x;
+        for (int i = 0; i < w; ++i)
+            out[i] = canvas.colours[in[i]];
+    }
+    zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), x, y, w, h);
+}
+
+int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours,
+                   const zw_rect* changed, size_t count) {
+    if (changed == nullptr) {
+        // New colours, or the first picture: all of it.
+        for (size_t i = 0; i < canvas.colours.size(); ++i) {
+            const uint32_t c = colours[i];  // 0x00RRGGBB
+            canvas.colours[i] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+        }
+        put_rect(frame, 0, 0, width, height);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            put_rect(frame, changed[i].x, changed[i].y, changed[i].w, changed[i].h);
+    }
+    canvas.unseen = true;
+    return 0;
+}
+
+void yielded() {
+    canvas.unseen = false;
+}
+
+int canvas_poll_event(zw_window*, zw_event* event) {
+    // The page shows a picture only between two of its tasks. A run behind its pace never
+    // sleeps, so give the page its turn here, once a picture.
+    if (canvas.unseen) {
+        zw_web_sleep(0);
+        yielded();
+    }
+    zw_web_event e{};
+    if (zw_web_poll(&e) == 0) return 0;
+    *event = zw_event{};
+    event->type = e.type;
+    event->key.scancode = static_cast<zw_scancode>(e.scancode);
+    event->key.sym = static_cast<zw_keycode>(e.sym);
+    event->key.mod = static_cast<uint16_t>(e.mod);
+    event->repeat = e.repeat;
+    std::memcpy(event->text, e.text, sizeof event->text);
+    event->text[ZW_TEXT_SIZE - 1] = 0;
+    return 1;
+}
+
+// The host bounds a wait for a key at a second, against a wake-up that a window system might
+// lose; its other waits (the next tick, the next frame) are far shorter. Input on the page
+// always ends a wait (page.js), so a wait of that bound waits for input alone, and a page that
+// only waits for a key costs nothing at all.
+constexpr uint32_t host_wait_bound_ms = 1000;
+
+void canvas_wait_event(zw_window*, uint32_t timeout_ms) {
+    zw_web_wait(timeout_ms >= host_wait_bound_ms ? UINT32_MAX : timeout_ms);
+    yielded();
+}
+
+uint64_t canvas_refresh_period_ns(zw_window*) {
+    return static_cast<uint64_t>(zw_web_refresh_ms() * 1e6);
+}
+
+void canvas_toggle_fullscreen(zw_window*) {
+    zw_web_toggle_fullscreen();
+}
+
+void canvas_close(zw_window*) {
+    zw_web_close();
+}
+
+constexpr zw_table table{
+    .version = ZW_TABLE_VERSION,
+    .size = sizeof(zw_table),
+    .open = canvas_open,
+    .present = canvas_present,
+    .poll_event = canvas_poll_event,
+    .wait_event = canvas_wait_event,
+    .refresh_period_ns = canvas_refresh_period_ns,
+    .toggle_fullscreen = canvas_toggle_fullscreen,
+    .close = canvas_close,
+};
+
+uint64_t page_now_ns(void*) {
+    return static_cast<uint64_t>(emscripten_get_now() * 1e6);  // performance.now(), in ms
+}
+
+void page_sleep_until_ns(void*, uint64_t wake_ns) {
+    const uint64_t now = page_now_ns(nullptr);
+    // Whole milliseconds, rounded up: waking early would only mean another short sleep.
+    const uint64_t ms = wake_ns > now ? (wake_ns - now + 999'999) / 1'000'000 : 0;
+    zw_web_sleep(static_cast<uint32_t>(std::min<uint64_t>(ms, ns_per_second / 1'000'000)));
+    yielded();
+}
+
+TimeOfDay page_time_of_day(void*) {
+    std::array<int32_t, 4> t{};
+    zw_web_time_of_day(t.data());
+    return TimeOfDay{t[0], t[1], t[2], t[3]};
+}
+
+void page_write_text(void*, std::string_view text) {
+    zw_web_write_text(text.data(), text.size());
+}
+
+void page_write_error(void*, std::string_view line) {
+    zw_web_write_error(line.data(), line.size());
+}
+
+}  // namespace
+
+const zw_table* canvas_table() {
+    return &table;
+}
+
+RealtimeSystem page_system() {
+    return RealtimeSystem{
+        .context = nullptr,
+        .now_ns = page_now_ns,
+        .sleep_until_ns = page_sleep_until_ns,
+        .time_of_day = page_time_of_day,
+        .write_text = page_write_text,
+        .write_error = page_write_error,
+        .cpu_seconds = nullptr,
+    };
+}
+
+std::string page_arguments() {
+    std::array<char, 4096> buffer{};
+    const size_t n = zw_web_arguments(buffer.data(), buffer.size());
+    return std::string(buffer.data(), std::min(n, buffer.size()));
+}
+
+void wait_for_restart() {
+    zw_web_wait_for_restart();
+}
+
+}  // namespace zandrel

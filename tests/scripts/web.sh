@@ -1,0 +1,265 @@
+#!/usr/bin/env bash
+# The WebAssembly build against the native one, and the web page in a real browser:
+#   1. the scripted run built for node writes the tour's .raw snapshots byte for byte as the
+#      native binary does;
+#   2. in headless chromium, driven by playwright-core: the page loads without a console
+#      error and shows the title (its magenta text, the headless picture exactly); a key
+#      leaves the title and H draws a picture that changes; Q and a key leave "Goodbye..."
+#      on the page and a key starts the program again; the window test's keys (a key, F,
+#      then x, taken once F has finished) give the headless picture of the same keys,
+#      through the same colour rule; P turns the yellow of that picture purple; the query
+#      string is the command tail (?1 cycles the patterns); a tap leaves the title.
+# Usage: web.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where emscripten or chromium is
+# missing, except in CI, where they are installed and a missing one is a failure.
+set -uo pipefail
+
+bin=${1:?usage: web.sh ZANDREL_BINARY SOURCE_DIR}
+case $bin in */*) bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")" ;; esac
+source "${2:?usage: web.sh ZANDREL_BINARY SOURCE_DIR}/scripts/common.sh"
+
+missing=()
+for tool in emcmake node npm chromium python3 cmp; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "web test needs: ${missing[*]} (scripts/test installs them)" >&2
+    [ -n "${CI:-}" ] && exit 1
+    exit 77
+fi
+
+work=$(mktemp -d /tmp/zandrel-web.XXXXXX)
+server_pid=
+cleanup() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() {
+    echo "FAIL: $*" >&2
+    for f in "$work"/*.txt; do
+        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; tail -20 "$f" >&2; }
+    done
+    exit 1
+}
+
+# The WebAssembly build beside the native one; playwright-core beside it, kept between runs.
+web_build="$(dirname "$bin")/web"
+(zandrel_web_build "$web_build") >"$work/build.txt" 2>&1 || fail "the WebAssembly build failed"
+zandrel_playwright "$(dirname "$bin")/web-node" >"$work/npm.txt" 2>&1 ||
+    fail "cannot install playwright-core from npm"
+modules="$(dirname "$bin")/web-node/node_modules"
+
+# 1. The tour, with .raw snapshots (the WebAssembly build writes no PNG).
+mkdir -p "$work/native" "$work/wasm"
+sed 's/^\(snap .*\)\.png$/\1.raw/' "$ZANDREL_ROOT/examples/tour.script" >"$work/tour.script"
+(cd "$work/native" && "$bin" --headless --script ../tour.script >stdout.txt 2>&1) ||
+    fail "the native tour failed"
+(cd "$work/wasm" && node "$web_build/zandrel.js" --headless --script ../tour.script \
+    >stdout.txt 2>&1) || fail "the tour under node failed: $(cat "$work/wasm/stdout.txt")"
+count=0
+for raw in "$work/native"/*.raw; do
+    name=$(basename "$raw")
+    cmp -s "$raw" "$work/wasm/$name" || fail "the tour's $name differs under node"
+    count=$((count + 1))
+done
+[ "$count" -ge 10 ] || fail "the native tour wrote only $count snapshots"
+cmp -s "$work/native/stdout.txt" "$work/wasm/stdout.txt" ||
+    fail "the tour's standard output differs under node"
+
+# 2. The references of the page's keys, from the native scripted run: the title; a key, F and
+# x (F's frames, then the read step that takes x, then the idle poll); then P.
+cat >"$work/reference.script" <<'EOF'
+wait 1
+snap title.raw
+key space
+wait 1
+key f x
+wait 2
+snap frames.raw
+key p
+wait 1
+snap purple.raw
+EOF
+(cd "$work" && "$bin" --headless --script reference.script >reference.txt 2>&1) ||
+    fail "the headless reference run failed"
+
+# The site on a free port of 127.0.0.1, chosen by the server itself.
+python3 -u -c 'import http.server, functools, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+handler.log_message = lambda *args: None
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()' "$web_build/site" >"$work/port" 2>"$work/server.txt" &
+server_pid=$!
+for _ in $(seq 50); do
+    [ -s "$work/port" ] && break
+    sleep 0.1
+done
+[ -s "$work/port" ] || fail "the web server did not start"
+url="http://127.0.0.1:$(head -1 "$work/port")/"
+
+cat >"$work/page.js" <<'EOF'
+const [modules, url, references] = process.argv.slice(2);
+const { chromium } = require(modules + '/playwright-core');
+const fs = require('fs');
+
+// A headless snapshot (pixels, then 256 x 3 DAC bytes) as RGB through the colour rule.
+function reference(name) {
+  const raw = fs.readFileSync(references + '/' + name);
+  const eight = (v) => Math.floor(((v & 63) * 255 + 31) / 63);
+  const rgb = new Uint8Array(320 * 200 * 3);
+  for (let i = 0; i < 320 * 200; i++) {
+    for (let c = 0; c < 3; c++) rgb[3 * i + c] = eight(raw[64000 + 3 * raw[i] + c]);
+  }
+  return rgb;
+}
+
+function differences(canvas, want, ring) {
+  let bad = 0;
+  let first = null;
+  for (let y = ring; y < 200 - ring; y++) {
+    for (let x = ring; x < 320 - ring; x++) {
+      const i = y * 320 + x;
+      for (let c = 0; c < 3; c++) {
+        if (canvas[4 * i + c] !== want[3 * i + c]) {
+          if (first === null) first = [x, y, canvas.slice(4 * i, 4 * i + 3), want.slice(3 * i, 3 * i + 3)];
+          bad++;
+          break;
+        }
+      }
+    }
+  }
+  return { bad, first };
+}
+
+function count(canvas, test) {
+  let n = 0;
+  for (let i = 0; i < 320 * 200; i++) {
+    if (test(canvas[4 * i], canvas[4 * i + 1], canvas[4 * i + 2])) n++;
+  }
+  return n;
+}
+const magenta = (r, g, b) => r >= 128 && b >= 128 && g < 64 && Math.abs(r - b) < 16;
+const yellow = (r, g, b) => r >= 64 && g >= 64 && b < 32 && Math.abs(r - g) < 16;
+const purple = (r, g, b) => r >= 64 && b >= 64 && g < 32;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+let page;
+const pixels = async () =>
+  Array.from(await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    return Array.from(canvas.getContext('2d').getImageData(0, 0, 320, 200).data);
+  }));
+
+// Waits until the canvas shows the picture (the program may still be drawing it).
+async function expectPicture(want, ring, what, seconds) {
+  let result;
+  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(200)) {
+    result = differences(await pixels(), want, ring);
+    if (result.bad === 0) return;
+  }
+  throw new Error(`the canvas does not show ${what}: ${result.bad} pixels differ, ` +
+                  `first ${JSON.stringify(result.first)}`);
+}
+
+async function waitFor(test, what, seconds) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
+    if (await test()) return;
+  }
+  throw new Error(what);
+}
+
+(async () => {
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
+                                          args: ['--no-sandbox'] });
+  const errors = [];
+  try {
+    page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(url);
+
+    const title = reference('title.raw');
+    await expectPicture(title, 0, 'the title', 10);
+    if (count(await pixels(), magenta) < 1000) throw new Error('no magenta text on the title');
+
+    await page.keyboard.press('Space');
+    await waitFor(async () => differences(await pixels(), title, 0).bad > 0,
+                  'a key does not leave the title', 5);
+    // H starts again from its first column, over what the H chosen by default has drawn in
+    // the same colours, so the picture may stand a moment before it moves on.
+    await page.keyboard.press('h');
+    for (let change = 0; change < 2; change++) {
+      const before = await pixels();
+      await waitFor(async () => (await pixels()).some((v, i) => v !== before[i]),
+                    'the canvas does not change while H runs', 5);
+    }
+
+    const text = () => page.evaluate(() => document.getElementById('text').textContent);
+    await page.keyboard.press('q');
+    await sleep(300);
+    await page.keyboard.press('Space');
+    await waitFor(async () => (await text()) === 'Goodbye...\n',
+                  'Q and a key do not show Goodbye... on the page', 5);
+    if (await page.evaluate(() => getComputedStyle(document.getElementById('screen')).display !==
+                                  'none')) {
+      throw new Error('the canvas still shows after the end');
+    }
+
+    // A key starts the program again, at its title.
+    await page.keyboard.press('Enter');
+    await expectPicture(title, 0, 'the title after a restart', 10);
+
+    const frames = reference('frames.raw');
+    await page.keyboard.press('Space');
+    await sleep(300);
+    await page.keyboard.press('Shift+F');  // a capital selects as the small letter does
+    await sleep(200);
+    await page.keyboard.press('x');
+    // The outer ring is the first steps of H, drawn before F was pressed.
+    await expectPicture(frames, 1, 'the frames of F', 60);
+    if (count(await pixels(), yellow) < 1000) throw new Error('no yellow before P');
+    await page.keyboard.press('p');
+    await expectPicture(reference('purple.raw'), 1, 'the purple frames of P', 10);
+    const now = await pixels();
+    if (count(now, yellow) !== 0 || count(now, purple) < 1000) {
+      throw new Error('P did not turn the yellow purple');
+    }
+
+    // The query string is the command tail: ?1 switches to a random pattern every second,
+    // so a picture left standing by an unlisted key does not stand for long.
+    await page.goto(url + '?1');
+    await expectPicture(title, 0, 'the title of index.html?1', 10);
+    await page.keyboard.press('Space');
+    await page.keyboard.press('x');
+    await sleep(300);
+    const standing = await pixels();
+    await waitFor(async () => (await pixels()).some((v, i) => v !== standing[i]),
+                  'index.html?1 does not switch patterns by itself', 10);
+
+    // Without a keyboard a tap is the next pattern: the first leaves the title.
+    const touch = await browser.newContext({ hasTouch: true, viewport: { width: 800, height: 600 } });
+    page = await touch.newPage();
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(url);
+    await expectPicture(title, 0, 'the title on a touch screen', 10);
+    await page.touchscreen.tap(400, 300);
+    await waitFor(async () => differences(await pixels(), title, 0).bad > 0,
+                  'a tap does not leave the title', 5);
+
+    if (errors.length > 0) throw new Error('console errors: ' + errors.join(' | '));
+  } finally {
+    await browser.close();
+  }
+})().catch((e) => {
+  console.error(e.message);
+  process.exit(1);
+});
+EOF
+node "$work/page.js" "$modules" "$url" "$work" >"$work/page.txt" 2>&1 ||
+    fail "the page in chromium: $(cat "$work/page.txt")"
+
+echo "web test passed"
