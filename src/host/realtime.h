@@ -50,13 +50,23 @@ struct RealtimeSystem {
     void (*write_text)(void* context, std::string_view text) = nullptr;   // standard output
     void (*write_error)(void* context, std::string_view line) = nullptr;  // standard error
     double (*cpu_seconds)(void* context) = nullptr;  // the process's CPU time, for --stats
+    // A signal asked the run to end (status 0); none: never.
+    bool (*stop_requested)(void* context) = nullptr;
+    // A signal asked saver mode to start its cycle over, once each; none: never.
+    bool (*take_restart)(void* context) = nullptr;
+    // Around every call into the window system, which may block; none: nothing to do.
+    void (*window_call)(void* context, bool begins) = nullptr;
+    // Bits that differ from run to run, for saver mode's random first pattern.
+    uint64_t (*entropy)(void* context) = nullptr;
 };
 
-// The process's own clock, sleep, time of day and standard streams.
+// The process's own clock, sleep, time of day, standard streams and signals (see
+// host/stop_signals.h; install_stop_signals is the caller's).
 RealtimeSystem process_system();
 
 // Runs the program with the picture in the window the table opens (none: nullptr) and returns
-// its exit status.
+// its exit status. In saver mode the window is taken over before the program starts: a window
+// that does not exist ends the run with status 2, no window at all with 1.
 int run_realtime(const RealtimeSettings& settings, const zw_table* window,
                  const RealtimeSystem& system);
 

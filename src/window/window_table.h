@@ -16,7 +16,7 @@
 extern "C" {
 #endif
 
-#define ZW_TABLE_VERSION 1u
+#define ZW_TABLE_VERSION 2u
 #define ZW_TABLE_ENTRY "zandrel_window_table"
 
 /* A key's position: its USB HID keyboard usage. */
@@ -179,7 +179,7 @@ enum zw_event_type {
     ZW_EVENT_NONE = 0,
     ZW_EVENT_KEY_DOWN,   /* key, repeat */
     ZW_EVENT_TEXT,       /* text: UTF-8, NUL-terminated */
-    ZW_EVENT_QUIT,       /* the window was closed, or the run was asked to end */
+    ZW_EVENT_QUIT,       /* the window was closed or destroyed, or the run was asked to end */
     ZW_EVENT_EXPOSE,     /* the window lost its picture (a new size, uncovered): show it again */
     ZW_EVENT_FOCUS_LOST, /* keys held so far are no longer ours */
 };
@@ -209,15 +209,23 @@ typedef struct zw_open_settings {
     uint64_t foreign_window;
 } zw_open_settings;
 
+/* Why open found no window. */
+enum zw_open_failure {
+    ZW_OPEN_NO_DISPLAY = 1,     /* nothing here can show a window */
+    ZW_OPEN_NO_SUCH_WINDOW = 2, /* the foreign window named does not exist: the caller's error */
+};
+
 typedef struct zw_window zw_window;
 
 typedef struct zw_table {
     uint32_t version; /* ZW_TABLE_VERSION */
     size_t size;      /* sizeof(zw_table) */
 
-    /* Opens and shows the window. NULL when no display can show it; error then holds the
-     * reason, one line without a line end. */
-    zw_window* (*open)(const zw_open_settings* settings, char* error, size_t error_size);
+    /* Opens and shows the window (in saver mode: takes over the foreign one, showing nothing
+     * that is not ours). NULL when there is none; *failure then holds a zw_open_failure and
+     * error the reason, one line without a line end. */
+    zw_window* (*open)(const zw_open_settings* settings, int* failure, char* error,
+                       size_t error_size);
     /* Shows a 320x200 picture, one byte a pixel, through 256 colours 0x00RRGGBB. Returns 0
      * when the picture reached the window. */
     int (*present)(zw_window* window, const uint8_t* frame, const uint32_t* colours);
