@@ -11,10 +11,11 @@ robust_window_env
 # The daemons run as nobody, who must reach what is made here.
 chmod 755 "$robust_work"
 
-# Checks a capture (PPM) for the picture at 4:3 on black; fails with what it found.
+# check_picture WHAT CAPTURE.ppm [--inside]: the picture at 4:3 on black, filling its box (or
+# only inside it); fails with what it found.
 check_picture() {
     local what=$1 capture=$2 result
-    result=$(python3 "$src/tests/saver/picture_box.py" "$capture" 2>&1) ||
+    result=$(python3 "$src/tests/saver/picture_box.py" "$capture" "${@:3}" 2>&1) ||
         fail "$what: $result"
     note "$what: the picture at $result"
 }
@@ -62,7 +63,6 @@ gone_within() {
     ! kill -0 "$pid" 2>/dev/null
 }
 
-# Runs a command as nobody, with no groups.
-as_nobody() {
-    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
-}
+# A command's prefix that runs it as nobody, with no groups; an array, not a function, so that
+# $! of "${as_nobody[@]}" COMMAND & is the command's own id.
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Does a capture show the picture at 4:3 (or 8:5), centred on black?
 
-Usage: picture_box.py CAPTURE.ppm [--square-pixels]
+Usage: picture_box.py CAPTURE.ppm [--square-pixels] [--inside]
 
 CAPTURE is a window or the screen as xwd and convert give it (8-bit P6). Everything outside
 the largest box of the shape that fits must be black, and the non-black pixels must reach
-each edge of that box to within 2 pixels (the pattern fills it). Exit 0 when so, 1 with a
-line saying what was found instead.
+each edge of that box to within 2 pixels (the pattern fills it); with --inside, for a pattern
+that need not fill it, they need only lie inside. Exit 0 when so, 1 with a line saying what
+was found instead.
 """
 import sys
 
@@ -59,8 +60,9 @@ def main():
     if lit == 0:
         print('the capture of %dx%d is all black' % (ww, wh))
         sys.exit(1)
-    if (left < bx or top < by or right >= bx + bw or bottom >= by + bh or
-            max(abs(a - b) for a, b in zip(found, want)) > 2):
+    outside = left < bx or top < by or right >= bx + bw or bottom >= by + bh
+    short = max(abs(a - b) for a, b in zip(found, want)) > 2
+    if outside or (short and '--inside' not in sys.argv[2:]):
         print('in %dx%d the picture covers %dx%d at (%d,%d), not %dx%d at (%d,%d)' %
               (ww, wh, found[2], found[3], found[0], found[1], bw, bh, bx, by))
         sys.exit(1)

@@ -29,7 +29,7 @@ programs:	$bin --root --pattern C --cycle 0 \\n
 END
 chown -R 65534:65534 "$home"
 
-HOME=$home as_nobody xscreensaver --no-splash --verbose >"$robust_work/xscreensaver.log" 2>&1 &
+HOME=$home "${as_nobody[@]}" xscreensaver --no-splash --verbose >"$robust_work/xscreensaver.log" 2>&1 &
 daemon=$!
 robust_pids+=("$daemon")
 for _ in $(seq 100); do
