@@ -115,7 +115,10 @@ bool picture_changed(const RealtimeHost& r, const DisplayState& ds) {
 void show_if_due(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
     if (r.window == nullptr || !frame_due(r.frames, now)) return;
     if (r.holding) {
-        if (ds.keyboard.count > 0) return;
+        if (ds.keyboard.count > 0) {
+            frame_shown(r.frames, now);  // the beat goes on, with nothing to show yet
+            return;
+        }
         r.holding = false;
     }
     const bool changed = picture_changed(r, ds);
