@@ -26,9 +26,9 @@ zandrel_need_packages() {
         { echo "apt-get install failed" >&2; exit 1; }
 }
 
-ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev)
 ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libclang-rt-dev
-    procps python3)
+    procps python3 x11-utils xscreensaver xsecurelock xprintidle util-linux)
 
 # Configures and builds into the given folder with any extra CMake arguments.
 zandrel_build() {
