@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed files for the daemons, and the real xsecurelock:
 #   1. cmake --install into a scratch prefix: libexec/xscreensaver/zandrel is a link to
-#      bin/zandrel, and run through the link zandrel finds its window module and draws;
+#      bin/zandrel, and run through the link zandrel finds its window module and draws; every
+#      command line that XScreenSaver's dialog can make from zandrel.xml is one zandrel takes;
 #   2. xsecurelock, as nobody, with XSECURELOCK_SAVER naming the installed wrapper
 #      libexec/xsecurelock/saver_zandrel: the screen shows a pattern inside the 4:3 box on
 #      black, zandrel runs through SIGUSR1 (the prompt closing), and ending xsecurelock with
@@ -21,6 +22,9 @@ link="$prefix/libexec/xscreensaver/zandrel"
     fail "libexec/xscreensaver/zandrel leads to $(realpath "$link"), not bin/zandrel"
 [ -f "$prefix/share/xscreensaver/config/zandrel.xml" ] ||
     fail "share/xscreensaver/config/zandrel.xml is not installed"
+result=$(python3 "$src/tests/saver/check_config.py" "$bin" \
+    "$prefix/share/xscreensaver/config/zandrel.xml") || fail "zandrel.xml: $result"
+note "zandrel.xml: $result"
 wrapper="$prefix/libexec/xsecurelock/saver_zandrel"
 [ -x "$wrapper" ] || fail "libexec/xsecurelock/saver_zandrel is not installed as a program"
 installed=$(realpath "$prefix/bin/zandrel")
