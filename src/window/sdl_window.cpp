@@ -448,7 +448,8 @@ void wait_event(zw_window* w, uint32_t timeout_ms) {
         SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(timeout_ms, INT32_MAX)));
         return;
     }
-    // SDL's own wait goes on through a signal; this one returns, so the host sees its flag.
+    // Waiting on the connection ourselves: a signal ends the wait at once, and the host then
+    // sees its flag.
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || zandrel::x11::watched_window_lost()) return;
     zandrel::x11::wait_readable(w->x_fd, timeout_ms);
