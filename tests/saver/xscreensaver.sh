@@ -29,7 +29,7 @@ programs:	$bin --root --pattern C --cycle 0 \\n
 END
 chown -R 65534:65534 "$home"
 
-HOME=$home "${as_nobody[@]}" xscreensaver --no-splash --verbose >"$robust_work/xscreensaver.log" 2>&1 &
+HOME=$home "${as_nobody[@]}" xscreensaver --no-splash --verbose >"$robust_work/xscreensaver.txt" 2>&1 &
 daemon=$!
 robust_pids+=("$daemon")
 for _ in $(seq 100); do
@@ -47,7 +47,7 @@ ended() {
 
 worst=0
 for round in $(seq "$rounds"); do
-    xscreensaver-command -activate >>"$robust_work/command.log" 2>&1 ||
+    xscreensaver-command -activate >>"$robust_work/command.txt" 2>&1 ||
         fail "round $round: xscreensaver-command -activate failed"
     app=$(wait_for_process "$bin" 50) || fail "round $round: the daemon did not start zandrel"
     robust_pids+=("$app")
@@ -60,7 +60,7 @@ for round in $(seq "$rounds"); do
     fi
     ended "$app" && fail "round $round: zandrel ended before -deactivate"
     start=$(now_ms)
-    xscreensaver-command -deactivate >>"$robust_work/command.log" 2>&1 &
+    xscreensaver-command -deactivate >>"$robust_work/command.txt" 2>&1 &
     command=$!
     for _ in $(seq 100); do
         ended "$app" && break
