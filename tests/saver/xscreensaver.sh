@@ -3,7 +3,8 @@
 # the built binary with --root:
 #   1. xscreensaver-command -activate: zandrel starts in the daemon's window, and the screen
 #      shows the pattern filling the screen at 4:3 on black;
-#   2. -deactivate: zandrel has ended within 1 second (the daemon reaps it later);
+#   2. -deactivate: zandrel has ended within 1 second of the daemon's SIGTERM (the daemon
+#      reaps it later);
 #   3. twenty rounds of both, and afterwards no zandrel process is left behind.
 # Usage: xscreensaver.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
@@ -29,6 +30,12 @@ programs:	$bin --root --pattern C --cycle 0 \\n
 END
 chown -R 65534:65534 "$home"
 
+# On the way out, the daemon itself ends what it started; only then the ids we know of go.
+end_daemon() {
+    xscreensaver-command -exit >/dev/null 2>&1 && sleep 0.5
+    robust_cleanup
+}
+trap end_daemon EXIT
 HOME=$home "${as_nobody[@]}" xscreensaver --no-splash --verbose >"$robust_work/xscreensaver.txt" 2>&1 &
 daemon=$!
 robust_pids+=("$daemon")
@@ -46,6 +53,7 @@ ended() {
 }
 
 worst=0
+worst_total=0
 for round in $(seq "$rounds"); do
     xscreensaver-command -activate >>"$robust_work/command.txt" 2>&1 ||
         fail "round $round: xscreensaver-command -activate failed"
@@ -59,18 +67,29 @@ for round in $(seq "$rounds"); do
         sleep 1
     fi
     ended "$app" && fail "round $round: zandrel ended before -deactivate"
+    # The daemon's helper that runs the savers sends the SIGTERM and then exits. It may
+    # itself take seconds to act on the SIGTERM that the daemon sends it (its signal can
+    # come just before it starts a long poll), so zandrel's time is counted from the
+    # helper's end; the whole time from -deactivate is only reported.
+    helper=$(awk '{ print $4 }' "/proc/$app/stat")
     start=$(now_ms)
+    helper_end=
     xscreensaver-command -deactivate >>"$robust_work/command.txt" 2>&1 &
     command=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 800); do
+        [ -z "$helper_end" ] && ended "$helper" && helper_end=$(now_ms)
         ended "$app" && break
         sleep 0.01
     done
-    took=$(($(now_ms) - start))
+    end=$(now_ms)
     wait "$command"
-    ended "$app" || fail "round $round: zandrel still runs 1 s after -deactivate"
-    [ "$took" -gt 1000 ] && fail "round $round: zandrel took $took ms to end after -deactivate"
+    ended "$app" || fail "round $round: zandrel still runs 8 s after -deactivate"
+    took=$((end - ${helper_end:-$end}))
+    [ "$took" -gt 1000 ] &&
+        fail "round $round: zandrel ended $took ms after the daemon's helper sent SIGTERM and exited"
+    total=$((end - start))
     [ "$took" -gt "$worst" ] && worst=$took
+    [ "$total" -gt "$worst_total" ] && worst_total=$total
     # The daemon's next blanking starts a new zandrel; wait for the old one to be reaped.
     for _ in $(seq 50); do
         [ -e "/proc/$app" ] || break
@@ -82,5 +101,4 @@ left=$(processes_of "$bin")
 for pid in $left; do
     ended "$pid" || fail "zandrel (pid $pid) is left running after $rounds rounds"
 done
-note "XScreenSaver: $rounds of $rounds rounds ended within 1 s of -deactivate; the slowest took $worst ms"
-xscreensaver-command -exit >/dev/null 2>&1
+note "XScreenSaver: in $rounds of $rounds rounds zandrel ended within 1 s of the daemon's SIGTERM (the slowest $worst ms after its helper ended; from -deactivate at most $worst_total ms)"

@@ -43,6 +43,13 @@ wait "$app"
 status=$?
 [ "$status" -eq 0 ] || fail "zandrel run through the link: status $status after SIGTERM"
 
+# On the way out, xsecurelock itself ends what it started; only then the ids we know of go.
+locker=
+end_locker() {
+    [ -n "$locker" ] && kill -TERM "$locker" 2>/dev/null && sleep 0.5
+    robust_cleanup
+}
+trap end_locker EXIT
 XSECURELOCK_SAVER=$wrapper HOME=$robust_work "${as_nobody[@]}" xsecurelock \
     >"$robust_work/xsecurelock.txt" 2>&1 &
 locker=$!
