@@ -3,7 +3,7 @@
 # SDL loops beside it (the software renderer, and the window surface; each figure is held to
 # the cheaper of the two): CPU per wall second, CPU while it only waits, frame pacing,
 # start-up to the first frame shown, peak resident memory, and the growth of resident memory
-# over an unpaced auto-cycle run.
+# over an unpaced auto-cycle run. Saver mode's CPU is held to the window's.
 #
 #   bench/window_bench.sh ZANDREL BENCH_DIR [--long] [--results FILE]
 #
@@ -39,6 +39,8 @@ bench_start_x x_a
 bench_start_x x_b
 bench_start_x x_c
 bench_start_x x_d
+# Saver mode draws in the root window: a screen of the window's size gives the same picture.
+bench_start_x x_saver 960x720
 
 # The growth run goes on in the background, on its own server, while the rest is measured.
 echo "window: memory growth run, ${growth_last} s, unpaced, a new pattern every second" >&2
@@ -76,12 +78,15 @@ bench_wait record
 echo "window: CPU on the title screen and in the idle state (${to} s)" >&2
 bench_launch title "$x_a" --cpu-from "$from" --cpu-to "$to" --limit "$((to + 1))" -- "$zandrel"
 bench_launch idle "$x_b" --cpu-from "$from" --cpu-to "$to" --limit "$((to + 1))" -- "$zandrel"
+bench_launch saver "$x_saver" --cpu-from "$from" --cpu-to "$to" --limit "$((to + 1))" -- \
+    "$zandrel" --root --pattern H --cycle 0
 idle_window=$(bench_window idle "$x_b")
 bench_key "$x_b" "$idle_window" space
 sleep 1
 bench_key "$x_b" "$idle_window" x
 bench_wait title
 bench_wait idle
+bench_wait saver
 
 # Start-up, one program at a time, taking turns; the median of five each.
 echo "window: start-up to the first frame shown, five runs each" >&2
@@ -141,6 +146,11 @@ for state in title idle; do
     bench_row "window, CPU per wall second $what" "$cpu CPU s/s" "(absolute)" "$cpu" 0.02 \
         " CPU s/s"
 done
+
+saver_cpu=$(bench_value saver cpu_per_wall)
+bench_row "saver mode, CPU per wall second (--root on a 960x720 screen, pattern H)" \
+    "$saver_cpu CPU s/s" "$pace_cpu CPU s/s (the window, 960x720, pattern H)" \
+    "$(bench_ratio "$saver_cpu" "$pace_cpu")" 1.1
 
 stats=$(grep -h 'frames presented' "$bench_work/pace.err" || true)
 stats_mean=$(sed -n 's/.*mean \([0-9.]*\) ms.*/\1/p' <<<"$stats")

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <streambuf>
@@ -26,6 +27,7 @@
 #include "cli/window_module.h"
 #include "host/headless.h"
 #include "host/realtime.h"
+#include "host/stop_signals.h"
 
 namespace {
 
@@ -129,6 +131,15 @@ int checked_output(int status, int earlier_failure = 0) {
 }
 
 int run_window(const zandrel::Options& options) {
+    std::string error;
+    std::optional<uint64_t> foreign_window = 0;
+    if (options.saver()) {
+        foreign_window = zandrel::saver_window(options, std::getenv("XSCREENSAVER_WINDOW"), error);
+        if (!foreign_window) {
+            std::fprintf(stderr, "zandrel: %s\n", error.c_str());
+            return 2;
+        }
+    }
     zandrel::RealtimeSettings settings;
     settings.speed = options.speed;
     settings.unpaced = options.unpaced;
@@ -139,7 +150,7 @@ int run_window(const zandrel::Options& options) {
     settings.sharp_scaling = options.scaling == zandrel::Scaling::sharp;
     settings.whole_presents = options.whole_presents;
     settings.saver = options.saver();
-    settings.foreign_window = options.window_id.value_or(0);
+    settings.foreign_window = *foreign_window;
     settings.cycle_seconds = options.cycle_seconds;
     settings.first_pattern = options.pattern;
     settings.record_file = options.record_file.value_or("");
@@ -147,7 +158,7 @@ int run_window(const zandrel::Options& options) {
     settings.capture_4x3 = options.capture_4x3;
     settings.arguments = options.tail;
     const zandrel::RealtimeSystem system = zandrel::process_system();
-    std::string error;
+    zandrel::install_stop_signals();
     const zw_table* window = zandrel::load_window_module(error);
     if (window == nullptr) {
         std::fprintf(stderr, "zandrel: %s\n", error.c_str());

@@ -36,6 +36,19 @@ bool read_double(const std::string& text, double& value) {
     return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
 }
 
+// A window id as savers pass it: decimal or 0x hex, as X ids go (1 to 2^32 - 1).
+std::optional<uint64_t> read_window_id(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long id = std::strtoull(text.c_str(), &end, 0);
+    if (text.empty() || text[0] == '-' || text[0] == '+' ||
+        std::isspace(static_cast<unsigned char>(text[0])) || end != text.c_str() + text.size() ||
+        errno != 0 || id == 0 || id > UINT32_MAX) {
+        return std::nullopt;
+    }
+    return id;
+}
+
 bool needs(std::string& error, const char* option, const char* what, const std::string& text) {
     error = std::string(option) + " needs " + what + ", not " + quoted(text);
     return false;
@@ -116,14 +129,9 @@ const OptionSpec specs[] = {
     {"window-id", true, "ID", Kind::saver, "Saver mode",
      "draw in the window ID (decimal or 0x hex), as a saver's preview does",
      [](Options& o, const std::string* v, std::string& error) {
-         errno = 0;
-         char* end = nullptr;
-         const unsigned long long id = std::strtoull(v->c_str(), &end, 0);
-         if (v->empty() || (*v)[0] == '-' || (*v)[0] == '+' || end != v->c_str() + v->size() ||
-             errno != 0 || id == 0 || id > UINT32_MAX) {
+         o.window_id = read_window_id(*v);
+         if (!o.window_id)
              return needs(error, "--window-id", "a window id in decimal or 0x hex", *v);
-         }
-         o.window_id = id;
          return true;
      }},
 
@@ -278,6 +286,16 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         return std::nullopt;
     }
     return options;
+}
+
+std::optional<uint64_t> saver_window(const Options& options, const char* xscreensaver_window,
+                                     std::string& error) {
+    if (options.window_id) return options.window_id;
+    if (xscreensaver_window == nullptr || *xscreensaver_window == 0) return 0;
+    if (std::optional<uint64_t> id = read_window_id(xscreensaver_window)) return id;
+    error = "XSCREENSAVER_WINDOW needs a window id in decimal or 0x hex, not " +
+            quoted(std::string_view(xscreensaver_window));
+    return std::nullopt;
 }
 
 const std::vector<OptionHelp>& option_help() {

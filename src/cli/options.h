@@ -51,6 +51,12 @@ struct Options {
 // Reads argv[1..]; on a bad command line returns nothing and sets error to a one-line reason.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
 
+// The window saver mode draws in: --window-id, else $XSCREENSAVER_WINDOW (the daemon's, in
+// decimal or 0x hex), else 0 for the root window. Nothing, with a one-line reason, when the
+// variable holds no window id.
+std::optional<uint64_t> saver_window(const Options& options, const char* xscreensaver_window,
+                                     std::string& error);
+
 // One option as --help and the manual page show it.
 struct OptionHelp {
     const char* group;  // the heading it stands under

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -26,7 +27,9 @@
 #include "host/keymap.h"
 #include "host/pace.h"
 #include "host/runner.h"
+#include "host/saver.h"
 #include "host/snapshot.h"
+#include "host/stop_signals.h"
 
 namespace zandrel {
 
@@ -61,10 +64,46 @@ struct RealtimeHost {
     // --record: every picture shown, at the time it was presented.
     std::unique_ptr<GifRecording> recording;
     bool record_failed = false;
+    // Saver mode shows nothing until the keys it pressed at the start were taken: by then the
+    // title and the palette's message are gone and the first pattern draws.
+    bool holding = false;
+    // --pattern in the window: its letter is pressed after the first key, which ends the title.
+    char pattern_after_first_key = 0;
+    int open_failure = 0;  // enum zw_open_failure of the last open that found no window
 };
 
 uint64_t now_ns(const RealtimeHost& r) {
     return r.system->now_ns(r.system->context);
+}
+
+// Marks a call into the window system, which may block on a server that does not answer.
+struct WindowCall {
+    const RealtimeHost& r;
+    explicit WindowCall(const RealtimeHost& host) : r(host) {
+        if (r.system->window_call != nullptr) r.system->window_call(r.system->context, true);
+    }
+    ~WindowCall() {
+        if (r.system->window_call != nullptr) r.system->window_call(r.system->context, false);
+    }
+    WindowCall(const WindowCall&) = delete;
+    WindowCall& operator=(const WindowCall&) = delete;
+};
+
+// A signal asked the run to end: it ends from wherever the program is, with status 0.
+void end_if_asked(const RealtimeHost& r) {
+    if (r.system->stop_requested != nullptr && r.system->stop_requested(r.system->context))
+        throw ProgramEnded{0};
+}
+
+char random_pattern(const RealtimeHost& r) {
+    const uint64_t bits = r.system->entropy != nullptr ? r.system->entropy(r.system->context) : 0;
+    return pick_pattern(bits ^ now_ns(r));
+}
+
+// SIGUSR1 in saver mode, once the first pattern draws; elsewhere it is only taken.
+void restart_if_asked(RealtimeHost& r, DisplayState& ds) {
+    if (r.system->take_restart == nullptr || !r.system->take_restart(r.system->context)) return;
+    if (r.settings->saver && !r.holding) restart_cycle(ds, random_pattern(r));
 }
 
 void deliver_ticks(RealtimeHost& r, DisplayState& ds, uint64_t now) {
@@ -127,6 +166,13 @@ void save_screen(RealtimeHost& r, const DisplayState& ds) {
 // the rectangles that changed go to the window; new colours recolour all of it.
 void show_if_due(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
     if (r.window == nullptr || !frame_due(r.frames, now)) return;
+    if (r.holding) {
+        if (ds.keyboard.count > 0) {
+            frame_shown(r.frames, now);  // the beat goes on, with nothing to show yet
+            return;
+        }
+        r.holding = false;
+    }
     const bool recoloured = !r.shown_any || r.shown_palette != ds.palette;
     const size_t changes =
         recoloured ? 0 : find_changes(r.shown_frame.data(), ds.frame.data(), r.changed);
@@ -143,18 +189,40 @@ void show_if_due(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
         r.shown_any = true;
     }
     const bool whole = recoloured || r.must_redraw || r.settings->whole_presents;
-    // A picture that did not reach the window is shown whole next time.
-    r.must_redraw = r.table->present(r.window, r.shown_frame.data(), r.colours.data(),
-                                     whole ? nullptr : r.changed.data(), whole ? 0 : changes) != 0;
+    {
+        const WindowCall call(r);
+        // A picture that did not reach the window is shown whole next time.
+        r.must_redraw =
+            r.table->present(r.window, r.shown_frame.data(), r.colours.data(),
+                             whole ? nullptr : r.changed.data(), whole ? 0 : changes) != 0;
+    }
     if (changed) record_shown(r, now);
     frame_shown(r.frames, now);
     record_frame(r.stats, now);
 }
 
-// Window events to keys; the quit event ends the run from wherever the program is.
+void press_key(RealtimeHost& r, DisplayState& ds, KeyText key) {
+    push_key(ds, key);  // a full buffer drops the key, as on the PC
+    if (r.pattern_after_first_key != 0) {
+        push_key(ds, KeyText::character(r.pattern_after_first_key));
+        r.pattern_after_first_key = 0;
+    }
+}
+
+bool next_event(RealtimeHost& r, zw_event& event) {
+    const WindowCall call(r);
+    return r.table->poll_event(r.window, &event) != 0;
+}
+
+// Window events to keys; the quit event ends the run from wherever the program is. Saver
+// mode takes no input at all.
 void pump_events(RealtimeHost& r, DisplayState& ds) {
+    end_if_asked(r);
+    restart_if_asked(r, ds);
     zw_event event;
-    while (r.table->poll_event(r.window, &event) != 0) {
+    while (next_event(r, event)) {
+        if (r.settings->saver && event.type != ZW_EVENT_QUIT && event.type != ZW_EVENT_EXPOSE)
+            continue;
         switch (event.type) {
             case ZW_EVENT_QUIT:
                 throw ProgramEnded{0};
@@ -172,11 +240,12 @@ void pump_events(RealtimeHost& r, DisplayState& ds) {
                 } else if (is_fullscreen_toggle(event.key)) {
                     r.keys.expected = TextExpected::swallow;
                     if (event.repeat == 0) {
+                        const WindowCall call(r);
                         r.table->toggle_fullscreen(r.window);
                         r.must_redraw = true;
                     }
                 } else if (KeyText key = key_down(r.keys, event.key); !key.empty()) {
-                    push_key(ds, key);  // a full buffer drops the key, as on the PC
+                    press_key(r, ds, key);
                 }
                 break;
             case ZW_EVENT_TEXT: {
@@ -184,7 +253,7 @@ void pump_events(RealtimeHost& r, DisplayState& ds) {
                 std::array<KeyText, ZW_TEXT_SIZE> texts;
                 size_t n = text_input(r.keys, event.text, texts.data(), texts.size());
                 for (size_t i = 0; i < n; ++i)
-                    push_key(ds, texts[i]);
+                    press_key(r, ds, texts[i]);
                 break;
             }
             default:
@@ -219,6 +288,7 @@ void attend(void* context, DisplayState& ds) {
         // (which also keeps the window alive through a long sleep).
         while (std::optional<uint64_t> wake = paced_wake_ns(r.pacer, r.frames, now, ds.work_ns)) {
             r.system->sleep_until_ns(r.system->context, *wake);
+            end_if_asked(r);
             now = now_ns(r);
             pump_events(r, ds);
             show_if_due(r, ds, now);
@@ -233,6 +303,7 @@ void wait(void* context, DisplayState& ds) {
     if (r.window == nullptr) {
         // Nothing can deliver a key without a window; do not spin meanwhile.
         r.system->sleep_until_ns(r.system->context, now_ns(r) + frame_ns);
+        end_if_asked(r);
         return;
     }
     // One poll with nothing done since the last one may be a turn that only chose what to
@@ -255,7 +326,10 @@ void wait(void* context, DisplayState& ds) {
         if (r.must_redraw || picture_changed(r, ds))
             timeout = std::min(timeout, until_frame_ns(r.frames, now));
         const auto ms = static_cast<uint32_t>((timeout + 999'999) / 1'000'000);
-        if (ms > 0) r.table->wait_event(r.window, ms);
+        if (ms > 0) {
+            const WindowCall call(r);
+            r.table->wait_event(r.window, ms);
+        }
         now = now_ns(r);
         pump_events(r, ds);
         show_if_due(r, ds, now);
@@ -270,7 +344,10 @@ void wait(void* context, DisplayState& ds) {
 void close_graphics(void* context) {
     RealtimeHost& r = *static_cast<RealtimeHost*>(context);
     finish_recording(r, now_ns(r));
-    if (r.window != nullptr) r.table->close(r.window);
+    if (r.window != nullptr) {
+        const WindowCall call(r);
+        r.table->close(r.window);
+    }
     r.window = nullptr;
     if (r.ds != nullptr) r.ds->work_due_ns = UINT64_MAX;
 }
@@ -287,13 +364,20 @@ bool open_graphics(void* context) {
     open.saver = r.settings->saver ? 1 : 0;
     open.foreign_window = r.settings->foreign_window;
     std::array<char, 512> error{};
-    r.window = r.table->open(&open, error.data(), error.size());
+    r.open_failure = ZW_OPEN_NO_DISPLAY;
+    {
+        const WindowCall call(r);
+        r.window = r.table->open(&open, &r.open_failure, error.data(), error.size());
+    }
     if (r.window == nullptr) {
         error.back() = 0;
         r.system->write_error(r.system->context, std::string("zandrel: ") + error.data());
         return false;
     }
-    r.frames.period_ns = r.table->refresh_period_ns(r.window);
+    {
+        const WindowCall call(r);
+        r.frames.period_ns = r.table->refresh_period_ns(r.window);
+    }
     if (r.frames.period_ns == 0) r.frames.period_ns = frame_ns;
     r.keys = KeyPairing{};
     r.shown_any = false;
@@ -392,6 +476,13 @@ double process_cpu_seconds(void*) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+uint64_t process_entropy(void*) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (static_cast<uint64_t>(getpid()) << 32) ^
+           static_cast<uint64_t>(now.tv_sec) * 1'000'000'007u ^ static_cast<uint64_t>(now.tv_nsec);
+}
+
 }  // namespace
 
 RealtimeSystem process_system() {
@@ -405,6 +496,17 @@ RealtimeSystem process_system() {
         .cpu_seconds = process_cpu_seconds,
         .text_failure = process_text_failure,
         .local_time = process_local_time,
+        .stop_requested = [](void*) { return zandrel::stop_requested(); },
+        .take_restart = [](void*) { return take_restart_request(); },
+        .window_call =
+            [](void*, bool begins) {
+                if (begins) {
+                    window_call_begins();
+                } else {
+                    window_call_ends();
+                }
+            },
+        .entropy = process_entropy,
     };
 }
 
@@ -435,8 +537,17 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
         .wait = wait,
         .time_of_day = time_of_day,
     };
-    std::unique_ptr<DisplayState> ds = make_display(host, settings.arguments);
+    std::unique_ptr<DisplayState> ds =
+        make_display(host, cycle_tail(settings.cycle_seconds, settings.arguments, settings.saver));
     r->ds = ds.get();
+    if (settings.saver) {
+        // The window handed over is there, or the run ends before anything starts.
+        if (!open_graphics(r.get())) return r->open_failure == ZW_OPEN_NO_SUCH_WINDOW ? 2 : 1;
+        press_start_keys(*ds, settings.first_pattern.value_or(random_pattern(*r)));
+        r->holding = true;
+    } else if (settings.first_pattern) {
+        r->pattern_after_first_key = *settings.first_pattern;
+    }
     const RunOutcome outcome = run_reported(*ds);
     close_graphics(r.get());
     if (!outcome.failure.empty()) system.write_error(system.context, "zandrel: " + outcome.failure);

@@ -31,8 +31,9 @@ struct CanvasWindow {
 
 CanvasWindow canvas;
 
-zw_window* canvas_open(const zw_open_settings*, char* error, size_t error_size) {
+zw_window* canvas_open(const zw_open_settings*, int* failure, char* error, size_t error_size) {
     if (zw_web_open() == 0) {
+        *failure = ZW_OPEN_NO_DISPLAY;
         std::snprintf(error, error_size, "this page cannot draw on a canvas here");
         return nullptr;
     }

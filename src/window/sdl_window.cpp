@@ -2,7 +2,8 @@
 // program. It opens the window, scales the picture into it, and hands on what the window
 // system says (keys, text, close, lost pictures).
 //
-// The window's close button, SIGINT and SIGTERM all arrive as SDL's quit event.
+// The window's close button arrives as SDL's quit event. Signals are the host's: SDL installs
+// no handler of its own. In saver mode the window is someone else's (see x11_foreign.h).
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <dirent.h>
@@ -19,6 +20,7 @@
 #include "window/fit.h"
 #include "window/scale.h"
 #include "window/window_table.h"
+#include "window/x11_foreign.h"
 
 namespace {
 
@@ -104,6 +106,8 @@ struct zw_window {
     bool square_pixels = false;
     bool sharp = true;  // sharp scaling, else nearest neighbour
     bool fullscreen = false;
+    bool foreign = false;  // saver mode: the window is not ours to change
+    int x_fd = -1;         // the X connection, waited on directly so that a signal cuts it short
     bool video_started = false;
     bool must_redraw = true;  // borders and all: a new size, an expose
     uint64_t period_ns = ns_per_second / 70;
@@ -421,6 +425,8 @@ bool create_window(zw_window& w, bool fullscreen, char* error, size_t error_size
     }
     w.fullscreen = fullscreen;
     SDL_ShowCursor(w.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    // The desktop's saver waits while we are full screen, as for a video; not otherwise.
+    if (w.fullscreen) SDL_DisableScreenSaver();
     SDL_ShowWindow(w.window);
     SDL_RaiseWindow(w.window);
     return true;
@@ -436,7 +442,27 @@ void close_window(zw_window* w) {
     SDL_Quit();
 }
 
-zw_window* open_window(const zw_open_settings* settings, char* error, size_t error_size) {
+// Saver mode: the daemon's window (or the root window) as it is. Nothing of it changes but its
+// pixels; the picture waits for the first present.
+bool take_foreign_window(zw_window& w, uint64_t id, int* failure, char* error, size_t error_size) {
+    bool no_such_window = false;
+    std::string reason;
+    w.window = zandrel::x11::open_foreign_window(id, no_such_window, reason);
+    if (w.window == nullptr) {
+        if (failure != nullptr)
+            *failure = no_such_window ? ZW_OPEN_NO_SUCH_WINDOW : ZW_OPEN_NO_DISPLAY;
+        set_error(error, error_size, reason.c_str());
+        return false;
+    }
+    w.foreign = true;
+    // Its destruction comes as an X event that SDL only passes on.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    return true;
+}
+
+zw_window* open_window(const zw_open_settings* settings, int* failure, char* error,
+                       size_t error_size) {
+    if (failure != nullptr) *failure = ZW_OPEN_NO_DISPLAY;
     if (settings == nullptr || settings->size < sizeof(zw_open_settings)) {
         set_error(error, error_size, "the window module was given settings it does not know");
         return nullptr;
@@ -448,6 +474,12 @@ zw_window* open_window(const zw_open_settings* settings, char* error, size_t err
     }
     w->square_pixels = settings->square_pixels != 0;
     w->sharp = settings->scaling != ZW_SCALING_NEAREST;
+    const bool saver = settings->saver != 0;
+    // The host ends the run on SIGTERM and SIGINT, also while the display server hangs.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The desktop's idle timer runs unless we are full screen (see create_window); a saver
+    // never holds it back, or the monitor would never power off under a locker.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Ask only the driver that can serve what is there: X alone, or the console's own
@@ -458,8 +490,9 @@ zw_window* open_window(const zw_open_settings* settings, char* error, size_t err
     };
     const bool x11 = named("DISPLAY");
     const bool wayland = named("WAYLAND_DISPLAY");
-    if (!named("SDL_VIDEODRIVER") && !wayland)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "kmsdrm");
+    // A window handed over is an X window, whatever else the desktop runs.
+    if (!named("SDL_VIDEODRIVER") && (!wayland || saver))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 || saver ? "x11" : "kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (x11 || wayland) {
             const std::string reason = std::string("no display for a window: ") + SDL_GetError();
@@ -482,12 +515,27 @@ zw_window* open_window(const zw_open_settings* settings, char* error, size_t err
         close_window(w);
         return nullptr;
     }
-    if (!create_window(*w, settings->fullscreen != 0, error, error_size)) {
+    const bool on_x = driver != nullptr && SDL_strcasecmp(driver, "x11") == 0;
+    if (on_x) zandrel::x11::install_error_handlers();
+    if (saver && !on_x) {
+        set_error(error, error_size, "saver mode draws in an X window, and SDL is not on X");
         close_window(w);
         return nullptr;
     }
+    const bool opened =
+        saver ? take_foreign_window(*w, settings->foreign_window, failure, error, error_size)
+              : create_window(*w, settings->fullscreen != 0, error, error_size);
+    if (!opened) {
+        close_window(w);
+        return nullptr;
+    }
+    if (on_x) {
+        if (!w->foreign) zandrel::x11::watch_window(zandrel::x11::window_id(w->window));
+        w->x_fd = zandrel::x11::connection_fd(w->window);
+    }
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
-    SDL_StartTextInput();
+    // Text input would set the input focus of windows; a foreign one takes no keys anyway.
+    if (!w->foreign) SDL_StartTextInput();
     w->must_redraw = true;
     return w;
 }
@@ -504,12 +552,24 @@ int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const z
 
 int poll_event(zw_window* w, zw_event* out) {
     SDL_Event event;
+    if (zandrel::x11::watched_window_lost()) {
+        *out = zw_event{};
+        out->type = ZW_EVENT_QUIT;
+        return 1;
+    }
     while (SDL_PollEvent(&event) != 0) {
         *out = zw_event{};
         switch (event.type) {
             case SDL_QUIT:
                 out->type = ZW_EVENT_QUIT;
                 return 1;
+            case SDL_SYSWMEVENT:
+                if (event.syswm.msg != nullptr &&
+                    zandrel::x11::destroys_watched_window(*event.syswm.msg)) {
+                    out->type = ZW_EVENT_QUIT;
+                    return 1;
+                }
+                break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE:
@@ -549,8 +609,16 @@ int poll_event(zw_window* w, zw_event* out) {
     return 0;
 }
 
-void wait_event(zw_window*, uint32_t timeout_ms) {
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(timeout_ms, INT32_MAX)));
+void wait_event(zw_window* w, uint32_t timeout_ms) {
+    if (w->x_fd < 0) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(timeout_ms, INT32_MAX)));
+        return;
+    }
+    // Waiting on the connection ourselves: a signal ends the wait at once, and the host then
+    // sees its flag.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || zandrel::x11::watched_window_lost()) return;
+    zandrel::x11::wait_readable(w->x_fd, timeout_ms);
 }
 
 uint64_t refresh_period_ns(zw_window* w) {
@@ -558,10 +626,16 @@ uint64_t refresh_period_ns(zw_window* w) {
 }
 
 void toggle_fullscreen(zw_window* w) {
+    if (w->foreign) return;  // never ours to change
     const bool on = !w->fullscreen;
     if (SDL_SetWindowFullscreen(w->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
     w->fullscreen = on;
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    if (on) {
+        SDL_DisableScreenSaver();
+    } else {
+        SDL_EnableScreenSaver();
+    }
     w->must_redraw = true;
 }
 

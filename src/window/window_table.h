@@ -179,7 +179,7 @@ enum zw_event_type {
     ZW_EVENT_NONE = 0,
     ZW_EVENT_KEY_DOWN,   /* key, repeat */
     ZW_EVENT_TEXT,       /* text: UTF-8, NUL-terminated */
-    ZW_EVENT_QUIT,       /* the window was closed, or the run was asked to end */
+    ZW_EVENT_QUIT,       /* the window was closed or destroyed, or the run was asked to end */
     ZW_EVENT_EXPOSE,     /* the window lost its picture (a new size, uncovered): show it again */
     ZW_EVENT_FOCUS_LOST, /* keys held so far are no longer ours */
 };
@@ -217,15 +217,23 @@ typedef struct zw_rect {
     int h;
 } zw_rect;
 
+/* Why open found no window. */
+enum zw_open_failure {
+    ZW_OPEN_NO_DISPLAY = 1,     /* nothing here can show a window */
+    ZW_OPEN_NO_SUCH_WINDOW = 2, /* the foreign window named does not exist: the caller's error */
+};
+
 typedef struct zw_window zw_window;
 
 typedef struct zw_table {
     uint32_t version; /* ZW_TABLE_VERSION */
     size_t size;      /* sizeof(zw_table) */
 
-    /* Opens and shows the window. NULL when no display can show it; error then holds the
-     * reason, one line without a line end. */
-    zw_window* (*open)(const zw_open_settings* settings, char* error, size_t error_size);
+    /* Opens and shows the window (in saver mode: takes over the foreign one, showing nothing
+     * that is not ours). NULL when there is none; *failure then holds a zw_open_failure and
+     * error the reason, one line without a line end. */
+    zw_window* (*open)(const zw_open_settings* settings, int* failure, char* error,
+                       size_t error_size);
     /* Shows a 320x200 picture, one byte a pixel, through 256 colours 0x00RRGGBB. changed
      * lists the count rectangles outside which the picture and the colours are those of the
      * last call; NULL shows all of it (the first picture, new colours). The window may show

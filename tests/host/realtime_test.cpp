@@ -46,8 +46,9 @@ struct FakeWorld {
 
 FakeWorld* world = nullptr;  // the one the table's functions below act on
 
-zw_window* fake_open(const zw_open_settings*, char* error, size_t size) {
+zw_window* fake_open(const zw_open_settings*, int* failure, char* error, size_t size) {
     if (world->open_fails) {
+        *failure = ZW_OPEN_NO_DISPLAY;
         std::snprintf(error, size, "no display for a window (a test)");
         return nullptr;
     }

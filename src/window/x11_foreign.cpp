@@ -1,0 +1,138 @@
+#include "window/x11_foreign.h"
+
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+namespace zandrel::x11 {
+
+namespace {
+
+// Written from inside Xlib's error callback, read by the event loop.
+volatile sig_atomic_t window_lost = 0;
+volatile Window watched = 0;
+
+int on_error(Display*, XErrorEvent* error) {
+    // SDL's own handler redraws the desktop's video mode from here, calling into Xlib while
+    // Xlib holds its lock: a process that hangs for ever. Only record what the loop needs.
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+        error->resourceid == watched && watched != 0) {
+        window_lost = 1;
+    }
+    return 0;
+}
+
+[[noreturn]] int on_io_error(Display*) {
+    // Xlib cannot go on after this; one line, and no Xlib call on the way out.
+    constexpr char line[] = "zandrel: lost the connection to the X display\n";
+    ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    (void)written;
+    _exit(1);
+}
+
+bool wm_info(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+           info.subsystem == SDL_SYSWM_X11;
+}
+
+std::string hex(uint64_t id) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(id));
+    return text;
+}
+
+}  // namespace
+
+void install_error_handlers() {
+    XSetErrorHandler(on_error);
+    XSetIOErrorHandler(on_io_error);
+}
+
+void watch_window(uint64_t window) {
+    watched = static_cast<Window>(window);
+    window_lost = 0;
+}
+
+bool watched_window_lost() {
+    return window_lost != 0;
+}
+
+SDL_Window* open_foreign_window(uint64_t requested, bool& no_such_window, std::string& error) {
+    no_such_window = false;
+    // Ask the server before SDL does: SDL reads the attributes of a window that does not
+    // exist as if it did. A connection of our own, so that SDL's sees no error.
+    Display* probe = XOpenDisplay(nullptr);
+    if (probe == nullptr) {
+        error = "cannot reach the X display to draw in its window";
+        return nullptr;
+    }
+    const Window target =
+        requested != 0 ? static_cast<Window>(requested) : DefaultRootWindow(probe);
+    watch_window(target);
+    XWindowAttributes attributes{};
+    const Status found = XGetWindowAttributes(probe, target, &attributes);
+    XSync(probe, False);
+    const bool exists = found != 0 && !watched_window_lost();
+    XCloseDisplay(probe);
+    watch_window(target);
+    if (!exists) {
+        no_such_window = true;
+        error = "there is no window " + hex(target) + " on this X display";
+        return nullptr;
+    }
+
+    SDL_Window* window =
+        SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(target)));
+    if (window == nullptr) {
+        error = "cannot draw in the window " + hex(target) + ": " + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SysWMinfo info;
+    if (!wm_info(window, info)) {
+        error = "the window " + hex(target) + " is not an X window SDL can draw in";
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    // What the window's owner selected is theirs; this is our connection's own mask.
+    XSelectInput(info.info.x11.display, info.info.x11.window, StructureNotifyMask | ExposureMask);
+    XSync(info.info.x11.display, False);
+    if (watched_window_lost()) {
+        no_such_window = true;
+        error = "the window " + hex(target) + " went away as it was taken over";
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    return window;
+}
+
+bool destroys_watched_window(const SDL_SysWMmsg& message) {
+    if (message.subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& event = message.msg.x11.event;
+    return event.type == DestroyNotify && event.xdestroywindow.window == watched;
+}
+
+uint64_t window_id(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    return wm_info(window, info) ? info.info.x11.window : 0;
+}
+
+int connection_fd(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!wm_info(window, info)) return -1;
+    return ConnectionNumber(info.info.x11.display);
+}
+
+void wait_readable(int fd, uint32_t timeout_ms) {
+    pollfd wanted{fd, POLLIN, 0};
+    const int timeout = static_cast<int>(std::min<uint32_t>(timeout_ms, INT32_MAX));
+    // EINTR returns at once: the caller looks at its stop flag next.
+    poll(&wanted, 1, timeout);
+}
+
+}  // namespace zandrel::x11

@@ -1,0 +1,40 @@
+// The X side of the window module: drawing in a window that is not ours (the one a
+// screen-saver daemon hands over, a preview, the root window), X errors that must not take
+// the process down, and waiting for the X connection in a way that a signal can cut short.
+// Used only when SDL runs on its X11 driver.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+namespace zandrel::x11 {
+
+// Our own handlers in place of SDL's, installed after SDL_Init: neither calls back into Xlib.
+// A BadWindow or BadDrawable on the watched window (destroyed under us) is recorded for the
+// event loop; other errors are ignored. A lost connection writes one line and ends the
+// process with status 1, since nothing of Xlib can be used after it.
+void install_error_handlers();
+void watch_window(uint64_t window);
+bool watched_window_lost();
+
+// Takes over an existing window (requested, or the root window for 0) without changing it:
+// it is not shown, raised, resized, retitled, and its cursor is left alone. SDL selects no
+// events on such a window, so its size changes and exposes are asked for here (never keys or
+// buttons). nullptr when the window does not exist (no_such_window set) or SDL refuses it.
+SDL_Window* open_foreign_window(uint64_t requested, bool& no_such_window, std::string& error);
+
+// Whether an X event that SDL passed on says that the watched window is gone.
+bool destroys_watched_window(const SDL_SysWMmsg& message);
+
+// The window's X id; 0 when it has none.
+uint64_t window_id(SDL_Window* window);
+
+// The descriptor of the window's X connection; -1 when it has none.
+int connection_fd(SDL_Window* window);
+
+// Blocks until the descriptor is readable or timeout_ms have passed; a signal ends it early.
+void wait_readable(int fd, uint32_t timeout_ms);
+
+}  // namespace zandrel::x11

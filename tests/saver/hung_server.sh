@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The X server stops answering (SIGSTOP) while zandrel runs, and a signal asks zandrel to end:
+# it must be gone within 1 second in saver mode and within 2 in its own window (on the title
+# screen, or drawing), with status 0 and nothing on standard output, while the server is
+# still stopped. Three rounds of every case.
+# Usage: hung_server.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+need_tools Xvfb xdotool
+
+# name | arguments | keys once the window is up | signal | tenths of a second allowed
+cases=(
+    "saver, drawing|--root|-|TERM|10"
+    "saver, drawing|--root --pattern E|-|HUP|10"
+    "window, title screen||none|TERM|20"
+    "window, drawing||space c|INT|20"
+    "window, drawing unpaced|--unpaced|space e|TERM|20"
+)
+worst=0
+for round in 1 2 3; do
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r name args keys signal allowed <<<"$entry"
+        start_xvfb
+        server=$xvfb_pid
+        # shellcheck disable=SC2086
+        "$bin" $args >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt" &
+        app=$!
+        robust_pids+=("$app")
+        if [ "$keys" = - ]; then
+            sleep 1.5
+        else
+            wid=$(window_id)
+            [ -n "$wid" ] || fail "$name: no window appeared"
+            xdotool windowfocus --sync "$wid" >/dev/null 2>&1
+            [ "$keys" = none ] || for key in $keys; do xdotool key "$key"; sleep 0.3; done
+            sleep 0.7
+        fi
+        kill -0 "$app" 2>/dev/null || fail "$name: zandrel ended before the server stopped"
+        kill -STOP "$server"
+        sleep 0.5
+        start=$(now_ms)
+        kill -"$signal" "$app"
+        gone_within "$app" "$allowed"
+        ended=$?
+        took=$(($(now_ms) - start))
+        kill -CONT "$server"
+        [ "$ended" -eq 0 ] ||
+            fail "$name: zandrel still runs $((allowed * 100)) ms after SIG$signal with the server stopped"
+        wait "$app"
+        status=$?
+        [ "$status" -eq 0 ] || fail "$name: status $status after SIG$signal, not 0"
+        [ -s "$robust_work/stdout.txt" ] &&
+            fail "$name: standard output says '$(head -c 200 "$robust_work/stdout.txt")'"
+        stop_pid "$server"
+        [ "$took" -gt "$worst" ] && worst=$took
+        [ "$round" -eq 1 ] && note "$name, SIG$signal: gone after $took ms"
+    done
+done
+note "stopped server passed; the slowest end took $worst ms"

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Saver mode in windows made by a small X program of ours, as a settings dialog's preview is:
+#   1. --window-id of a 565x317 window (not 4:3): the picture fills it at 4:3 on black, and
+#      the window keeps its size and its name; XSCREENSAVER_WINDOW naming another window
+#      does not take --window-id's place;
+#   2. the window is resized to 300x400: the picture follows at 4:3;
+#   3. the window is destroyed: zandrel ends within 1 second with status 0;
+#   4. --root with XSCREENSAVER_WINDOW in decimal draws in that window;
+#   5. a window id that names no window, and an XSCREENSAVER_WINDOW that is no id, are
+#      errors with status 2 and nothing on standard output.
+# Usage: preview.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+need_tools Xvfb xwd convert xwininfo xprop python3
+
+start_xvfb
+
+# open_test_window NAME WIDTH HEIGHT FD X Y: starts a test window, commands on fd FD and
+# answers on FD + 1; sets window.
+open_test_window() {
+    local fifo_in="$robust_work/window_in.$1" fifo_out="$robust_work/window_out.$1"
+    mkfifo "$fifo_in" "$fifo_out"
+    "$test_window" "$2" "$3" "$5" "$6" <"$fifo_in" >"$fifo_out" 2>>"$robust_work/test_window.txt" &
+    robust_pids+=($!)
+    eval "exec $4>\"$fifo_in\" $(($4 + 1))<\"$fifo_out\""
+    read -r -t 10 window <&$(($4 + 1)) || fail "the test window did not start"
+}
+# Sends a command to the test window on the given fd pair and waits for its answer.
+tell_window() {
+    local answer
+    echo "$2" >&"$1"
+    read -r -t 10 answer <&$(($1 + 1)) && [ "$answer" = ok ] || fail "the test window did not do '$2'"
+}
+
+open_test_window a 565 317 5 0 0
+preview=$window
+open_test_window b 400 300 7 700 0
+other=$window
+
+XSCREENSAVER_WINDOW=$other "$bin" --window-id "$preview" --pattern C --cycle 0 \
+    >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt" &
+app=$!
+robust_pids+=("$app")
+sleep 2.5
+kill -0 "$app" 2>/dev/null || fail "zandrel ended within 2.5 s of starting in the preview"
+capture_window "$preview" "$robust_work/preview.ppm" || fail "cannot capture the preview"
+check_picture "preview 565x317" "$robust_work/preview.ppm"
+capture_window "$other" "$robust_work/other.ppm" || fail "cannot capture the other window"
+case $(python3 "$src/tests/saver/picture_box.py" "$robust_work/other.ppm") in
+    *"all black"*) ;;
+    *) fail "zandrel drew in XSCREENSAVER_WINDOW although --window-id was given" ;;
+esac
+geometry=$(xwininfo -id "$preview" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+[ "$geometry" = 565x317 ] || fail "the preview window is now $geometry, not 565x317"
+xprop -id "$preview" WM_NAME | grep -q '"zandrel test preview"' ||
+    fail "the preview window's name changed: $(xprop -id "$preview" WM_NAME)"
+
+tell_window 5 "size 300 400"
+sleep 1.5
+capture_window "$preview" "$robust_work/resized.ppm" || fail "cannot capture the resized preview"
+check_picture "preview resized to 300x400" "$robust_work/resized.ppm"
+
+start=$(now_ms)
+tell_window 5 destroy
+gone_within "$app" 10 || fail "zandrel still runs 1 s after its window was destroyed"
+took=$(($(now_ms) - start))
+wait "$app"
+status=$?
+[ "$status" -eq 0 ] || fail "status $status after the window was destroyed, not 0"
+[ -s "$robust_work/stdout.txt" ] && fail "standard output says '$(head -c 200 "$robust_work/stdout.txt")'"
+note "destroyed window: zandrel gone after $took ms, status 0"
+
+# The daemon's variable, in decimal as xsecurelock gives it.
+XSCREENSAVER_WINDOW=$((other)) "$bin" --root --pattern C --cycle 0 >"$robust_work/stdout.txt" \
+    2>"$robust_work/stderr.txt" &
+app=$!
+robust_pids+=("$app")
+sleep 2.5
+capture_window "$other" "$robust_work/other.ppm" || fail "cannot capture the other window"
+check_picture "--root with XSCREENSAVER_WINDOW=$((other))" "$robust_work/other.ppm"
+kill -TERM "$app"
+gone_within "$app" 10 || fail "zandrel still runs 1 s after SIGTERM"
+wait "$app"
+status=$?
+[ "$status" -eq 0 ] || fail "status $status after SIGTERM, not 0"
+
+# Errors: status 2, one line on standard error, nothing on standard output.
+# variable | arguments | what the line must say
+cases=(
+    "|--window-id 0x7ffffff0|no window 0x7ffffff0"
+    "banana|--root|XSCREENSAVER_WINDOW needs a window id"
+    "$preview|--root|no window $preview"
+    "|--window-id 12abc|--window-id needs a window id"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r variable args says <<<"$entry"
+    # shellcheck disable=SC2086
+    XSCREENSAVER_WINDOW=$variable timeout 10 "$bin" $args >"$robust_work/stdout.txt" \
+        2>"$robust_work/stderr.txt"
+    status=$?
+    [ "$status" -eq 2 ] || fail "'$args' with XSCREENSAVER_WINDOW='$variable': status $status, not 2"
+    grep -q -- "$says" "$robust_work/stderr.txt" ||
+        fail "'$args' with XSCREENSAVER_WINDOW='$variable': the error does not say '$says'"
+    lines=$(grep -c . "$robust_work/stderr.txt")
+    [ "$lines" -eq 1 ] || fail "'$args': $lines lines on standard error, not one"
+    [ -s "$robust_work/stdout.txt" ] && fail "'$args': standard output says '$(head -c 200 "$robust_work/stdout.txt")'"
+done
+note "preview passed"

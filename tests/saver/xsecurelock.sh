@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The installed files for the daemons, and the real xsecurelock:
+#   1. cmake --install into a scratch prefix: libexec/xscreensaver/zandrel is a link to
+#      bin/zandrel, and run through the link zandrel finds its window module and draws; every
+#      command line that XScreenSaver's dialog can make from zandrel.xml is one zandrel takes;
+#   2. xsecurelock, as nobody, with XSECURELOCK_SAVER naming the installed wrapper
+#      libexec/xsecurelock/saver_zandrel: the screen shows a pattern inside the 4:3 box on
+#      black, zandrel runs through SIGUSR1 (the prompt closing), and ending xsecurelock with
+#      SIGTERM ends zandrel within 1 second.
+# Usage: xsecurelock.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+need_tools Xvfb xwd convert python3 setpriv cmake xsecurelock
+
+prefix="$robust_work/prefix"
+cmake --install "$build_dir" --prefix "$prefix" >"$robust_work/install.txt" 2>&1 ||
+    fail "cmake --install failed"
+chmod -R a+rX "$prefix"
+link="$prefix/libexec/xscreensaver/zandrel"
+[ -L "$link" ] || fail "libexec/xscreensaver/zandrel is not a link"
+[ "$(realpath "$link")" = "$prefix/bin/zandrel" ] ||
+    fail "libexec/xscreensaver/zandrel leads to $(realpath "$link"), not bin/zandrel"
+[ -f "$prefix/share/xscreensaver/config/zandrel.xml" ] ||
+    fail "share/xscreensaver/config/zandrel.xml is not installed"
+result=$(python3 "$src/tests/saver/check_config.py" "$bin" \
+    "$prefix/share/xscreensaver/config/zandrel.xml") || fail "zandrel.xml: $result"
+note "zandrel.xml: $result"
+wrapper="$prefix/libexec/xsecurelock/saver_zandrel"
+[ -x "$wrapper" ] || fail "libexec/xsecurelock/saver_zandrel is not installed as a program"
+installed=$(realpath "$prefix/bin/zandrel")
+
+start_xvfb
+"$link" --root --pattern C --cycle 0 >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt" &
+app=$!
+robust_pids+=("$app")
+sleep 2.5
+kill -0 "$app" 2>/dev/null || fail "zandrel run through the link ended at once"
+capture_root "$robust_work/link.ppm" || fail "cannot capture the screen"
+check_picture "through libexec/xscreensaver/zandrel" "$robust_work/link.ppm"
+kill -TERM "$app"
+gone_within "$app" 10 || fail "zandrel run through the link still runs 1 s after SIGTERM"
+wait "$app"
+status=$?
+[ "$status" -eq 0 ] || fail "zandrel run through the link: status $status after SIGTERM"
+
+# On the way out, xsecurelock itself ends what it started; only then the ids we know of go.
+locker=
+end_locker() {
+    [ -n "$locker" ] && kill -TERM "$locker" 2>/dev/null && sleep 0.5
+    robust_cleanup
+}
+trap end_locker EXIT
+XSECURELOCK_SAVER=$wrapper HOME=$robust_work "${as_nobody[@]}" xsecurelock \
+    >"$robust_work/xsecurelock.txt" 2>&1 &
+locker=$!
+robust_pids+=("$locker")
+app=$(wait_for_process "$installed" 50) || fail "xsecurelock did not start zandrel"
+robust_pids+=("$app")
+sleep 2.5
+capture_root "$robust_work/locked.ppm" || fail "cannot capture the screen"
+check_picture "under xsecurelock" "$robust_work/locked.ppm" --inside
+kill -USR1 "$app"
+sleep 1
+kill -0 "$app" 2>/dev/null || fail "zandrel ended on SIGUSR1"
+capture_root "$robust_work/restarted.ppm" || fail "cannot capture the screen"
+check_picture "under xsecurelock, after SIGUSR1" "$robust_work/restarted.ppm" --inside
+
+start=$(now_ms)
+kill -TERM "$locker"
+ended=no
+for _ in $(seq 100); do
+    state=$(awk '{ print $3 }' "/proc/$app/stat" 2>/dev/null)
+    if [ -z "$state" ] || [ "$state" = Z ]; then ended=yes; break; fi
+    sleep 0.01
+done
+took=$(($(now_ms) - start))
+[ "$ended" = yes ] || fail "zandrel still runs 1 s after xsecurelock was ended"
+note "xsecurelock ended: zandrel gone after $took ms"
