@@ -90,17 +90,25 @@ std::optional<uint64_t> paced_wake_ns(Pacer& pacer, const FrameClock& clock, uin
     return wake;
 }
 
-uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns) {
-    // Grow at most twofold a look, so one short measurement cannot blind the next second.
-    double grown = 2.0 * static_cast<double>(work_done_ns);
-    double chunk = grown;
-    if (wall_passed_ns > 0) {
-        double rate = static_cast<double>(work_done_ns) / static_cast<double>(wall_passed_ns);
-        chunk = std::min(grown, rate * static_cast<double>(look_interval_ns));
-    }
+uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns,
+                            uint64_t until_frame_ns) {
+    if (until_frame_ns <= frame_approach_ns) return 1;  // the next charge looks
+    const double aim = static_cast<double>(std::min(until_frame_ns / 2, look_interval_ns));
+    // No time seen yet: grow twofold, so one short measurement cannot blind the next frame.
+    double chunk = 2.0 * static_cast<double>(work_done_ns);
+    if (wall_passed_ns > 0)
+        chunk = static_cast<double>(work_done_ns) / static_cast<double>(wall_passed_ns) * aim;
     chunk = std::clamp(chunk, static_cast<double>(min_look_chunk_ns),
                        static_cast<double>(max_look_chunk_ns));
     return static_cast<uint64_t>(chunk);
+}
+
+uint64_t next_look_due_ns(LookRate& rate, uint64_t now_ns, uint64_t work_ns,
+                          uint64_t until_frame_ns) {
+    const uint64_t wall = now_ns - rate.wall_ns;
+    const uint64_t chunk = next_look_chunk_ns(work_ns - rate.work_ns, wall, until_frame_ns);
+    if (wall >= rate_window_ns) rate = LookRate{work_ns, now_ns};
+    return work_ns + chunk;
 }
 
 void record_frame(FrameStats& stats, uint64_t now_ns) {

@@ -69,12 +69,30 @@ uint64_t frame_work_due_ns(const Pacer& pacer, const FrameClock& clock, uint64_t
 std::optional<uint64_t> paced_wake_ns(Pacer& pacer, const FrameClock& clock, uint64_t now_ns,
                                       uint64_t work_ns);
 
-// Unpaced runs read the clock once per chunk of modelled work; the chunk follows the measured
-// rate of work so that a look comes about every look_interval_ns of wall time.
+// Unpaced runs read the clock once per chunk of modelled work, and the chunk is sized by wall
+// time: what the measured rate of work does in half the time left until the next frame, at
+// most a look interval. Within frame_approach_ns of the frame every charge looks, so the frame
+// is taken at once when it falls due, at whatever point of its loop the pattern is. Sized by an
+// amount of work instead, the looks fell on the same point of every run (the run's start,
+// where the program polls twice and the host looks anyway) and the frames found the picture
+// they had shown before: H showed 15 frames a second. The rate is measured over at least
+// rate_window_ns, so the short chunks near a frame do not make it jumpy.
 inline constexpr uint64_t look_interval_ns = 1'000'000;
-inline constexpr uint64_t min_look_chunk_ns = 100'000;
+inline constexpr uint64_t frame_approach_ns = 20'000;
+inline constexpr uint64_t rate_window_ns = 200'000;
+inline constexpr uint64_t min_look_chunk_ns = 100'000;  // modelled; also the first chunk
 inline constexpr uint64_t max_look_chunk_ns = 10 * ns_per_second;
-uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns);
+uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns,
+                            uint64_t until_frame_ns);
+// Where the rate is measured from: the work and the wall time of an earlier look.
+struct LookRate {
+    uint64_t work_ns = 0;
+    uint64_t wall_ns = 0;
+};
+// The work at which an unpaced host looks next; moves the rate's origin to now once it has
+// measured rate_window_ns.
+uint64_t next_look_due_ns(LookRate& rate, uint64_t now_ns, uint64_t work_ns,
+                          uint64_t until_frame_ns);
 
 // Intervals between frames shown while the picture keeps changing, in a histogram of 0.1 ms
 // bins (the last bin takes all longer ones), so recording a frame never allocates. A picture

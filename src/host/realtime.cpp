@@ -47,7 +47,7 @@ struct RealtimeHost {
     Pacer pacer;
     FrameClock frames;
     FrameStats stats;
-    uint64_t look_work_ns = 0;  // unpaced: the work and the time at the last look
+    uint64_t look_work_ns = 0;  // unpaced: the work and the time the rate is measured from
     uint64_t look_wall_ns = 0;
     KeyPairing keys;
     uint64_t waited_at_work_ns = UINT64_MAX;  // work_ns when the program last only waited
@@ -132,10 +132,13 @@ void pump_events(RealtimeHost& r, DisplayState& ds) {
 
 void set_next_attend(RealtimeHost& r, DisplayState& ds, uint64_t now) {
     if (r.settings->unpaced) {
+        const uint64_t wall = now - r.look_wall_ns;
         const uint64_t chunk =
-            next_look_chunk_ns(ds.work_ns - r.look_work_ns, now - r.look_wall_ns);
-        r.look_work_ns = ds.work_ns;
-        r.look_wall_ns = now;
+            next_look_chunk_ns(ds.work_ns - r.look_work_ns, wall, until_frame_ns(r.frames, now));
+        if (wall >= rate_window_ns) {
+            r.look_work_ns = ds.work_ns;
+            r.look_wall_ns = now;
+        }
         ds.work_due_ns = ds.work_ns + chunk;
     } else {
         ds.work_due_ns = frame_work_due_ns(r.pacer, r.frames, now, ds.work_ns);
