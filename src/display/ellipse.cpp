@@ -113,8 +113,8 @@ int64_t largest_y(int64_t n) {
     return y;
 }
 
-// The walk's y at step x (0 <= x <= last_step(r), r >= 1).
-int64_t y_at(int64_t r, int64_t x) {
+// The walk's y at its last step x (r >= 1).
+int64_t y_at_last(int64_t r, int64_t x) {
     if (x == 0) return r;
     const int64_t rr = r * r;
     return std::max(largest_y(rr - x * x), largest_y(rr - (x - 1) * (x - 1)) - 1);
@@ -144,6 +144,20 @@ Span unsqueezed(Span s, int32_t squeeze) {
     return {s.lo <= 0 ? 0 : last_at_most(s.lo - 1) + 1, last_at_most(s.hi)};
 }
 
+// Every point of the walk has x^2 + y^2 >= r^2 - r (y is at least the largest with
+// y(y - 1) < r^2 - x^2). A point on the screen has its unsqueezed offset within the farthest
+// column (or row) of the screen, and its squeezed one within the farthest row (or column), so
+// an outline whose walk cannot come that close draws nothing.
+bool misses_every_corner(int32_t cx, int32_t cy, int32_t r, Shape shape) {
+    const int64_t far_x = std::max(std::abs(cx), std::abs(cx - (screen_width - 1)));
+    const int64_t far_y = std::max(std::abs(cy), std::abs(cy - (screen_height - 1)));
+    const int64_t along = shape.vertical ? far_x : far_y;
+    const int64_t across = shape.vertical ? far_y : far_x;
+    if (shape.squeeze == 0) return false;  // every squeezed offset is 0
+    const int64_t unsqueezed = (256 * across + 127) / shape.squeeze;
+    return along * along + unsqueezed * unsqueezed < int64_t{r} * r - r;
+}
+
 // Below this radius the clipped walk is cheaper than finding where each eighth meets the
 // screen.
 constexpr int32_t small_radius = 16;
@@ -155,16 +169,17 @@ struct Walk {
     int64_t y_last;  // y there
 };
 
-// The first step whose y is at most v (last + 1 for none).
+// The first step whose y is at most v (last + 1 for none). Before the last step y is exactly
+// the formula's, so that is the least x with x^2 >= r^2 - v(v + 1).
 int64_t first_step_at_most(const Walk& w, int64_t v) {
     if (v >= w.r) return 0;
     if (v < w.y_last) return w.last + 1;
-    int64_t x = std::min(isqrt(w.r * w.r - v * (v + 1) - 1) + 1, w.last);
-    while (x > 0 && y_at(w.r, x - 1) <= v)
-        --x;
-    while (y_at(w.r, x) > v)
-        ++x;
-    return x;
+    return std::min(isqrt(w.r * w.r - v * (v + 1) - 1) + 1, w.last);
+}
+
+// The walk's y at step x of w.
+int64_t y_at(const Walk& w, int64_t x) {
+    return x == w.last ? w.y_last : largest_y(w.r * w.r - x * x);
 }
 
 // The steps whose y lies in s.
@@ -179,7 +194,7 @@ template <bool vertical, bool far>
 void walk_steps(uint8_t* frame, int32_t cx, int32_t cy, int32_t sign_x, int32_t sign_y,
                 const Walk& w, int32_t squeeze, Span s, uint8_t entry) {
     auto x = static_cast<int32_t>(s.lo);
-    auto y = static_cast<int32_t>(y_at(w.r, s.lo));
+    auto y = static_cast<int32_t>(y_at(w, s.lo));
     auto d = static_cast<int32_t>((s.lo + 1) * (s.lo + 1) + int64_t{y} * y - y - w.r * w.r);
     const auto end = static_cast<int32_t>(s.hi);
     for (;;) {
@@ -210,7 +225,7 @@ template <bool vertical>
 void walk_visible(uint8_t* frame, int32_t cx, int32_t cy, int32_t r, int32_t squeeze,
                   uint8_t entry) {
     Walk w{r, last_step(r), 0};
-    w.y_last = y_at(r, w.last);
+    w.y_last = y_at_last(r, w.last);
     const Span steps{0, w.last};
     constexpr int32_t right = screen_width - 1;
     constexpr int32_t bottom = screen_height - 1;
@@ -264,6 +279,8 @@ void draw_ellipse(DisplayState& ds, PixelPos centre, float radius, ColourIndex c
     } else if (cx + reach_x < 0 || cx - reach_x >= screen_width || cy + reach_y < 0 ||
                cy - reach_y >= screen_height) {
         // Its box misses the screen: nothing to draw.
+    } else if (misses_every_corner(cx, cy, r, shape)) {
+        // It passes outside all four corners of the screen.
     } else if (r < small_radius) {
         walk<true>(frame, cx, cy, r, shape, entry);
     } else if (shape.vertical) {
