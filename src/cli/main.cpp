@@ -42,6 +42,7 @@ int run_window(const zandrel::Options& options) {
     settings.fullscreen = options.fullscreen;
     settings.square_pixels = options.square_pixels;
     settings.sharp_scaling = options.scaling == zandrel::Scaling::sharp;
+    settings.whole_presents = options.whole_presents;
     settings.saver = options.saver();
     settings.foreign_window = options.window_id.value_or(0);
     settings.cycle_seconds = options.cycle_seconds;

@@ -64,6 +64,18 @@ const OptionSpec specs[] = {
          }
          return true;
      }},
+    {"present", false, "WHAT", Kind::window, "Window",
+     "changed (default: only what changed goes to the display) or whole (every picture in full)",
+     [](Options& o, const std::string* v, std::string& error) {
+         if (*v == "changed") {
+             o.whole_presents = false;
+         } else if (*v == "whole") {
+             o.whole_presents = true;
+         } else {
+             return needs(error, "--present", "changed or whole", *v);
+         }
+         return true;
+     }},
     {"speed", false, "X", Kind::window, "Window", "pace multiplier, 0.1 to 100 (default 1)",
      [](Options& o, const std::string* v, std::string& error) {
          if (!read_double(*v, o.speed) || o.speed < 0.1 || o.speed > 100)

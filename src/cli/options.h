@@ -30,6 +30,7 @@ struct Options {
     double speed = 1.0;  // --speed X, 0.1 to 100
     bool unpaced = false;
     bool stats = false;
+    bool whole_presents = false;  // --present whole: every picture in full
 
     // Saver mode: drawing into a window that a screen-saver daemon hands over.
     bool root = false;                    // --root: $XSCREENSAVER_WINDOW or the root window

@@ -18,6 +18,7 @@
 #include "display/cost.h"
 #include "display/display_state.h"
 #include "display/input.h"
+#include "host/changes.h"
 #include "host/colour.h"
 #include "host/keymap.h"
 #include "host/pace.h"
@@ -41,6 +42,7 @@ struct RealtimeHost {
     std::array<uint8_t, frame_bytes> shown_frame{};
     std::array<DacEntry, 256> shown_palette{};
     std::array<uint32_t, 256> colours{};
+    ChangedRects changed{};  // what changed since the picture last shown
 
     uint64_t start_ns = 0;
     uint64_t ticks_delivered = 0;
@@ -71,23 +73,29 @@ bool picture_changed(const RealtimeHost& r, const DisplayState& ds) {
            std::memcmp(r.shown_frame.data(), ds.frame.data(), frame_bytes) != 0;
 }
 
-// Shows the picture when a frame may be shown and it changed (or the window lost it).
+// Shows the picture when a frame may be shown and it changed (or the window lost it). Only
+// the rectangles that changed go to the window; new colours recolour all of it.
 void show_if_due(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
     if (r.window == nullptr || !frame_due(r.frames, now)) return;
-    const bool changed = picture_changed(r, ds);
+    const bool recoloured = !r.shown_any || r.shown_palette != ds.palette;
+    const size_t changes =
+        recoloured ? 0 : find_changes(r.shown_frame.data(), ds.frame.data(), r.changed);
+    const bool changed = recoloured || changes > 0;
     if (!changed && !r.must_redraw) {
         frame_shown(r.frames, now);  // the beat goes on: a change waits for the next frame
         record_still(r.stats);
         return;
     }
     if (changed) {
-        if (!r.shown_any || r.shown_palette != ds.palette) r.colours = colours_of(ds.palette);
+        if (recoloured) r.colours = colours_of(ds.palette);
         r.shown_frame = ds.frame;
         r.shown_palette = ds.palette;
         r.shown_any = true;
     }
-    if (r.table->present(r.window, r.shown_frame.data(), r.colours.data()) == 0)
-        r.must_redraw = false;
+    const bool whole = recoloured || r.must_redraw || r.settings->whole_presents;
+    // A picture that did not reach the window is shown whole next time.
+    r.must_redraw = r.table->present(r.window, r.shown_frame.data(), r.colours.data(),
+                                     whole ? nullptr : r.changed.data(), whole ? 0 : changes) != 0;
     frame_shown(r.frames, now);
     record_frame(r.stats, now);
 }

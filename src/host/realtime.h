@@ -24,6 +24,7 @@ struct RealtimeSettings {
     bool stats = false;   // figures of the frames shown, on standard error at the end
     bool no_vga = false;  // the graphics mode is refused
     bool fullscreen = false;
+    bool whole_presents = false;  // every picture shown whole, not only what changed
     bool square_pixels = false;
     bool sharp_scaling = true;  // false: nearest neighbour
 

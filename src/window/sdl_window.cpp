@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "window/fit.h"
+#include "window/scale.h"
 #include "window/window_table.h"
 
 namespace {
@@ -101,6 +102,7 @@ void set_error(char* error, size_t size, const char* text) {
 
 struct zw_window {
     bool square_pixels = false;
+    bool sharp = true;  // sharp scaling, else nearest neighbour
     bool fullscreen = false;
     bool video_started = false;
     bool must_redraw = true;  // borders and all: a new size, an expose
@@ -108,31 +110,169 @@ struct zw_window {
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;  // with a GPU; otherwise the window surface is drawn
-    SDL_Texture* texture = nullptr;
+    SDL_Texture* texture = nullptr;    // the scaled picture, at the box's size
+    int texture_w = 0;
+    int texture_h = 0;
 
     std::array<uint32_t, picture_pixels> picture{};  // the frame through its colours
-    std::vector<uint32_t> scaled_row;                // one row of the picture at the box's width
-    std::vector<int> source_column;                  // the picture column of every box column
+    std::array<uint32_t, 256> colours{};             // those colours, opaque
+    bool colours_known = false;
+
+    // The scaling for the present size of the window, built when the size changes.
+    int output_w = -1;
+    int output_h = -1;
+    zandrel::fit::Box box;
+    zandrel::fit::AxisScale columns;
+    zandrel::fit::AxisScale rows;
+    // Two picture rows scaled to the box's width (the two sides of a mixed row), which
+    // picture rows they hold (-1: none) and which to fill next.
+    std::array<std::vector<uint32_t>, 2> scaled;
+    std::array<int, 2> scaled_source{-1, -1};
+    int next_slot = 0;
+    std::vector<uint32_t> mixed;   // one mixed row
+    std::vector<uint32_t> canvas;  // with a GPU: the scaled picture, sent in pieces
+
+    std::array<SDL_Rect, 64> updates{};  // the window rectangles to send
 };
 
 namespace {
 
-void convert_picture(zw_window& w, const uint8_t* frame, const uint32_t* colours) {
-    std::array<uint32_t, 256> opaque{};
-    for (size_t i = 0; i < opaque.size(); ++i)
-        opaque[i] = 0xFF000000u | colours[i];
-    for (size_t i = 0; i < w.picture.size(); ++i)
-        w.picture[i] = opaque[frame[i]];
+using zandrel::fit::Box;
+
+// Takes the picture into w.picture through the colours: all of it when they changed (or
+// nothing is known), else only the changed rectangles. True when all of it is new.
+bool convert_picture(zw_window& w, const uint8_t* frame, const uint32_t* colours,
+                     const zw_rect* changed, size_t count) {
+    bool all = changed == nullptr || !w.colours_known;
+    for (size_t i = 0; i < w.colours.size(); ++i) {
+        const uint32_t opaque = 0xFF000000u | colours[i];
+        if (opaque != w.colours[i]) {
+            w.colours[i] = opaque;
+            all = true;
+        }
+    }
+    w.colours_known = true;
+    if (all) {
+        for (size_t i = 0; i < w.picture.size(); ++i)
+            w.picture[i] = w.colours[frame[i]];
+        return true;
+    }
+    for (size_t n = 0; n < count; ++n) {
+        const zw_rect& r = changed[n];
+        const int x0 = std::clamp(r.x, 0, picture_width);
+        const int x1 = std::clamp(r.x + r.w, x0, picture_width);
+        const int y0 = std::clamp(r.y, 0, picture_height);
+        const int y1 = std::clamp(r.y + r.h, y0, picture_height);
+        for (int y = y0; y < y1; ++y) {
+            const size_t row = static_cast<size_t>(y) * picture_width;
+            for (int x = x0; x < x1; ++x)
+                w.picture[row + static_cast<size_t>(x)] =
+                    w.colours[frame[row + static_cast<size_t>(x)]];
+        }
+    }
+    return false;
 }
 
-// Nearest-neighbour scaling into the window surface: every window pixel takes the picture
-// pixel under its centre. Rows of one picture row are scaled once and copied.
-bool draw_surface(zw_window& w) {
+// Fits the picture to an output of width x height; a new size is drawn whole. The weights
+// and buffers are built here, once a size, never while presenting at that size.
+void fit_output(zw_window& w, int width, int height) {
+    if (width == w.output_w && height == w.output_h) return;
+    w.output_w = width;
+    w.output_h = height;
+    w.must_redraw = true;
+    const Box b = zandrel::fit::picture_box(width, height, w.square_pixels);
+    if (b.w != w.box.w || b.h != w.box.h || w.columns.taps.empty()) {
+        w.columns = zandrel::fit::axis_scale(b.w, picture_width, w.sharp);
+        w.rows = zandrel::fit::axis_scale(b.h, picture_height, w.sharp);
+        for (std::vector<uint32_t>& row : w.scaled)
+            row.assign(static_cast<size_t>(b.w), 0);
+        w.mixed.assign(static_cast<size_t>(b.w), 0);
+        if (w.renderer != nullptr) w.canvas.assign(static_cast<size_t>(b.w) * b.h, 0);
+    }
+    w.box = b;
+}
+
+// Picture row `source` scaled over box columns [x0, x1], from the two rows kept.
+const uint32_t* scaled_row(zw_window& w, int source, int x0, int x1) {
+    for (size_t slot = 0; slot < w.scaled.size(); ++slot) {
+        if (w.scaled_source[slot] == source) return w.scaled[slot].data();
+    }
+    const auto slot = static_cast<size_t>(w.next_slot);
+    w.next_slot ^= 1;
+    w.scaled_source[slot] = source;
+    uint32_t* to = w.scaled[slot].data();
+    const uint32_t* from = &w.picture[static_cast<size_t>(source) * picture_width];
+    const zandrel::fit::Tap* taps = w.columns.taps.data();
+    for (int x = x0; x <= x1; ++x) {
+        const zandrel::fit::Tap t = taps[x];
+        to[x] = t.weight == zandrel::fit::weight_one
+                    ? from[t.source]
+                    : zandrel::fit::mix(from[t.source], from[t.source + 1], t.weight);
+    }
+    return to;
+}
+
+// Where the scaled picture goes: the box's top left corner in memory of some pixel format.
+struct Target {
+    uint8_t* origin = nullptr;
+    int pitch = 0;
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    int bytes_per_pixel = 4;
+    bool direct = true;  // the format is the picture's own
+};
+
+// Scales the box rectangle r (box pixels) into the target: a copy for the rows that show
+// one picture row, a mix of two for the row across each edge.
+void scale_rect(zw_window& w, const Target& t, const Box& r) {
+    const int x0 = r.x;
+    const int x1 = r.x + r.w - 1;
+    w.scaled_source = {-1, -1};  // the rows kept hold other columns
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const zandrel::fit::Tap tap = w.rows.taps[static_cast<size_t>(y)];
+        const uint32_t* row = scaled_row(w, tap.source, x0, x1);
+        if (tap.weight != zandrel::fit::weight_one) {
+            const uint32_t* next = scaled_row(w, tap.source + 1, x0, x1);
+            for (int x = x0; x <= x1; ++x)
+                w.mixed[static_cast<size_t>(x)] = zandrel::fit::mix(row[x], next[x], tap.weight);
+            row = w.mixed.data();
+        }
+        uint8_t* to = t.origin + static_cast<ptrdiff_t>(y) * t.pitch +
+                      static_cast<ptrdiff_t>(x0) * t.bytes_per_pixel;
+        if (t.direct) {
+            std::memcpy(to, row + x0, static_cast<size_t>(r.w) * sizeof(uint32_t));
+        } else {
+            SDL_ConvertPixels(r.w, 1, SDL_PIXELFORMAT_ARGB8888, row + x0, r.w * 4, t.format, to,
+                              t.pitch);
+        }
+    }
+}
+
+// Scales what changed into the target and lists the window rectangles it covers in
+// w.updates (box pixels); returns how many. With whole set, all of the box.
+size_t scale_changes(zw_window& w, const Target& t, bool whole, const zw_rect* changed,
+                     size_t count) {
+    if (whole || count > w.updates.size()) {
+        scale_rect(w, t, Box{0, 0, w.box.w, w.box.h});
+        w.updates[0] = SDL_Rect{0, 0, w.box.w, w.box.h};
+        return 1;
+    }
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const zw_rect& c = changed[i];
+        const zandrel::fit::Span xs = zandrel::fit::shown_span(w.columns, c.x, c.x + c.w - 1);
+        const zandrel::fit::Span ys = zandrel::fit::shown_span(w.rows, c.y, c.y + c.h - 1);
+        if (c.w <= 0 || c.h <= 0 || xs.first > xs.last || ys.first > ys.last) continue;
+        const Box r{xs.first, ys.first, xs.last - xs.first + 1, ys.last - ys.first + 1};
+        scale_rect(w, t, r);
+        w.updates[n++] = SDL_Rect{r.x, r.y, r.w, r.h};
+    }
+    return n;
+}
+
+bool draw_surface(zw_window& w, bool whole, const zw_rect* changed, size_t count) {
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (surface == nullptr) return false;
-    const zandrel::fit::Box r = zandrel::fit::picture_box(surface->w, surface->h, w.square_pixels);
-    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
-                        surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    fit_output(w, surface->w, surface->h);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     if (w.must_redraw) {
         for (int y = 0; y < surface->h; ++y) {
@@ -141,52 +281,54 @@ bool draw_surface(zw_window& w) {
                 0, static_cast<size_t>(surface->w) * surface->format->BytesPerPixel);
         }
     }
-    if (w.source_column.size() != static_cast<size_t>(r.w)) {
-        w.source_column.resize(static_cast<size_t>(r.w));
-        w.scaled_row.resize(static_cast<size_t>(r.w));
-        for (int x = 0; x < r.w; ++x) {
-            w.source_column[static_cast<size_t>(x)] =
-                zandrel::fit::source_index(x, r.w, picture_width);
-        }
-    }
-    int built_row = -1;
-    for (int y = 0; y < r.h; ++y) {
-        const int source_row = zandrel::fit::source_index(y, r.h, picture_height);
-        if (source_row != built_row) {
-            const uint32_t* from = &w.picture[static_cast<size_t>(source_row) * picture_width];
-            for (int x = 0; x < r.w; ++x)
-                w.scaled_row[static_cast<size_t>(x)] =
-                    from[w.source_column[static_cast<size_t>(x)]];
-            built_row = source_row;
-        }
-        uint8_t* to = static_cast<uint8_t*>(surface->pixels) +
-                      static_cast<ptrdiff_t>(r.y + y) * surface->pitch +
-                      static_cast<ptrdiff_t>(r.x) * surface->format->BytesPerPixel;
-        if (direct) {
-            std::memcpy(to, w.scaled_row.data(), w.scaled_row.size() * sizeof(uint32_t));
-        } else {
-            SDL_ConvertPixels(r.w, 1, SDL_PIXELFORMAT_ARGB8888, w.scaled_row.data(), r.w * 4,
-                              surface->format->format, to, surface->pitch);
-        }
-    }
+    Target t;
+    t.bytes_per_pixel = surface->format->BytesPerPixel;
+    t.pitch = surface->pitch;
+    t.format = surface->format->format;
+    t.direct = t.format == SDL_PIXELFORMAT_RGB888 || t.format == SDL_PIXELFORMAT_ARGB8888;
+    t.origin = static_cast<uint8_t*>(surface->pixels) +
+               static_cast<ptrdiff_t>(w.box.y) * surface->pitch +
+               static_cast<ptrdiff_t>(w.box.x) * t.bytes_per_pixel;
+    const size_t n = scale_changes(w, t, whole || w.must_redraw, changed, count);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (w.must_redraw) return SDL_UpdateWindowSurface(w.window) == 0;
-    const SDL_Rect rect{r.x, r.y, r.w, r.h};
-    return SDL_UpdateWindowSurfaceRects(w.window, &rect, 1) == 0;
+    if (n == 0) return true;
+    for (size_t i = 0; i < n; ++i) {
+        w.updates[i].x += w.box.x;
+        w.updates[i].y += w.box.y;
+    }
+    return SDL_UpdateWindowSurfaceRects(w.window, w.updates.data(), static_cast<int>(n)) == 0;
 }
 
-bool draw_renderer(zw_window& w) {
-    if (SDL_UpdateTexture(w.texture, nullptr, w.picture.data(), picture_width * 4) != 0) {
-        return false;
-    }
+// With a GPU the picture is scaled here all the same, so that both paths show the same
+// pixels; the texture at the box's size takes only the changed rectangles.
+bool draw_renderer(zw_window& w, bool whole, const zw_rect* changed, size_t count) {
     int width = 0;
     int height = 0;
-    SDL_GetRendererOutputSize(w.renderer, &width, &height);
-    const zandrel::fit::Box b = zandrel::fit::picture_box(width, height, w.square_pixels);
-    const SDL_Rect r{b.x, b.y, b.w, b.h};
+    if (SDL_GetRendererOutputSize(w.renderer, &width, &height) != 0) return false;
+    fit_output(w, width, height);
+    if (w.texture_w != w.box.w || w.texture_h != w.box.h) {
+        if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, w.box.w, w.box.h);
+        w.texture_w = w.texture != nullptr ? w.box.w : 0;
+        w.texture_h = w.texture != nullptr ? w.box.h : 0;
+        if (w.texture == nullptr) return false;
+        whole = true;
+    }
+    Target t;
+    t.origin = reinterpret_cast<uint8_t*>(w.canvas.data());
+    t.pitch = w.box.w * 4;
+    const size_t n = scale_changes(w, t, whole || w.must_redraw, changed, count);
+    for (size_t i = 0; i < n; ++i) {
+        const SDL_Rect& r = w.updates[i];
+        const uint32_t* from = w.canvas.data() + static_cast<ptrdiff_t>(r.y) * w.box.w + r.x;
+        if (SDL_UpdateTexture(w.texture, &r, from, t.pitch) != 0) return false;
+    }
+    const SDL_Rect to{w.box.x, w.box.y, w.box.w, w.box.h};
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, &r);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, &to);
     SDL_RenderPresent(w.renderer);
     return true;
 }
@@ -284,6 +426,7 @@ zw_window* open_window(const zw_open_settings* settings, char* error, size_t err
         return nullptr;
     }
     w->square_pixels = settings->square_pixels != 0;
+    w->sharp = settings->scaling != ZW_SCALING_NEAREST;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Ask only the driver that can serve what is there: X alone, or the console's own
@@ -328,9 +471,11 @@ zw_window* open_window(const zw_open_settings* settings, char* error, size_t err
     return w;
 }
 
-int present(zw_window* w, const uint8_t* frame, const uint32_t* colours) {
-    convert_picture(*w, frame, colours);
-    const bool drawn = w->renderer != nullptr ? draw_renderer(*w) : draw_surface(*w);
+int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const zw_rect* changed,
+            size_t count) {
+    const bool whole = convert_picture(*w, frame, colours, changed, count);
+    const bool drawn = w->renderer != nullptr ? draw_renderer(*w, whole, changed, count)
+                                              : draw_surface(*w, whole, changed, count);
     if (!drawn) return 1;
     w->must_redraw = false;
     return 0;

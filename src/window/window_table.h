@@ -16,7 +16,7 @@
 extern "C" {
 #endif
 
-#define ZW_TABLE_VERSION 1u
+#define ZW_TABLE_VERSION 2u
 #define ZW_TABLE_ENTRY "zandrel_window_table"
 
 /* A key's position: its USB HID keyboard usage. */
@@ -209,6 +209,14 @@ typedef struct zw_open_settings {
     uint64_t foreign_window;
 } zw_open_settings;
 
+/* A rectangle of the 320x200 picture, in its pixels. */
+typedef struct zw_rect {
+    int x;
+    int y;
+    int w;
+    int h;
+} zw_rect;
+
 typedef struct zw_window zw_window;
 
 typedef struct zw_table {
@@ -218,9 +226,13 @@ typedef struct zw_table {
     /* Opens and shows the window. NULL when no display can show it; error then holds the
      * reason, one line without a line end. */
     zw_window* (*open)(const zw_open_settings* settings, char* error, size_t error_size);
-    /* Shows a 320x200 picture, one byte a pixel, through 256 colours 0x00RRGGBB. Returns 0
-     * when the picture reached the window. */
-    int (*present)(zw_window* window, const uint8_t* frame, const uint32_t* colours);
+    /* Shows a 320x200 picture, one byte a pixel, through 256 colours 0x00RRGGBB. changed
+     * lists the count rectangles outside which the picture and the colours are those of the
+     * last call; NULL shows all of it (the first picture, new colours). The window may show
+     * more than asked (after an expose it shows everything). Returns 0 when the picture
+     * reached the window. */
+    int (*present)(zw_window* window, const uint8_t* frame, const uint32_t* colours,
+                   const zw_rect* changed, size_t count);
     /* Takes the next event into *event: 1, or 0 when none is waiting. */
     int (*poll_event)(zw_window* window, zw_event* event);
     /* Blocks until an event is waiting or timeout_ms have passed. */

@@ -18,7 +18,7 @@ TEST(Options, HostOptionsStandAnywhereAndTheRestIsTheTail) {
 TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
     std::string error;
     auto options = parse_options({"--speed=3", "-root", "-window-id", "0x2a", "--cycle=0",
-                                  "--pattern", "c", "--scaling=nearest"},
+                                  "--pattern", "c", "--scaling=nearest", "--present=whole"},
                                  error);
     ASSERT_TRUE(options) << error;
     EXPECT_DOUBLE_EQ(options->speed, 3);
@@ -27,6 +27,7 @@ TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
     EXPECT_EQ(options->cycle_seconds, 0.0);
     EXPECT_EQ(options->pattern, 'C');
     EXPECT_EQ(options->scaling, Scaling::nearest);
+    EXPECT_TRUE(options->whole_presents);
     EXPECT_TRUE(options->saver());
     EXPECT_TRUE(options->tail.empty());
 
@@ -79,6 +80,7 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
         {{"--cycle", "5", "7"}, "--cycle and the SECONDS word '7' cannot go together"},
         {{"--pattern", "Q"}, "--pattern needs one of the letters H V B S C E F A, not 'Q'"},
         {{"--scaling", "smooth"}, "--scaling needs sharp or nearest, not 'smooth'"},
+        {{"--present", "all"}, "--present needs changed or whole, not 'all'"},
     };
     for (const Case& c : cases) {
         std::string error;

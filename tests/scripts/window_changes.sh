@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The window shows only what changed, yet never a stale pixel: on a virtual X display, keys
+# that run H, purplize the palette in the middle of it (P), run F and resize the window in
+# the middle of that, then stop (x). Once F has finished, every pixel of the window must be the
+# headless run's picture scaled as the module scales it: mixed edges included, black around
+# the picture. Done with the sharp scaling and with nearest neighbour, at the first size and
+# after a resize (a new size is redrawn whole, the steps between only in part).
+#
+# The outer ring of picture pixels is left out: F never draws there, so it keeps whatever H
+# had drawn by the time P came, which depends on the clock.
+# Usage: window_changes.sh ZANDREL_BINARY SOURCE_DIR
+bin=${1:?usage: window_changes.sh ZANDREL_BINARY SOURCE_DIR}
+src=${2:?usage: window_changes.sh ZANDREL_BINARY SOURCE_DIR}
+set -uo pipefail
+source "$src/tests/robust/lib.sh"
+
+need_tools Xvfb xdotool xwd convert identify python3
+robust_window_env
+start_xvfb
+work=$robust_work
+
+# The reference: the same keys on the scripted keyboard. F draws no key polls, so x waits
+# until F has finished, whenever it came.
+cat >"$work/reference.script" <<'SCRIPT'
+wait 1
+key space
+wait 1
+key h
+wait 40
+key p
+wait 5
+key f x
+wait 2
+snap reference.raw
+SCRIPT
+(cd "$work" && "$bin" --headless --script reference.script >"$work/headless.txt" 2>&1) ||
+    fail "the headless reference run failed"
+
+# Captures the window until it shows the reference (F may still be drawing).
+expect_scaled() {
+    local wid=$1 scaling=$2 what=$3
+    for _ in $(seq 40); do
+        if capture "$wid" "$work/capture.ppm" &&
+            python3 "$src/tests/window/scaled_picture.py" "$work/capture.ppm" \
+                "$work/reference.raw" "$scaling" 1 >"$work/compare.txt" 2>&1; then
+            return 0
+        fi
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing $what"
+        sleep 0.5
+    done
+    fail "with --scaling $scaling the window does not show $what: $(cat "$work/compare.txt")"
+}
+
+for scaling in sharp nearest; do
+    "$bin" --scaling "$scaling" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+    app_pid=$!
+    robust_pids+=("$app_pid")
+    wid=$(window_id)
+    [ -n "$wid" ] || fail "no window called Zandrel appeared"
+    timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+    sleep 0.3
+    xdotool key space
+    sleep 0.5
+    # H, P in its middle, then F.
+    xdotool key h
+    sleep 0.6
+    xdotool key p
+    sleep 0.3
+    xdotool key f
+    sleep 0.3
+    xdotool key x
+    expect_scaled "$wid" "$scaling" "F after H and P at the first size"
+    # Again at another size: H over F, then F, resized while F draws.
+    xdotool key h
+    sleep 0.6
+    xdotool key f
+    sleep 0.3
+    xdotool windowsize "$wid" 1000 700
+    sleep 0.3
+    xdotool key x
+    expect_scaled "$wid" "$scaling" "F after a resize in its middle"
+    size=$(identify -format "%wx%h" "$work/capture.ppm")
+    [ "$size" = 1000x700 ] || fail "the window is $size after the resize, not 1000x700"
+    stop_pid "$app_pid"
+done
+
+note "window changes test passed"
