@@ -140,14 +140,10 @@ void pump_events(RealtimeHost& r, DisplayState& ds) {
 
 void set_next_attend(RealtimeHost& r, DisplayState& ds, uint64_t now) {
     if (r.settings->unpaced) {
-        const uint64_t wall = now - r.look_wall_ns;
-        const uint64_t chunk =
-            next_look_chunk_ns(ds.work_ns - r.look_work_ns, wall, until_frame_ns(r.frames, now));
-        if (wall >= rate_window_ns) {
-            r.look_work_ns = ds.work_ns;
-            r.look_wall_ns = now;
-        }
-        ds.work_due_ns = ds.work_ns + chunk;
+        LookRate rate{r.look_work_ns, r.look_wall_ns};
+        ds.work_due_ns = next_look_due_ns(rate, now, ds.work_ns, until_frame_ns(r.frames, now));
+        r.look_work_ns = rate.work_ns;
+        r.look_wall_ns = rate.wall_ns;
     } else {
         ds.work_due_ns = frame_work_due_ns(r.pacer, r.frames, now, ds.work_ns);
     }
