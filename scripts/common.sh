@@ -29,6 +29,10 @@ zandrel_need_packages() {
 ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libclang-rt-dev
     procps python3)
+# The benchmarks: Google Benchmark, the X tools, and the desktop hacks the window's CPU is
+# compared with.
+ZANDREL_BENCH_PACKAGES=(libbenchmark-dev xvfb xdotool x11-utils xscreensaver-data
+    xscreensaver-data-extra)
 
 # Configures and builds into the given folder with any extra CMake arguments.
 zandrel_build() {

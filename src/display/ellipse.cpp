@@ -140,7 +140,11 @@ Span unsqueezed(Span s, int32_t squeeze) {
     if (s.lo > s.hi) return s;
     constexpr int64_t any = int64_t{1} << 40;
     if (squeeze == 0) return s.lo <= 0 ? Span{0, any} : Span{1, 0};
-    auto last_at_most = [&](int64_t v) { return (256 * v + 127) / squeeze; };
+    // Offsets from the screen's edges to a 16-bit centre: the product fits 32 bits, and a
+    // 32-bit division is the cheaper one.
+    auto last_at_most = [&](int64_t v) {
+        return int64_t{(256 * static_cast<int32_t>(v) + 127) / squeeze};
+    };
     return {s.lo <= 0 ? 0 : last_at_most(s.lo - 1) + 1, last_at_most(s.hi)};
 }
 
