@@ -59,7 +59,7 @@ uint64_t sleep_before_ns(Pacer& pacer, uint64_t now_ns, uint64_t work_ns) {
 }
 
 bool frame_due(const FrameClock& clock, uint64_t now_ns) {
-    return now_ns >= clock.next_ns;
+    return now_ns >= clock.next_ns + clock.late_ns;
 }
 
 void frame_shown(FrameClock& clock, uint64_t now_ns) {
@@ -69,10 +69,18 @@ void frame_shown(FrameClock& clock, uint64_t now_ns) {
     } else {
         clock.next_ns = std::max(clock.next_ns, now_ns + clock.period_ns / 2);
     }
+    clock.late_ns = 0;
+    if (clock.scatter_ns > 0) {
+        // xorshift: any spread will do, as long as it does not follow the beat.
+        clock.seed ^= clock.seed << 13;
+        clock.seed ^= clock.seed >> 7;
+        clock.seed ^= clock.seed << 17;
+        clock.late_ns = clock.seed % clock.scatter_ns;
+    }
 }
 
 uint64_t until_frame_ns(const FrameClock& clock, uint64_t now_ns) {
-    return frame_due(clock, now_ns) ? 0 : clock.next_ns - now_ns;
+    return frame_due(clock, now_ns) ? 0 : clock.next_ns + clock.late_ns - now_ns;
 }
 
 uint64_t frame_work_due_ns(const Pacer& pacer, const FrameClock& clock, uint64_t now_ns,
@@ -105,9 +113,10 @@ uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns,
 
 uint64_t next_look_due_ns(LookRate& rate, uint64_t now_ns, uint64_t work_ns,
                           uint64_t until_frame_ns) {
-    const uint64_t wall = now_ns - rate.wall_ns;
-    const uint64_t chunk = next_look_chunk_ns(work_ns - rate.work_ns, wall, until_frame_ns);
-    if (wall >= rate_window_ns) rate = LookRate{work_ns, now_ns};
+    const uint64_t chunk =
+        next_look_chunk_ns(work_ns - rate.work_ns, now_ns - rate.wall_ns, until_frame_ns);
+    if (now_ns - rate.next_wall_ns >= rate_window_ns)
+        rate = LookRate{rate.next_work_ns, rate.next_wall_ns, work_ns, now_ns};
     return work_ns + chunk;
 }
 

@@ -232,39 +232,42 @@ TEST(PaceTest, UnpacedLooksAimAtTheNextFrameByWallTime) {
 }
 
 // A pattern whose run is run_work of modelled work in charges of charge_ns, done at
-// work_per_wall times wall time. The program itself makes the host look at the start of
-// every run (it polls twice there), and the host looks when its chunk is spent; a frame due
-// at a look is taken there. Returns the frames in 700 periods that showed a picture other
-// than the one before: taken at the same point of the run, they show the same picture.
-int changed_frames_in_700_periods(uint64_t run_work, uint64_t charge_ns, uint64_t work_per_wall) {
+// work_per_wall times wall time. The program
+// itself makes the host look at the start of every run (it polls twice there), and the host
+// looks when its chunk is spent; a frame due at a look is taken there. Returns the frames in
+// 700 periods that showed a picture other than the one before.
+struct Pattern {
+    uint64_t run_work, charge_ns, work_per_wall;
+};
+
+int changed_frames_in_700_periods(const Pattern& p) {
+    // Taken at the same point of the run, a frame shows the same picture.
+    auto picture_at = [&](uint64_t work) { return work % p.run_work; };
     FrameClock clock;
+    clock.scatter_ns = unpaced_scatter_ns;
     LookRate rate;
     uint64_t due = min_look_chunk_ns;
-    uint64_t last_phase = UINT64_MAX;
+    uint64_t shown = UINT64_MAX;
     int changed = 0;
-    for (uint64_t work = 0;; work = std::min((work / run_work + 1) * run_work,
-                                             (due + charge_ns - 1) / charge_ns * charge_ns)) {
-        const uint64_t now = work / work_per_wall;
+    for (uint64_t work = 0;; work = std::min((work / p.run_work + 1) * p.run_work,
+                                             (due + p.charge_ns - 1) / p.charge_ns * p.charge_ns)) {
+        const uint64_t now = work / p.work_per_wall;
         if (now >= 700 * frame_ns) return changed;
-        const bool host_looks = work >= due;
         if (frame_due(clock, now)) {
             frame_shown(clock, now);
-            if (work % run_work != last_phase) ++changed;
-            last_phase = work % run_work;
+            if (picture_at(work) != shown) ++changed;
+            shown = picture_at(work);
         }
-        if (host_looks) due = next_look_due_ns(rate, now, work, until_frame_ns(clock, now));
+        if (work >= due) due = next_look_due_ns(rate, now, work, until_frame_ns(clock, now));
     }
 }
 
 TEST(PaceTest, UnpacedFramesDoNotAliasWithThePatternsLoop) {
-    struct Case {
-        uint64_t run_work, charge_ns, work_per_wall;
-    };
     // Runs of 50 us and of 8 us of wall time, as H's and V's are on this machine.
-    for (const Case& c : {Case{5'000'000, 25'000, 100}, Case{4'000'000, 20'000, 500},
-                          Case{2'000'000, 5'000, 250}}) {
-        EXPECT_GE(changed_frames_in_700_periods(c.run_work, c.charge_ns, c.work_per_wall), 600)
-            << "run " << c.run_work << ", charge " << c.charge_ns << ", rate " << c.work_per_wall;
+    for (const Pattern& p : {Pattern{5'000'000, 25'000, 100}, Pattern{4'000'000, 20'000, 500},
+                             Pattern{2'000'000, 5'000, 250}}) {
+        EXPECT_GE(changed_frames_in_700_periods(p), 630)
+            << "run " << p.run_work << ", charge " << p.charge_ns << ", rate " << p.work_per_wall;
     }
 }
 
