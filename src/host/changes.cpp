@@ -1,6 +1,7 @@
 #include "host/changes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "display/display_state.h"
@@ -18,21 +19,42 @@ uint64_t word_at(const uint8_t* p) {
     return w;
 }
 
-// The first and last byte where the rows a and b differ; they differ somewhere.
+// Whether the 32 bytes at a and b are the same, in four words and one branch.
+bool same_block(const uint8_t* a, const uint8_t* b) {
+    uint64_t d = 0;
+    for (int i = 0; i < 32; i += 8)
+        d |= word_at(a + i) ^ word_at(b + i);
+    return d == 0;
+}
+
+// The first and the last byte in memory that is not 0 in a word that is not 0.
+int low_byte(uint64_t d) {
+    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(d) / 8;
+    return std::countl_zero(d) / 8;
+}
+int high_byte(uint64_t d) {
+    if constexpr (std::endian::native == std::endian::little) return 7 - std::countl_zero(d) / 8;
+    return 7 - std::countr_zero(d) / 8;
+}
+
+// The first and last byte where the rows a and b differ; they differ somewhere. Blocks of 32
+// bytes first, then words, then the byte inside the word from its lowest or highest set bit.
 void differing_span(const uint8_t* a, const uint8_t* b, int& first, int& last) {
+    constexpr int block = 32;
     constexpr int word = sizeof(uint64_t);
+    static_assert(screen_width % block == 0);
     int x = 0;
-    while (x + word <= screen_width && word_at(a + x) == word_at(b + x))
+    while (same_block(a + x, b + x))
+        x += block;
+    while (word_at(a + x) == word_at(b + x))
         x += word;
-    while (a[x] == b[x])
-        ++x;
-    first = x;
+    first = x + low_byte(word_at(a + x) ^ word_at(b + x));
     int end = screen_width;
-    while (end - word >= first && word_at(a + end - word) == word_at(b + end - word))
+    while (same_block(a + end - block, b + end - block))
+        end -= block;
+    while (word_at(a + end - word) == word_at(b + end - word))
         end -= word;
-    while (a[end - 1] == b[end - 1])
-        --end;
-    last = end - 1;
+    last = end - word + high_byte(word_at(a + end - word) ^ word_at(b + end - word));
 }
 
 int64_t area(const zw_rect& r) {

@@ -124,12 +124,13 @@ struct zw_window {
     zandrel::fit::Box box;
     zandrel::fit::AxisScale columns;
     zandrel::fit::AxisScale rows;
-    // Two picture rows scaled to the box's width (the two sides of a mixed row), which
-    // picture rows they hold (-1: none) and which to fill next.
+    // Two picture rows scaled to the box's width, which picture rows they hold (-1: none)
+    // and which to fill next.
     std::array<std::vector<uint32_t>, 2> scaled;
     std::array<int, 2> scaled_source{-1, -1};
     int next_slot = 0;
-    std::vector<uint32_t> mixed;   // one mixed row
+    std::array<uint32_t, picture_width> mixed_source{};  // two picture rows mixed
+    std::vector<uint32_t> mixed;                         // and scaled to the box's width
     std::vector<uint32_t> canvas;  // with a GPU: the scaled picture, sent in pieces
 
     std::array<SDL_Rect, 64> updates{};  // the window rectangles to send
@@ -192,6 +193,17 @@ void fit_output(zw_window& w, int width, int height) {
     w.box = b;
 }
 
+// A row of picture pixels scaled over box columns [x0, x1].
+void scale_columns(const zw_window& w, const uint32_t* from, uint32_t* to, int x0, int x1) {
+    const zandrel::fit::Tap* taps = w.columns.taps.data();
+    for (int x = x0; x <= x1; ++x) {
+        const zandrel::fit::Tap t = taps[x];
+        to[x] = t.weight == zandrel::fit::weight_one
+                    ? from[t.source]
+                    : zandrel::fit::mix(from[t.source], from[t.source + 1], t.weight);
+    }
+}
+
 // Picture row `source` scaled over box columns [x0, x1], from the two rows kept.
 const uint32_t* scaled_row(zw_window& w, int source, int x0, int x1) {
     for (size_t slot = 0; slot < w.scaled.size(); ++slot) {
@@ -200,16 +212,23 @@ const uint32_t* scaled_row(zw_window& w, int source, int x0, int x1) {
     const auto slot = static_cast<size_t>(w.next_slot);
     w.next_slot ^= 1;
     w.scaled_source[slot] = source;
-    uint32_t* to = w.scaled[slot].data();
-    const uint32_t* from = &w.picture[static_cast<size_t>(source) * picture_width];
-    const zandrel::fit::Tap* taps = w.columns.taps.data();
-    for (int x = x0; x <= x1; ++x) {
-        const zandrel::fit::Tap t = taps[x];
-        to[x] = t.weight == zandrel::fit::weight_one
-                    ? from[t.source]
-                    : zandrel::fit::mix(from[t.source], from[t.source + 1], t.weight);
-    }
-    return to;
+    scale_columns(w, &w.picture[static_cast<size_t>(source) * picture_width], w.scaled[slot].data(),
+                  x0, x1);
+    return w.scaled[slot].data();
+}
+
+// The row across the edge of picture rows `source` and source + 1 over box columns
+// [x0, x1]: the two rows mixed at the picture's width, then scaled like any row.
+const uint32_t* mixed_row(zw_window& w, int source, int weight, int x0, int x1) {
+    const zandrel::fit::Tap first = w.columns.taps[static_cast<size_t>(x0)];
+    const zandrel::fit::Tap last = w.columns.taps[static_cast<size_t>(x1)];
+    const int s1 = last.weight < zandrel::fit::weight_one ? last.source + 1 : last.source;
+    const uint32_t* a = &w.picture[static_cast<size_t>(source) * picture_width];
+    const uint32_t* b = a + picture_width;
+    for (int s = first.source; s <= s1; ++s)
+        w.mixed_source[static_cast<size_t>(s)] = zandrel::fit::mix(a[s], b[s], weight);
+    scale_columns(w, w.mixed_source.data(), w.mixed.data(), x0, x1);
+    return w.mixed.data();
 }
 
 // Where the scaled picture goes: the box's top left corner in memory of some pixel format.
@@ -229,13 +248,9 @@ void scale_rect(zw_window& w, const Target& t, const Box& r) {
     w.scaled_source = {-1, -1};  // the rows kept hold other columns
     for (int y = r.y; y < r.y + r.h; ++y) {
         const zandrel::fit::Tap tap = w.rows.taps[static_cast<size_t>(y)];
-        const uint32_t* row = scaled_row(w, tap.source, x0, x1);
-        if (tap.weight != zandrel::fit::weight_one) {
-            const uint32_t* next = scaled_row(w, tap.source + 1, x0, x1);
-            for (int x = x0; x <= x1; ++x)
-                w.mixed[static_cast<size_t>(x)] = zandrel::fit::mix(row[x], next[x], tap.weight);
-            row = w.mixed.data();
-        }
+        const uint32_t* row = tap.weight == zandrel::fit::weight_one
+                                  ? scaled_row(w, tap.source, x0, x1)
+                                  : mixed_row(w, tap.source, tap.weight, x0, x1);
         uint8_t* to = t.origin + static_cast<ptrdiff_t>(y) * t.pitch +
                       static_cast<ptrdiff_t>(x0) * t.bytes_per_pixel;
         if (t.direct) {
@@ -307,23 +322,36 @@ bool draw_renderer(zw_window& w, bool whole, const zw_rect* changed, size_t coun
     int height = 0;
     if (SDL_GetRendererOutputSize(w.renderer, &width, &height) != 0) return false;
     fit_output(w, width, height);
-    if (w.texture_w != w.box.w || w.texture_h != w.box.h) {
+    if (w.must_redraw && (w.texture_w != w.box.w || w.texture_h != w.box.h)) {
         if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+        w.texture_w = w.box.w;
+        w.texture_h = w.box.h;
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, w.box.w, w.box.h);
-        w.texture_w = w.texture != nullptr ? w.box.w : 0;
-        w.texture_h = w.texture != nullptr ? w.box.h : 0;
-        if (w.texture == nullptr) return false;
-        whole = true;
+        if (w.texture == nullptr) {
+            // Larger than this GPU's textures: the picture itself, scaled by the GPU.
+            w.texture_w = picture_width;
+            w.texture_h = picture_height;
+            w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, w.texture_w, w.texture_h);
+        }
+        if (w.texture == nullptr) {
+            w.texture_w = 0;
+            return false;
+        }
     }
-    Target t;
-    t.origin = reinterpret_cast<uint8_t*>(w.canvas.data());
-    t.pitch = w.box.w * 4;
-    const size_t n = scale_changes(w, t, whole || w.must_redraw, changed, count);
-    for (size_t i = 0; i < n; ++i) {
-        const SDL_Rect& r = w.updates[i];
-        const uint32_t* from = w.canvas.data() + static_cast<ptrdiff_t>(r.y) * w.box.w + r.x;
-        if (SDL_UpdateTexture(w.texture, &r, from, t.pitch) != 0) return false;
+    if (w.texture_w == w.box.w && w.texture_h == w.box.h) {
+        Target t;
+        t.origin = reinterpret_cast<uint8_t*>(w.canvas.data());
+        t.pitch = w.box.w * 4;
+        const size_t n = scale_changes(w, t, whole || w.must_redraw, changed, count);
+        for (size_t i = 0; i < n; ++i) {
+            const SDL_Rect& r = w.updates[i];
+            const uint32_t* from = w.canvas.data() + static_cast<ptrdiff_t>(r.y) * w.box.w + r.x;
+            if (SDL_UpdateTexture(w.texture, &r, from, t.pitch) != 0) return false;
+        }
+    } else if (SDL_UpdateTexture(w.texture, nullptr, w.picture.data(), picture_width * 4) != 0) {
+        return false;
     }
     const SDL_Rect to{w.box.x, w.box.y, w.box.w, w.box.h};
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);

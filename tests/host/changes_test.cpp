@@ -97,6 +97,24 @@ TEST(FindChanges, RectanglesHoldEveryChangedPixelAndLittleElse) {
     }
 }
 
+TEST(FindChanges, ARowSpansItsFirstAndLastChangedByte) {
+    // Both ends at the edges of words and blocks, inside them, and at the ends of the row.
+    const std::pair<int, int> spans[] = {{0, 0},     {319, 319}, {0, 319},  {7, 8},
+                                         {31, 32},   {33, 63},   {64, 287}, {1, 318},
+                                         {150, 151}, {288, 312}, {5, 6},    {255, 256}};
+    for (auto [first, last] : spans) {
+        Frame shown{};
+        Frame frame{};
+        frame[static_cast<size_t>(77 * screen_width + first)] = 3;
+        frame[static_cast<size_t>(77 * screen_width + last)] = 200;
+        ChangedRects rects{};
+        ASSERT_EQ(find_changes(shown.data(), frame.data(), rects), 1u) << first << "," << last;
+        EXPECT_TRUE(rects[0].x == first && rects[0].w == last - first + 1 && rects[0].y == 77 &&
+                    rects[0].h == 1)
+            << first << "," << last << ": " << rects[0].x << " " << rects[0].w;
+    }
+}
+
 TEST(FindChanges, ADiagonalIsNotSentAsOneBigRectangle) {
     Frame shown{};
     Frame frame{};

@@ -48,11 +48,17 @@ expect_scaled() {
         kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing $what"
         sleep 0.5
     done
-    fail "with --scaling $scaling the window does not show $what: $(cat "$work/compare.txt")"
+    fail "in the $run run the window does not show $what: $(cat "$work/compare.txt")"
 }
 
-for scaling in sharp nearest; do
-    "$bin" --scaling "$scaling" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+# The window surface with each scaling, then SDL's renderer (the path taken with a GPU), here
+# with the renderer that draws on the CPU.
+for run in sharp nearest sharp:software; do
+    scaling=${run%%:*}
+    renderer=
+    [ "$run" != "$scaling" ] && renderer=${run#*:}
+    env ${renderer:+SDL_RENDER_DRIVER=$renderer} "$bin" --scaling "$scaling" \
+        >"$work/stdout.txt" 2>"$work/stderr.txt" &
     app_pid=$!
     robust_pids+=("$app_pid")
     wid=$(window_id)

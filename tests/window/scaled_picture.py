@@ -8,7 +8,8 @@ raw form (64,000 palette indices, row by row, then 256 entries of red, green, bl
 Every window pixel is compared: black outside the largest 4:3 box that fits, centred, and
 inside it the picture scaled as the window module scales it (sharp: whole picture pixels
 with the one row or column across each edge mixed by coverage; nearest: the picture pixel
-under each pixel's centre). Window pixels that show any of the outer RING picture pixels
+under each pixel's centre; across an edge of rows, the two rows are mixed first and then
+scaled like any row). Window pixels that show any of the outer RING picture pixels
 (default 0) are left out. Exit 0 when all match, 1 with a line saying how many differ.
 """
 import sys
@@ -88,8 +89,7 @@ def main():
         last = source + 1 if weight < 256 else source
         return source < ring or last >= size - ring
 
-    def scaled(k):
-        row = picture[k]
+    def scaled(row):
         return [row[s] if w == 256 else mix(row[s], row[s + 1], w) for s, w in columns]
 
     bad, first = 0, None
@@ -97,16 +97,19 @@ def main():
 
     def scaled_row(k):
         if k not in kept:
-            kept[k] = scaled(k)
+            kept[k] = scaled(picture[k])
         return kept[k]
 
     for y in range(wh):
         inside = by <= y < by + bh
         if inside:
             source, weight = rows[y - by]
-            want_row = scaled_row(source)
             if weight < 256:
-                want_row = [mix(a, b, weight) for a, b in zip(want_row, scaled_row(source + 1))]
+                # Across an edge the two picture rows are mixed first, then scaled.
+                want_row = scaled([mix(a, b, weight)
+                                   for a, b in zip(picture[source], picture[source + 1])])
+            else:
+                want_row = scaled_row(source)
             row_in_ring = shows_ring(rows[y - by], 200)
         line = wp[3 * y * ww:3 * (y + 1) * ww]
         for x in range(ww):
