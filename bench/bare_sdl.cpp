@@ -6,10 +6,8 @@
 //   --surface           the window's own surface: a scaled blit into it, then an update
 //   --changed           the window's own surface, but each frame changes one column of the
 //                       picture (as H does) and only that column is scaled, by hand, and sent
-//   --hold              a window that is never drawn in, for another program to draw in
-//                       with -window-id; its id is printed on standard output
 //
-//   zandrel_bare_sdl [--surface|--changed|--hold] [--seconds S] [--hz N] [--size WxH] [--stats]
+//   zandrel_bare_sdl [--surface|--changed] [--seconds S] [--hz N] [--size WxH] [--stats]
 //
 // Runs until the window is closed, a key is pressed, or S seconds have passed.
 #include <SDL.h>
@@ -38,7 +36,6 @@ struct Settings {
     bool stats = false;
     bool surface = false;
     bool changed = false;
-    bool hold = false;
 };
 
 bool read_settings(int argc, char** argv, Settings& s) {
@@ -52,8 +49,7 @@ bool read_settings(int argc, char** argv, Settings& s) {
         } else if (arg == "--changed") {
             s.surface = true;
             s.changed = true;
-        } else if (arg == "--hold") {
-            s.hold = true;
+
         } else if (arg == "--seconds" && value != nullptr) {
             s.seconds = std::atof(value);
             ++i;
@@ -192,21 +188,6 @@ int main(int argc, char** argv) {
         SDL_CreateWindow("zandrel bare loop", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                          settings.width, settings.height, 0);
     Screen screen;
-    if (window != nullptr && settings.hold) {
-        // Only keep the window open; whatever draws in it is measured, not this.
-        std::printf("ready\n");
-        std::fflush(stdout);
-        const int64_t end = now_ns() + static_cast<int64_t>(settings.seconds * 1e9);
-        while (settings.seconds <= 0 || now_ns() < end) {
-            SDL_Event event;
-            while (SDL_PollEvent(&event)) {
-            }
-            SDL_Delay(100);
-        }
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-        return 0;
-    }
     if (window == nullptr || !open_screen(window, settings.surface, screen)) {
         std::fprintf(stderr, "zandrel_bare_sdl: %s\n", SDL_GetError());
         SDL_Quit();
