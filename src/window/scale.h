@@ -9,6 +9,7 @@
 // mixed: the window shows the picture pixel under each pixel's centre.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,7 @@ struct AxisScale {
     int size = 0;         // window pixels
     int source_size = 0;  // picture pixels
     bool sharp = false;
+    int repeat = 0;  // a whole-number scale: each picture pixel is this many window pixels
     std::vector<Tap> taps;
     std::vector<int> first_shown;  // -1: the picture pixel is on no window pixel
     std::vector<int> last_shown;
@@ -63,6 +65,7 @@ inline AxisScale axis_scale(int size, int source_size, bool sharp) {
     a.size = size;
     a.source_size = source_size;
     a.sharp = sharp;
+    if (size >= source_size && size % source_size == 0) a.repeat = size / source_size;
     a.taps.resize(static_cast<size_t>(size));
     a.first_shown.assign(static_cast<size_t>(source_size), -1);
     a.last_shown.assign(static_cast<size_t>(source_size), -1);
@@ -119,6 +122,27 @@ constexpr uint32_t mix(uint32_t a, uint32_t b, int weight) {
         ((((a >> 8) & 0x00FF00FFu) * wa + ((b >> 8) & 0x00FF00FFu) * wb + 0x00800080u)) &
         0xFF00FF00u;
     return rb | ag;
+}
+
+// A line of picture pixels (colours 0xAARRGGBB) scaled over window pixels [x0, x1] of the
+// axis: to[x] for each x there.
+inline void scale_line(const AxisScale& a, const uint32_t* from, uint32_t* to, int x0, int x1) {
+    if (const int k = a.repeat; k > 0) {
+        // A whole-number scale: runs of one picture pixel, without reading the taps.
+        for (int s = x0 / k; s <= x1 / k; ++s) {
+            const uint32_t v = from[s];
+            const int end = std::min(s * k + k - 1, x1);
+            for (int x = std::max(s * k, x0); x <= end; ++x)
+                to[x] = v;
+        }
+        return;
+    }
+    const Tap* taps = a.taps.data();
+    for (int x = x0; x <= x1; ++x) {
+        const Tap t = taps[x];
+        to[x] = t.weight == weight_one ? from[t.source]
+                                       : mix(from[t.source], from[t.source + 1], t.weight);
+    }
 }
 
 }  // namespace zandrel::fit

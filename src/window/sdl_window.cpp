@@ -193,15 +193,8 @@ void fit_output(zw_window& w, int width, int height) {
     w.box = b;
 }
 
-// A row of picture pixels scaled over box columns [x0, x1].
 void scale_columns(const zw_window& w, const uint32_t* from, uint32_t* to, int x0, int x1) {
-    const zandrel::fit::Tap* taps = w.columns.taps.data();
-    for (int x = x0; x <= x1; ++x) {
-        const zandrel::fit::Tap t = taps[x];
-        to[x] = t.weight == zandrel::fit::weight_one
-                    ? from[t.source]
-                    : zandrel::fit::mix(from[t.source], from[t.source + 1], t.weight);
-    }
+    zandrel::fit::scale_line(w.columns, from, to, x0, x1);
 }
 
 // Picture row `source` scaled over box columns [x0, x1], from the two rows kept.

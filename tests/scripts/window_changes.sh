@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The window shows only what changed, yet never a stale pixel: on a virtual X display, keys
-# that run H, purplize the palette in the middle of it (P), run F and resize the window in
-# the middle of that, then stop (x). Once F has finished, every pixel of the window must be the
-# headless run's picture scaled as the module scales it: mixed edges included, black around
-# the picture. Done with the sharp scaling and with nearest neighbour, at the first size and
-# after a resize (a new size is redrawn whole, the steps between only in part).
+# that run H, purplize the palette in the middle of it (P), run F, stop (x), then run A and
+# resize the window in the middle of it, and stop again. Each time the pattern has finished,
+# every pixel of the window must be the headless run's picture scaled as the module scales it:
+# mixed edges included, black around the picture. Done with the sharp scaling and nearest
+# neighbour on the window surface, and with SDL's renderer.
 #
 # The outer ring of picture pixels is left out: F never draws there, so it keeps whatever H
 # had drawn by the time P came, which depends on the clock.
@@ -31,18 +31,21 @@ key p
 wait 5
 key f x
 wait 2
-snap reference.raw
+snap frames.raw
+key a x
+wait 2
+snap logo.raw
 SCRIPT
 (cd "$work" && "$bin" --headless --script reference.script >"$work/headless.txt" 2>&1) ||
     fail "the headless reference run failed"
 
 # Captures the window until it shows the reference (F may still be drawing).
 expect_scaled() {
-    local wid=$1 scaling=$2 what=$3
+    local wid=$1 scaling=$2 reference=$3 what=$4
     for _ in $(seq 40); do
         if capture "$wid" "$work/capture.ppm" &&
             python3 "$src/tests/window/scaled_picture.py" "$work/capture.ppm" \
-                "$work/reference.raw" "$scaling" 1 >"$work/compare.txt" 2>&1; then
+                "$work/$reference" "$scaling" 1 >"$work/compare.txt" 2>&1; then
             return 0
         fi
         kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing $what"
@@ -75,16 +78,14 @@ for run in sharp nearest sharp:software; do
     xdotool key f
     sleep 0.3
     xdotool key x
-    expect_scaled "$wid" "$scaling" "F after H and P at the first size"
-    # Again at another size: H over F, then F, resized while F draws.
-    xdotool key h
-    sleep 0.6
-    xdotool key f
-    sleep 0.3
+    expect_scaled "$wid" "$scaling" frames.raw "F after H and P at the first size"
+    # A over that, resized while A draws: several rectangles a picture, then a new size.
+    xdotool key a
+    sleep 0.4
     xdotool windowsize "$wid" 1000 700
     sleep 0.3
     xdotool key x
-    expect_scaled "$wid" "$scaling" "F after a resize in its middle"
+    expect_scaled "$wid" "$scaling" logo.raw "A after a resize in its middle"
     size=$(identify -format "%wx%h" "$work/capture.ppm")
     [ "$size" = 1000x700 ] || fail "the window is $size after the resize, not 1000x700"
     stop_pid "$app_pid"

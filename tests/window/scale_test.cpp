@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace zandrel::fit {
@@ -110,6 +111,38 @@ TEST(SharpScaling, AChangedStretchReachesExactlyTheWindowPixelsThatShowIt) {
                     EXPECT_EQ(shown_span(a, from, to), want)
                         << axis.size << " over " << axis.source_size << (sharp ? " sharp" : "")
                         << ", picture pixels " << from << " to " << to;
+                }
+            }
+        }
+    }
+}
+
+TEST(SharpScaling, ALineScalesToItsTapsOverAnyStretchAndNothingElse) {
+    std::vector<uint32_t> line(320);
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    for (const Axis& axis : axes) {
+        if (axis.source_size != 320) continue;
+        for (bool sharp : {true, false}) {
+            const AxisScale a = axis_scale(axis.size, 320, sharp);
+            const int n = axis.size;
+            for (auto [x0, x1] :
+                 {std::pair{0, n - 1}, {1, n - 2}, {n / 3, n / 3}, {2, 4}, {n - 5, n - 1}}) {
+                constexpr uint32_t untouched = 0x12345678;
+                std::vector<uint32_t> got(static_cast<size_t>(n), untouched);
+                scale_line(a, line.data(), got.data(), x0, x1);
+                for (int x = 0; x < n; ++x) {
+                    uint32_t want = untouched;
+                    if (x >= x0 && x <= x1) {
+                        const Tap& t = a.taps[static_cast<size_t>(x)];
+                        want = t.weight == weight_one
+                                   ? line[static_cast<size_t>(t.source)]
+                                   : mix(line[static_cast<size_t>(t.source)],
+                                         line[static_cast<size_t>(t.source) + 1], t.weight);
+                    }
+                    ASSERT_EQ(got[static_cast<size_t>(x)], want)
+                        << n << (sharp ? " sharp" : "") << ", pixels " << x0 << " to " << x1
+                        << ", at " << x;
                 }
             }
         }
