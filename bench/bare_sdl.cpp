@@ -4,8 +4,10 @@
 // the cheaper of its two ways for CPU time, start-up and memory:
 //   renderer (default)  SDL's software renderer: a streaming texture, copied scaled, presented
 //   --surface           the window's own surface: a scaled blit into it, then an update
+//   --changed           the window's own surface, but each frame changes one column of the
+//                       picture (as H does) and only that column is scaled, by hand, and sent
 //
-//   zandrel_bare_sdl [--surface] [--seconds S] [--hz N] [--size WxH] [--stats]
+//   zandrel_bare_sdl [--surface|--changed] [--seconds S] [--hz N] [--size WxH] [--stats]
 //
 // Runs until the window is closed, a key is pressed, or S seconds have passed.
 #include <SDL.h>
@@ -33,6 +35,7 @@ struct Settings {
     int height = 720;
     bool stats = false;
     bool surface = false;
+    bool changed = false;
 };
 
 bool read_settings(int argc, char** argv, Settings& s) {
@@ -43,6 +46,10 @@ bool read_settings(int argc, char** argv, Settings& s) {
             s.stats = true;
         } else if (arg == "--surface") {
             s.surface = true;
+        } else if (arg == "--changed") {
+            s.surface = true;
+            s.changed = true;
+
         } else if (arg == "--seconds" && value != nullptr) {
             s.seconds = std::atof(value);
             ++i;
@@ -138,6 +145,26 @@ void show(Screen& screen, const uint8_t* frame, const std::array<uint32_t, 256>&
     SDL_RenderPresent(screen.renderer);
 }
 
+// One column of the picture changed: its colours scaled to the window's columns and rows by
+// hand, and only that rectangle sent.
+void show_column(Screen& screen, const uint8_t* frame, const std::array<uint32_t, 256>& palette,
+                 int column) {
+    SDL_Surface* target = SDL_GetWindowSurface(screen.window);
+    if (target == nullptr || target->format->BytesPerPixel != 4) return;
+    const int x0 = column * target->w / picture_width;
+    const int x1 = (column + 1) * target->w / picture_width;
+    for (int y = 0; y < target->h; ++y) {
+        const uint32_t colour =
+            palette[frame[y * picture_height / target->h * picture_width + column]];
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch);
+        for (int x = x0; x < x1; ++x)
+            row[x] = colour;
+    }
+    const SDL_Rect rect{x0, 0, x1 - x0, target->h};
+    SDL_UpdateWindowSurfaceRects(screen.window, &rect, 1);
+}
+
 void close_screen(Screen& screen) {
     if (screen.picture != nullptr) SDL_FreeSurface(screen.picture);
     if (screen.texture != nullptr) SDL_DestroyTexture(screen.texture);
@@ -198,8 +225,21 @@ int main(int argc, char** argv) {
         if (end_ns != 0 && now_ns() >= end_ns) running = false;
         if (!running) break;
 
-        std::rotate(palette.begin(), palette.begin() + 1, palette.end());
-        show(screen, frame.data(), palette);
+        if (settings.changed) {
+            // A new colour down one column a frame, sweeping across as H does.
+            const int column = static_cast<int>(frames % picture_width);
+            for (int y = 0; y < picture_height; ++y)
+                frame[y * picture_width + column] =
+                    static_cast<uint8_t>(frames / picture_width + 1);
+            if (frames == 0) {
+                show(screen, frame.data(), palette);
+            } else {
+                show_column(screen, frame.data(), palette, column);
+            }
+        } else {
+            std::rotate(palette.begin(), palette.begin() + 1, palette.end());
+            show(screen, frame.data(), palette);
+        }
         const int64_t presented_ns = now_ns();
         if (settings.stats && frames > 0) intervals.push_back(presented_ns - last_present_ns);
         last_present_ns = presented_ns;

@@ -9,6 +9,8 @@
 //                              intervals are reported (within the CPU window, if one is given)
 //     --stop-at-first-present  stop it as soon as it has presented a frame
 //     --pid-file FILE          write its process id there once it runs
+//     --server-pid PID         also count this process's CPU time over the --cpu window (the
+//                              X server the program draws on)
 //
 // Prints key=value lines on stdout. Times are from just before the exec.
 #include <dirent.h>
@@ -39,6 +41,7 @@ struct Settings {
     std::string present_log;
     bool stop_at_first_present = false;
     std::string pid_file;
+    long server_pid = 0;
     std::vector<char*> command;
 };
 
@@ -73,6 +76,10 @@ Settings read_settings(int argc, char** argv) {
         const char* value = argv[++i];
         if (arg == "--cpu-from") {
             s.cpu_from = number(value, "--cpu-from");
+        } else if (arg == "--server-pid") {
+            s.server_pid = std::atol(value);
+            if (s.server_pid <= 0)
+                fail(std::string("--server-pid needs a process id, not '") + value + "'");
         } else if (arg == "--cpu-to") {
             s.cpu_to = number(value, "--cpu-to");
         } else if (arg == "--rss-at") {
@@ -172,6 +179,9 @@ int main(int argc, char** argv) {
     auto since_start = [&] { return static_cast<double>(now_ns() - start) * 1e-9; };
     int64_t cpu_at_from = -1;
     int64_t cpu_at_to = -1;
+    int64_t server_at_from = -1;
+    int64_t server_at_to = -1;
+    const auto server = static_cast<pid_t>(s.server_pid);
     double wall_from = 0;
     double wall_to = 0;
     std::vector<long> rss(s.rss_at.size(), -1);
@@ -188,10 +198,12 @@ int main(int argc, char** argv) {
         const double t = since_start();
         if (s.cpu_from >= 0 && cpu_at_from < 0 && t >= s.cpu_from) {
             cpu_at_from = process_cpu_ns(pid);
+            if (server > 0) server_at_from = process_cpu_ns(server);
             wall_from = since_start();
         }
         if (s.cpu_to >= 0 && cpu_at_to < 0 && t >= s.cpu_to) {
             cpu_at_to = process_cpu_ns(pid);
+            if (server > 0) server_at_to = process_cpu_ns(server);
             wall_to = since_start();
         }
         for (size_t k = 0; k < s.rss_at.size(); ++k) {
@@ -220,6 +232,12 @@ int main(int argc, char** argv) {
         const double cpu = static_cast<double>(cpu_at_to - cpu_at_from) * 1e-9;
         std::printf("window_cpu_s=%.4f\nwindow_wall_s=%.3f\ncpu_per_wall=%.5f\n", cpu,
                     wall_to - wall_from, cpu / (wall_to - wall_from));
+        if (server_at_from >= 0 && server_at_to >= 0) {
+            const double server_cpu = static_cast<double>(server_at_to - server_at_from) * 1e-9;
+            std::printf("server_cpu_per_wall=%.5f\ncombined_cpu_per_wall=%.5f\n",
+                        server_cpu / (wall_to - wall_from),
+                        (cpu + server_cpu) / (wall_to - wall_from));
+        }
     }
     for (size_t k = 0; k < s.rss_at.size(); ++k) {
         std::printf("rss_kb_at_%g=%ld\n", s.rss_at[k], rss[k]);

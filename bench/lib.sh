@@ -16,12 +16,13 @@ bench_cleanup() {
 }
 trap bench_cleanup EXIT
 
-# bench_start_x VAR [WxH]: starts an Xvfb of 1280x1024 (room for the 960x720 window), or of
-# the size given, and sets VAR to its display, such as :3.
+# bench_start_x VAR [WxH]: starts an Xvfb, by default of 1280x1024 (room for the 960x720
+# window), and sets VAR to its display, such as :3; its process id is then
+# ${bench_x_pids[-1]}.
 bench_start_x() {
-    local file="$bench_work/display.${#bench_x_pids[@]}"
+    local file="$bench_work/display.${#bench_x_pids[@]}" size=${2:-1280x1024}
     : >"$file"
-    Xvfb -displayfd 3 -screen 0 "${2:-1280x1024}x24" -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$file" >/dev/null 2>&1 &
     bench_x_pids+=($!)
     local tries=0
     while [ ! -s "$file" ]; do

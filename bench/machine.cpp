@@ -25,14 +25,10 @@ void never_due(DisplayState& ds) {
     ds.poll_due = UINT64_MAX;
 }
 
-// Appends every byte that differs from the picture before, and takes the frame as the new one.
 void take_changes(ReplayRecorder& recorder, const DisplayState& ds) {
-    for (uint32_t offset = 0; offset < frame_bytes; ++offset) {
-        if (ds.frame[offset] != recorder.before[offset]) {
-            recorder.stores.push_back(Store{static_cast<uint16_t>(offset), ds.frame[offset]});
-            recorder.before[offset] = ds.frame[offset];
-        }
-    }
+    if (ds.frame == recorder.before) return;
+    recorder.stores.take_call(ds.frame, recorder.before);
+    recorder.before = ds.frame;
 }
 
 void attend_recorder(void* context, DisplayState& ds) {
@@ -58,63 +54,61 @@ std::unique_ptr<Machine> graphics_machine() {
     return m;
 }
 
-void CallStores::take_call(const DisplayState& ds, const Frame& before) {
-    Call call;
-    call.begin = static_cast<uint32_t>(offsets.size());
-    bool first = true;
-    for (uint32_t offset = 0; offset < frame_bytes; ++offset) {
-        const uint8_t value = ds.frame[offset];
-        if (value == before[offset]) continue;
-        if (first) call.value = value;
-        if (value != call.value) mixed_values = true;
-        first = false;
-        offsets.push_back(static_cast<uint16_t>(offset));
-    }
-    call.end = static_cast<uint32_t>(offsets.size());
-    calls.push_back(call);
-}
-
-void CallStores::pad_last_call(size_t visits) {
-    Call& call = calls.back();
-    while (call.end - call.begin < visits) {
-        offsets.push_back(off_screen);
-        ++call.end;
-    }
-}
-
-void store_loop(const CallStores& stores, Sink& sink) {
-    const uint16_t* offsets = stores.offsets.data();
-    uint8_t* frame = sink.data();
-    for (const CallStores::Call& call : stores.calls) {
-        const uint8_t value = call.value;
-        for (uint32_t k = call.begin; k < call.end; ++k)
-            frame[offsets[k]] = value;
-    }
-}
-
-RowRuns::RowRuns(const CallStores& stores) {
-    for (const CallStores::Call& call : stores.calls) {
-        for (uint32_t k = call.begin; k < call.end;) {
-            uint32_t end = k + 1;
-            while (end < call.end && stores.offsets[end] == stores.offsets[end - 1] + 1)
-                ++end;
-            runs.push_back(Run{stores.offsets[k], static_cast<uint16_t>(end - k), call.value});
-            k = end;
+void Runs::add(const std::vector<uint32_t>& offsets, uint8_t value) {
+    std::vector<uint8_t> left(frame_bytes, 0);
+    for (uint32_t offset : offsets)
+        left[offset] = 1;
+    static constexpr uint32_t strides[] = {1, screen_width, screen_width + 1, screen_width - 1};
+    for (uint32_t start : offsets) {
+        if (left[start] == 0) continue;
+        uint32_t best_stride = 1;
+        uint32_t best = 0;
+        for (uint32_t stride : strides) {
+            uint32_t n = 1;
+            while (n < UINT16_MAX && start + n * stride < frame_bytes && left[start + n * stride])
+                ++n;
+            if (n > best) {
+                best = n;
+                best_stride = stride;
+            }
         }
+        for (uint32_t k = 0; k < best; ++k)
+            left[start + k * best_stride] = 0;
+        runs.push_back(
+            Run{start, static_cast<uint16_t>(best_stride), static_cast<uint16_t>(best), value});
+        stores += best;
     }
 }
 
-size_t RowRuns::stores() const {
-    size_t n = 0;
-    for (const Run& run : runs)
-        n += run.length;
-    return n;
+void replay(const Runs& runs, Sink& sink) {
+    uint8_t* const frame = sink.data();
+    for (const Run& run : runs.runs) {
+        uint8_t* p = frame + run.start;
+        const uint8_t value = run.value;
+        if (run.stride == 1 && run.count >= Runs::memset_from) {
+            std::memset(p, value, run.count);
+            continue;
+        }
+        const uint32_t stride = run.stride;
+        for (uint32_t k = run.count; k != 0; --k, p += stride)
+            *p = value;
+    }
 }
 
-void memset_rows(const RowRuns& rows, Sink& sink) {
-    uint8_t* frame = sink.data();
-    for (const RowRuns::Run& run : rows.runs)
-        std::memset(frame + run.offset, run.value, run.length);
+void CallStores::take_call(const Frame& after, const Frame& before) {
+    ++calls;
+    std::array<std::vector<uint32_t>, 256> by_value;
+    int values = 0;
+    for (uint32_t offset = 0; offset < frame_bytes; ++offset) {
+        if (after[offset] == before[offset]) continue;
+        std::vector<uint32_t>& list = by_value[after[offset]];
+        if (list.empty()) ++values;
+        list.push_back(offset);
+    }
+    if (values > 1) mixed_values = true;
+    for (int value = 0; value < 256; ++value) {
+        if (!by_value[value].empty()) runs.add(by_value[value], static_cast<uint8_t>(value));
+    }
 }
 
 [[gnu::noinline]] void empty_call(const void* argument) {
@@ -128,7 +122,7 @@ void empty_calls(size_t n, const void* argument) {
 
 void ReplayRecorder::begin(Machine& m) {
     before = m.ds.frame;
-    stores.clear();
+    stores = CallStores{};
     m.host.context = this;
     m.host.attend = attend_recorder;
     m.ds.work_due_ns = 0;
@@ -140,49 +134,6 @@ void ReplayRecorder::end(Machine& m) {
     m.host.context = nullptr;
     m.host.attend = nullptr;
     never_due(m.ds);
-}
-
-Replay::Replay(const std::vector<Store>& recorded) : stores(recorded.size()) {
-    size_t k = 0;
-    while (k < recorded.size()) {
-        size_t end = k + 1;
-        while (end < recorded.size() && recorded[end].value == recorded[k].value &&
-               recorded[end].offset == recorded[end - 1].offset + 1) {
-            ++end;
-        }
-        if (end - k >= memset_from) {
-            steps.push_back(Step{true, static_cast<uint32_t>(rows.size()), 0});
-            rows.push_back(
-                Row{recorded[k].offset, static_cast<uint16_t>(end - k), recorded[k].value});
-        } else {
-            if (steps.empty() || steps.back().row) {
-                const auto at = static_cast<uint32_t>(singles.size());
-                steps.push_back(Step{false, at, at});
-            }
-            singles.insert(singles.end(), recorded.begin() + static_cast<ptrdiff_t>(k),
-                           recorded.begin() + static_cast<ptrdiff_t>(end));
-            steps.back().end = static_cast<uint32_t>(singles.size());
-        }
-        k = end;
-    }
-}
-
-void replay(const Replay& replay, Sink& sink) {
-    uint8_t* frame = sink.data();
-    const Replay::Row* rows = replay.rows.data();
-    const Store* singles = replay.singles.data();
-    for (const Replay::Step& step : replay.steps) {
-        if (step.row) {
-            const Replay::Row& row = rows[step.begin];
-            std::memset(frame + row.offset, row.value, row.length);
-        } else {
-            // Bounds in locals: a byte store may alias anything, and must not reload them.
-            const Store* store = singles + step.begin;
-            const Store* const end = singles + step.end;
-            for (; store != end; ++store)
-                frame[store->offset] = store->value;
-        }
-    }
 }
 
 }  // namespace zandrel::bench

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "display/display_state.h"
@@ -20,25 +21,44 @@ struct Machine {
 };
 std::unique_ptr<Machine> graphics_machine();
 
-// Where the lower bounds write: a frame, and one spare byte past it that stands for a point the
-// walk visits off the screen.
-constexpr uint16_t off_screen = frame_bytes;
-using Sink = std::array<uint8_t, frame_bytes + 64>;
+// Where the lower bounds write: a frame aligned as the program's frame is. Unaligned, the same
+// 200 rows of 320 bytes took 1.42 us at offset 16 or 48 of a cache line and 0.99 us at 0 or 32,
+// which made the bound slower than the code it bounds.
+struct alignas(64) Sink {
+    std::array<uint8_t, frame_bytes> bytes{};
+    uint8_t* data() { return bytes.data(); }
+};
 
 // A byte that none of the recorded calls writes: what changed on a frame filled with it is
 // exactly what the call wrote.
 constexpr uint8_t sentinel = 0xEE;
 
-// The stores of a batch of service calls, one colour a call, in offset order.
+// The lower bounds write the recorded bytes as runs with computed addresses: one byte at start,
+// start + stride, ..., as the code under test computes its own. Replaying an address loaded
+// for every byte is no floor: the code computes its addresses and beat such a replay.
+struct Run {
+    uint32_t start = 0;
+    uint16_t stride = 1;
+    uint16_t count = 0;
+    uint8_t value = 0;
+};
+struct Runs {
+    static constexpr uint16_t memset_from = 16;  // shorter rows are cheaper as plain stores
+    std::vector<Run> runs;
+    size_t stores = 0;
+    // Adds the bytes of one value at these offsets (ascending, distinct): from the lowest one
+    // not yet taken, the longest chain along a row, a column or either diagonal.
+    void add(const std::vector<uint32_t>& offsets, uint8_t value);
+};
+// Each run as a loop of stores with the address stepped by its stride; rows of memset_from
+// or more bytes as one memset.
+void replay(const Runs& runs, Sink& sink);
+
+// The stores of a batch of service calls, as runs, call by call.
 struct CallStores {
-    struct Call {
-        uint32_t begin = 0;  // into offsets
-        uint32_t end = 0;
-        uint8_t value = 0;
-    };
-    std::vector<uint16_t> offsets;
-    std::vector<Call> calls;
-    bool mixed_values = false;  // a call wrote more than one value (the bound then lies)
+    Runs runs;
+    size_t calls = 0;
+    bool mixed_values = false;  // a call wrote more than one value
 
     using Frame = std::array<uint8_t, frame_bytes>;
 
@@ -50,7 +70,7 @@ struct CallStores {
         for (size_t k = 0; k < count; ++k) {
             m.ds.frame = before;
             draw(m.ds, k);
-            stores.take_call(m.ds, before);
+            stores.take_call(m.ds.frame, before);
         }
         return stores;
     }
@@ -61,83 +81,41 @@ struct CallStores {
         return record(m, count, draw, blank);
     }
 
-    // Pads the last call with stores to the spare byte until it has `visits` stores.
-    void pad_last_call(size_t visits);
+    size_t stores() const { return runs.stores; }
 
-    size_t stores() const { return offsets.size(); }
-
-  private:
-    void take_call(const DisplayState& ds, const Frame& before);
+    // Adds what changed from before to after as one call's runs, one value at a time.
+    void take_call(const Frame& after, const Frame& before);
 };
 
-// The stores' own lower bound: one store per recorded address, the call's byte in a register.
-void store_loop(const CallStores& stores, Sink& sink);
-
-// Rows written whole: one memset per contiguous run of a call.
-struct RowRuns {
-    struct Run {
-        uint16_t offset = 0;
-        uint16_t length = 0;
-        uint8_t value = 0;
-    };
-    std::vector<Run> runs;
-    explicit RowRuns(const CallStores& stores);
-    size_t stores() const;
-};
-void memset_rows(const RowRuns& rows, Sink& sink);
+// The stores' own lower bound.
+inline void store_loop(const CallStores& stores, Sink& sink) {
+    replay(stores.runs, sink);
+}
 
 // What a call that writes nothing cannot avoid: being called. n calls of an empty function
 // that is never inlined.
 void empty_calls(size_t n, const void* argument);
 void empty_call(const void* argument);
 
-// The stores of one whole run of a pattern, in the order made: runs of one byte at consecutive
-// addresses, as rows are written. Replayed, the long runs take a memset and the short ones
-// plain stores, whichever is cheaper, as the services' own lower bounds do.
-struct Store {
-    uint16_t offset = 0;
-    uint8_t value = 0;
-};
-struct Replay {
-    struct Row {
-        uint16_t offset = 0;
-        uint16_t length = 0;
-        uint8_t value = 0;
-    };
-    // Either one row, or a stretch of single stores.
-    struct Step {
-        bool row = false;
-        uint32_t begin = 0;
-        uint32_t end = 0;
-    };
-    static constexpr uint16_t memset_from = 16;  // shorter runs are cheaper as plain stores
-    std::vector<Row> rows;
-    std::vector<Store> singles;
-    std::vector<Step> steps;
-    size_t stores = 0;
-    explicit Replay(const std::vector<Store>& recorded);
-};
-void replay(const Replay& replay, Sink& sink);
-
-// The host side of record_replay: while recording, every charge attends, and the frame is
-// compared with the picture before. A store of the byte already there is not seen, which only
-// makes the bound tighter.
+// The host side of record_replay: while recording, every charge attends, and what changed
+// since the last attend is taken as one call. A store of the byte already there is not seen,
+// which only makes the bound tighter.
 struct ReplayRecorder {
-    std::vector<Store> stores;
+    CallStores stores;
     std::array<uint8_t, frame_bytes> before{};
     void begin(Machine& m);
     void end(Machine& m);
 };
 
 // Runs run() once and records every byte it changes on m's frame, service call by service
-// call in the order made (within a call, in address order).
+// call in the order made, as runs.
 template <typename Run>
-Replay record_replay(Machine& m, Run&& run) {
+CallStores record_replay(Machine& m, Run&& run) {
     ReplayRecorder recorder;
     recorder.begin(m);
     run();
     recorder.end(m);
-    return Replay(recorder.stores);
+    return std::move(recorder.stores);
 }
 
 }  // namespace zandrel::bench

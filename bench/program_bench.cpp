@@ -1,6 +1,7 @@
 // The patterns, unpaced and without a window: whole runs per second, one pattern selected and
-// its run repeated, against the bytes that one run stores, replayed. The logo pattern is judged
-// against the same strokes drawn with direct segment calls, and event_poll against an empty call.
+// its run repeated, against the bytes that one run stores, replayed as runs. The logo pattern is
+// judged against the same strokes drawn with direct segment calls, and event_poll against its
+// flag test.
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -32,15 +33,17 @@ struct Program {
 void add_pattern(FigureTable& table, char letter, Handler handler, double target) {
     auto program = std::make_shared<Program>();
     handler(program->ps);  // the run then repeats over what the one before left
-    auto stores =
-        std::make_shared<const Replay>(record_replay(*program->m, [&] { handler(program->ps); }));
+    auto stores = std::make_shared<const CallStores>(
+        record_replay(*program->m, [&] { handler(program->ps); }));
     auto sink = std::make_shared<Sink>();
     const std::string name = std::string("pattern ") + letter + ", whole runs";
     add_figure(
         table,
         {name, "its stores replayed", "runs", 1.0, target,
-         std::to_string(stores->stores) + " stores a run"},
-        [program, handler] { handler(program->ps); }, [stores, sink] { replay(*stores, *sink); });
+         std::to_string(stores->stores()) + " stores a run, in " +
+             std::to_string(stores->runs.runs.size()) + " runs"},
+        [program, handler] { handler(program->ps); },
+        [stores, sink] { store_loop(*stores, *sink); });
 }
 
 struct Stroke {
@@ -117,11 +120,12 @@ void add_logo(FigureTable& table) {
         });
 }
 
+// The floor of a poll with nothing pending is the flag test itself, inline, in the same loop.
 void add_event_poll(FigureTable& table) {
     constexpr size_t calls = 1000;
     auto program = std::make_shared<Program>();
     add_figure(
-        table, {"event_poll, nothing pending", "empty call", "calls", calls, 2.0, ""},
+        table, {"event_poll, nothing pending", "an inline flag test", "calls", calls, 2.0, ""},
         [program] {
             DisplayState& ds = program->m->ds;
             for (size_t k = 0; k < calls; ++k) {
@@ -132,7 +136,7 @@ void add_event_poll(FigureTable& table) {
         [program] {
             DisplayState& ds = program->m->ds;
             for (size_t k = 0; k < calls; ++k) {
-                empty_call(&ds);
+                if (ds.event.pending) empty_call(&ds);
                 benchmark::ClobberMemory();
             }
         });

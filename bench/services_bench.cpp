@@ -119,18 +119,13 @@ void add_segments(FigureTable& table, const std::string& name, Segments segments
     auto measured = [m, list] { draw_all(m->ds, *list); };
     switch (kind) {
         case BoundKind::store_loop:
-            add_figure(
-                table,
-                {name, "store loop", "px", static_cast<double>(stores->stores()), line_target, ""},
-                measured, [stores, sink] { store_loop(*stores, *sink); });
-            break;
-        case BoundKind::memset_rows: {
-            auto runs = std::make_shared<const RowRuns>(*stores);
+        case BoundKind::memset_rows:
             add_figure(table,
-                       {name, "memset", "px", static_cast<double>(runs->stores()), row_target, ""},
-                       measured, [runs, sink] { memset_rows(*runs, *sink); });
+                       {name, kind == BoundKind::memset_rows ? "memset" : "store loop", "px",
+                        static_cast<double>(stores->stores()),
+                        kind == BoundKind::memset_rows ? row_target : line_target, ""},
+                       measured, [stores, sink] { store_loop(*stores, *sink); });
             break;
-        }
         case BoundKind::empty_calls:
             add_figure(table,
                        {name, "empty call", "calls", static_cast<double>(list->size()), line_target,
@@ -190,26 +185,6 @@ void add_box_figures(FigureTable& table) {
     add_boxes(table, "box, growing from the corner (B)", std::move(corner));
 }
 
-// The rounds of the eighth-circle walk for radius r: every one of them visits eight points,
-// on the screen or not.
-size_t walk_rounds(int r) {
-    size_t rounds = 0;
-    int x = 0;
-    int y = r;
-    int d = 1 - r;
-    for (;;) {
-        ++rounds;
-        if (x >= y) return rounds;
-        if (d < 0) {
-            d += 2 * x + 3;
-        } else {
-            d += 2 * (x - y) + 5;
-            --y;
-        }
-        ++x;
-    }
-}
-
 void add_ellipse_figures(FigureTable& table) {
     struct Shape {
         const char* name;
@@ -231,21 +206,27 @@ void add_ellipse_figures(FigureTable& table) {
                 const auto r = static_cast<float>(radius);
                 const PixelPos centre = place.centre;
                 const std::optional<float> aspect = shape.aspect;
-                CallStores recorded = CallStores::record(*m, 1, [&](DisplayState& ds, size_t) {
-                    draw_ellipse(ds, centre, r, colour, aspect);
-                });
-                const size_t visits = 8 * walk_rounds(radius);
-                recorded.pad_last_call(visits);
-                auto stores = std::make_shared<const CallStores>(std::move(recorded));
+                auto stores = std::make_shared<const CallStores>(
+                    CallStores::record(*m, 1, [&](DisplayState& ds, size_t) {
+                        draw_ellipse(ds, centre, r, colour, aspect);
+                    }));
                 auto sink = std::make_shared<Sink>();
                 const std::string name = std::string("ellipse, ") + shape.name + ", r " +
                                          std::to_string(radius) + ", " + place.name;
-                add_figure(
-                    table,
-                    {name, "a store per point", "points", static_cast<double>(visits),
-                     ellipse_target, ""},
-                    [m, centre, r, aspect] { draw_ellipse(m->ds, centre, r, colour, aspect); },
-                    [stores, sink] { store_loop(*stores, *sink); });
+                auto measured = [m, centre, r, aspect] {
+                    draw_ellipse(m->ds, centre, r, colour, aspect);
+                };
+                // What has to be done: the pixels on the screen stored, or, for a figure
+                // with none, the call made and turned away.
+                if (stores->stores() == 0) {
+                    add_figure(table, {name, "one rejected call", "calls", 1.0, ellipse_target, ""},
+                               measured, [stores] { empty_calls(1, stores.get()); });
+                } else {
+                    add_figure(table,
+                               {name, "its on-screen stores", "px",
+                                static_cast<double>(stores->stores()), ellipse_target, ""},
+                               measured, [stores, sink] { store_loop(*stores, *sink); });
+                }
             }
         }
     }

@@ -4,7 +4,8 @@
 // centre. An accepted outline must be symmetric about the centre in both axes (the eight-point
 // rule) wherever the mirrored point is on the screen; every point must lie on the squeezed
 // midpoint circle (exact on the long axis, within a pixel of the radius); an outline wholly on
-// the screen must reach every column and every row of its box.
+// the screen must reach every column and every row of its box. Every pixel must be the one the
+// walk as written down draws when it visits all its points and clips each one.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -59,6 +60,38 @@ bool on_squeezed_circle(int squeeze, int r, int u, int s) {
     return std::abs(std::hypot(u, v) - r) <= 1.0;
 }
 
+// The walk as written down, all eight points of every step tested against the screen.
+void full_walk(std::vector<uint8_t>& frame, int cx, int cy, int r, Shape shape, uint8_t entry) {
+    auto put = [&](int dx, int dy) {
+        const int x = cx + dx, y = cy + dy;
+        if (x >= 0 && x < screen_width && y >= 0 && y < screen_height)
+            frame[static_cast<size_t>(y * screen_width + x)] = entry;
+    };
+    int x = 0, y = r, d = 1 - r;
+    for (;;) {
+        const int sx = sq(shape.squeeze, x), sy = sq(shape.squeeze, y);
+        for (const int a : {1, -1}) {
+            for (const int b : {1, -1}) {
+                if (shape.vertical) {
+                    put(a * y, b * sx);
+                    put(a * x, b * sy);
+                } else {
+                    put(a * sy, b * x);
+                    put(a * sx, b * y);
+                }
+            }
+        }
+        if (x >= y) return;
+        if (d < 0) {
+            d += 2 * x + 3;
+        } else {
+            d += 2 * (x - y) + 5;
+            --y;
+        }
+        ++x;
+    }
+}
+
 const char* expected_refusal(float radius, ColourIndex colour, std::optional<float> aspect) {
     if (colour < -1) return illegal_function_call;
     if (std::isnan(radius) || std::signbit(radius)) return illegal_function_call;
@@ -95,6 +128,16 @@ void check_ellipse(PixelPos centre, float radius, ColourIndex colour, std::optio
     const int r = static_cast<int>(std::nearbyint(static_cast<double>(radius)));
     const Shape shape = shape_of(aspect);
     const int cx = centre.x, cy = centre.y;
+    std::vector<uint8_t> want(before.frame.begin(), before.frame.end());
+    full_walk(want, cx, cy, r, shape, entry);
+    if (std::memcmp(want.data(), ds->frame.data(), want.size()) != 0) {
+        size_t k = 0;
+        while (want[k] == ds->frame[k])
+            ++k;
+        property_failed("centre (%d, %d) radius %d squeeze %d: (%zu, %zu) is %d, the walk says %d",
+                        cx, cy, r, shape.squeeze, k % screen_width, k / screen_width, ds->frame[k],
+                        want[k]);
+    }
     auto written = [&](int x, int y) { return at(*ds, x, y) == entry; };
     auto visible = [](int x, int y) {
         return x >= 0 && x < screen_width && y >= 0 && y < screen_height;

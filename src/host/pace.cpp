@@ -59,7 +59,7 @@ uint64_t sleep_before_ns(Pacer& pacer, uint64_t now_ns, uint64_t work_ns) {
 }
 
 bool frame_due(const FrameClock& clock, uint64_t now_ns) {
-    return now_ns >= clock.next_ns;
+    return now_ns >= clock.next_ns + clock.late_ns;
 }
 
 void frame_shown(FrameClock& clock, uint64_t now_ns) {
@@ -69,10 +69,18 @@ void frame_shown(FrameClock& clock, uint64_t now_ns) {
     } else {
         clock.next_ns = std::max(clock.next_ns, now_ns + clock.period_ns / 2);
     }
+    clock.late_ns = 0;
+    if (clock.scatter_ns > 0) {
+        // xorshift: any spread will do, as long as it does not follow the beat.
+        clock.seed ^= clock.seed << 13;
+        clock.seed ^= clock.seed >> 7;
+        clock.seed ^= clock.seed << 17;
+        clock.late_ns = clock.seed % clock.scatter_ns;
+    }
 }
 
 uint64_t until_frame_ns(const FrameClock& clock, uint64_t now_ns) {
-    return frame_due(clock, now_ns) ? 0 : clock.next_ns - now_ns;
+    return frame_due(clock, now_ns) ? 0 : clock.next_ns + clock.late_ns - now_ns;
 }
 
 uint64_t frame_work_due_ns(const Pacer& pacer, const FrameClock& clock, uint64_t now_ns,
@@ -90,17 +98,26 @@ std::optional<uint64_t> paced_wake_ns(Pacer& pacer, const FrameClock& clock, uin
     return wake;
 }
 
-uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns) {
-    // Grow at most twofold a look, so one short measurement cannot blind the next second.
-    double grown = 2.0 * static_cast<double>(work_done_ns);
-    double chunk = grown;
-    if (wall_passed_ns > 0) {
-        double rate = static_cast<double>(work_done_ns) / static_cast<double>(wall_passed_ns);
-        chunk = std::min(grown, rate * static_cast<double>(look_interval_ns));
-    }
+uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns,
+                            uint64_t until_frame_ns) {
+    if (until_frame_ns <= frame_approach_ns) return 1;  // the next charge looks
+    const double aim = static_cast<double>(std::min(until_frame_ns / 2, look_interval_ns));
+    // No time seen yet: grow twofold, so one short measurement cannot blind the next frame.
+    double chunk = 2.0 * static_cast<double>(work_done_ns);
+    if (wall_passed_ns > 0)
+        chunk = static_cast<double>(work_done_ns) / static_cast<double>(wall_passed_ns) * aim;
     chunk = std::clamp(chunk, static_cast<double>(min_look_chunk_ns),
                        static_cast<double>(max_look_chunk_ns));
     return static_cast<uint64_t>(chunk);
+}
+
+uint64_t next_look_due_ns(LookRate& rate, uint64_t now_ns, uint64_t work_ns,
+                          uint64_t until_frame_ns) {
+    const uint64_t chunk =
+        next_look_chunk_ns(work_ns - rate.work_ns, now_ns - rate.wall_ns, until_frame_ns);
+    if (now_ns - rate.next_wall_ns >= rate_window_ns)
+        rate = LookRate{rate.next_work_ns, rate.next_wall_ns, work_ns, now_ns};
+    return work_ns + chunk;
 }
 
 void record_frame(FrameStats& stats, uint64_t now_ns) {

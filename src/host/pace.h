@@ -45,9 +45,18 @@ uint64_t sleep_before_ns(Pacer& pacer, uint64_t now_ns, uint64_t work_ns);
 // but never less than half a period after it; a frame more than a period late starts a new
 // beat. A frame that finds the picture unchanged passes all the same, so a change waits for
 // the next beat, as on a monitor.
+//
+// With scatter_ns set (unpaced runs), each frame falls due a pseudo-random time up to that
+// much after its beat, the beat itself kept. A fast pattern's run is then caught at a new
+// point each frame: on the exact beat, a run of C (a third of a millisecond, a fifth of it
+// with nothing changing on the screen) was caught at nearly the same point frame after frame,
+// and whole stretches of frames found the picture they had shown.
 struct FrameClock {
     uint64_t period_ns = frame_ns;
-    uint64_t next_ns = 0;  // the next frame may be shown from here on
+    uint64_t next_ns = 0;  // the beat of the next frame
+    uint64_t scatter_ns = 0;
+    uint64_t late_ns = 0;  // how far after its beat the next frame falls due
+    uint64_t seed = 0x9E3779B97F4A7C15u;
 };
 
 bool frame_due(const FrameClock& clock, uint64_t now_ns);
@@ -69,12 +78,35 @@ uint64_t frame_work_due_ns(const Pacer& pacer, const FrameClock& clock, uint64_t
 std::optional<uint64_t> paced_wake_ns(Pacer& pacer, const FrameClock& clock, uint64_t now_ns,
                                       uint64_t work_ns);
 
-// Unpaced runs read the clock once per chunk of modelled work; the chunk follows the measured
-// rate of work so that a look comes about every look_interval_ns of wall time.
+// Unpaced runs read the clock once per chunk of modelled work, and the chunk is sized by wall
+// time: what the measured rate of work does in half the time left until the next frame, at
+// most a look interval. Within frame_approach_ns of the frame every charge looks, so the frame
+// is taken at once when it falls due, at whatever point of its loop the pattern is. Sized by an
+// amount of work instead, the looks fell on the same point of every run (the run's start,
+// where the program polls twice and the host looks anyway) and the frames found the picture
+// they had shown before: H showed 15 frames a second.
 inline constexpr uint64_t look_interval_ns = 1'000'000;
-inline constexpr uint64_t min_look_chunk_ns = 100'000;
+inline constexpr uint64_t unpaced_scatter_ns = 2'000'000;
+inline constexpr uint64_t frame_approach_ns = 20'000;
+inline constexpr uint64_t rate_window_ns = 2'000'000;
+inline constexpr uint64_t min_look_chunk_ns = 100'000;  // modelled; also the first chunk
 inline constexpr uint64_t max_look_chunk_ns = 10 * ns_per_second;
-uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns);
+uint64_t next_look_chunk_ns(uint64_t work_done_ns, uint64_t wall_passed_ns,
+                            uint64_t until_frame_ns);
+// Where the rate is measured from: the work and the wall time of an earlier look, and of a
+// later one that takes its place once it is rate_window_ns old, so the rate always spans one
+// to two windows. A window is longer than a run of the fastest patterns: within a run of C
+// the work charged per wall second varies fiftyfold (the circles off the screen cost the
+// clock nothing), and a rate taken over part of a run sent the looks far past the frame.
+struct LookRate {
+    uint64_t work_ns = 0;
+    uint64_t wall_ns = 0;
+    uint64_t next_work_ns = 0;
+    uint64_t next_wall_ns = 0;
+};
+// The work at which an unpaced host looks next.
+uint64_t next_look_due_ns(LookRate& rate, uint64_t now_ns, uint64_t work_ns,
+                          uint64_t until_frame_ns);
 
 // Intervals between frames shown while the picture keeps changing, in a histogram of 0.1 ms
 // bins (the last bin takes all longer ones), so recording a frame never allocates. A picture

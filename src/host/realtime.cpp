@@ -56,8 +56,7 @@ struct RealtimeHost {
     Pacer pacer;
     FrameClock frames;
     FrameStats stats;
-    uint64_t look_work_ns = 0;  // unpaced: the work and the time at the last look
-    uint64_t look_wall_ns = 0;
+    LookRate look;  // unpaced: where the rate of work is measured from
     KeyPairing keys;
     uint64_t waited_at_work_ns = UINT64_MAX;  // work_ns when the program last only waited
 
@@ -264,11 +263,8 @@ void pump_events(RealtimeHost& r, DisplayState& ds) {
 
 void set_next_attend(RealtimeHost& r, DisplayState& ds, uint64_t now) {
     if (r.settings->unpaced) {
-        const uint64_t chunk =
-            next_look_chunk_ns(ds.work_ns - r.look_work_ns, now - r.look_wall_ns);
-        r.look_work_ns = ds.work_ns;
-        r.look_wall_ns = now;
-        ds.work_due_ns = ds.work_ns + chunk;
+        r.frames.scatter_ns = unpaced_scatter_ns;
+        ds.work_due_ns = next_look_due_ns(r.look, now, ds.work_ns, until_frame_ns(r.frames, now));
     } else {
         ds.work_due_ns = frame_work_due_ns(r.pacer, r.frames, now, ds.work_ns);
     }
@@ -386,8 +382,7 @@ bool open_graphics(void* context) {
     r.frames.next_ns = now;
     if (r.ds != nullptr) {
         rebase(r.pacer, now, r.ds->work_ns);
-        r.look_work_ns = r.ds->work_ns;
-        r.look_wall_ns = now;
+        r.look = LookRate{r.ds->work_ns, now, r.ds->work_ns, now};
         r.ds->work_due_ns = r.settings->unpaced
                                 ? r.ds->work_ns + min_look_chunk_ns
                                 : frame_work_due_ns(r.pacer, r.frames, now, r.ds->work_ns);

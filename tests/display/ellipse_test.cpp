@@ -254,17 +254,84 @@ TEST_F(Ellipse, ColourIndexSelectsTheLowByteOrTheTextColour) {
     }
 }
 
-TEST_F(Ellipse, ChargesOnceForEveryPointVisited) {
-    struct Case {
-        PixelPos centre;
-        float radius;
-        uint64_t steps;
+// The walk as written down: every point of every step visited and tested against the screen.
+// The service skips what cannot be seen, but must draw these pixels and charge these points.
+struct FullWalk {
+    Frame frame;
+    uint64_t points = 0;
+};
+
+FullWalk full_walk(PixelPos centre, int r, int squeeze, bool vertical, uint8_t entry,
+                   uint8_t background) {
+    FullWalk w;
+    w.frame.fill(background);
+    auto sq = [&](int v) { return (squeeze * v + 128) / 256; };
+    auto put = [&](int dx, int dy) {
+        const int px = centre.x + dx, py = centre.y + dy;
+        ++w.points;
+        if (px >= 0 && px < screen_width && py >= 0 && py < screen_height)
+            w.frame[py * screen_width + px] = entry;
     };
-    const Case cases[] = {{{160, 100}, 0, 1}, {{160, 100}, 2, 3}, {{-1000, 0}, 2, 3}};
-    for (const Case& c : cases) {
-        ds.work_ns = 0;
-        draw_ellipse(ds, c.centre, c.radius, 1);
-        EXPECT_EQ(ds.work_ns, cost::call_ns + 8 * c.steps * cost::point_ns) << c.radius;
+    int x = 0, y = r, d = 1 - r;
+    for (;;) {
+        const int sx = sq(x), sy = sq(y);
+        if (vertical) {
+            const int points[8][2] = {{y, -sx}, {-x, -sy}, {-y, sx}, {x, sy},
+                                      {x, -sy}, {-y, -sx}, {-x, sy}, {y, sx}};
+            for (const auto& p : points)
+                put(p[0], p[1]);
+        } else {
+            const int points[8][2] = {{sy, -x}, {-sx, -y}, {-sy, x}, {sx, y},
+                                      {sx, -y}, {-sy, -x}, {-sx, y}, {sy, x}};
+            for (const auto& p : points)
+                put(p[0], p[1]);
+        }
+        if (x >= y) break;
+        if (d < 0) {
+            d += 2 * x + 3;
+        } else {
+            d += 2 * (x - y) + 5;
+            --y;
+        }
+        ++x;
+    }
+    return w;
+}
+
+TEST_F(Ellipse, DrawsAndChargesWhatTheFullWalkDoes) {
+    struct Shape {
+        std::optional<float> aspect;
+        int squeeze;
+        bool vertical;
+    };
+    const Shape shapes[] = {{{}, 213, true},   {2.0f, 128, false}, {0.2f, 51, true},
+                            {1.0f, 256, true}, {0.5f, 128, true},  {3.0f, 85, false},
+                            {1e-30f, 0, true}, {1e30f, 0, false}};
+    const PixelPos centres[] = {{160, 100}, {161, 100}, {0, 0},           {319, 199},
+                                {-50, 100}, {400, -30}, {160, -200},      {5, 195},
+                                {160, 420}, {-300, 90}, {-32768, -32768}, {32767, 150}};
+    std::vector<int> radii;
+    for (int r = 0; r <= 40; ++r)
+        radii.push_back(r);
+    for (int r = 47; r <= 300; r += 7)
+        radii.push_back(r);
+    for (int r : {119, 120, 201, 202, 256, 1000, 32767})
+        radii.push_back(r);
+    for (const Shape& shape : shapes) {
+        for (const PixelPos centre : centres) {
+            for (const int r : radii) {
+                const FullWalk want = full_walk(centre, r, shape.squeeze, shape.vertical, 9, 0);
+                ds.frame.fill(0);
+                ds.work_ns = 0;
+                draw_ellipse(ds, centre, static_cast<float>(r), 9, shape.aspect);
+                const auto where = [&] {
+                    return "radius " + std::to_string(r) + ", " + shape_name(shape.aspect) +
+                           ", centre " + std::to_string(centre.x) + "," + std::to_string(centre.y);
+                };
+                ASSERT_TRUE(frame_is(ds.frame, want.frame)) << where();
+                ASSERT_EQ(ds.work_ns, cost::call_ns + want.points * cost::point_ns) << where();
+            }
+        }
     }
 }
 

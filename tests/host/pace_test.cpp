@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -211,20 +212,62 @@ TEST(PaceTest, ALateFrameKeepsTheBeatButNoBurst) {
     EXPECT_TRUE(frame_due(clock, 500 * ms + frame_ns));
 }
 
-TEST(PaceTest, UnpacedLooksFollowTheRateOfWork) {
+TEST(PaceTest, UnpacedLooksAimAtTheNextFrameByWallTime) {
     struct Case {
         const char* what;
-        uint64_t work, wall, chunk;
+        uint64_t work, wall, until_frame, chunk;
     };
-    for (Case c : {
-             Case{"steady: 50 ms of work per wall ms", 50 * ms, 1 * ms, 50 * ms},
-             Case{"grows at most twofold", 10 * ms, ms / 10, 20 * ms},
-             Case{"shrinks at once on a slow stretch", 50 * ms, 10 * ms, 5 * ms},
-             Case{"no time seen: twofold", 10 * ms, 0, 20 * ms},
-             Case{"never below the floor", 1000, 1 * ms, min_look_chunk_ns},
-             Case{"never above the ceiling", 8 * ns_per_second, 1, max_look_chunk_ns},
+    for (const Case& c : {
+             Case{"half the time left, at the rate measured", 10 * ms, 1 * ms, 1 * ms, 5 * ms},
+             Case{"at most a look interval", 10 * ms, 1 * ms, 10 * ms, 10 * ms},
+             Case{"a slow stretch shrinks the chunk at once", 50 * ms, 10 * ms, 10 * ms, 5 * ms},
+             Case{"near the frame every charge looks", 10 * ms, 1 * ms, frame_approach_ns, 1},
+             Case{"a frame due now: every charge looks", 10 * ms, 1 * ms, 0, 1},
+             Case{"no time seen: twofold", 10 * ms, 0, 10 * ms, 20 * ms},
+             Case{"never below the floor", 1000, 1 * ms, 10 * ms, min_look_chunk_ns},
+             Case{"never above the ceiling", 8 * ns_per_second, 1, 10 * ms, max_look_chunk_ns},
          }) {
-        EXPECT_EQ(next_look_chunk_ns(c.work, c.wall), c.chunk) << c.what;
+        EXPECT_EQ(next_look_chunk_ns(c.work, c.wall, c.until_frame), c.chunk) << c.what;
+    }
+}
+
+// A pattern whose run is run_work of modelled work in charges of charge_ns, done at
+// work_per_wall times wall time. The program
+// itself makes the host look at the start of every run (it polls twice there), and the host
+// looks when its chunk is spent; a frame due at a look is taken there. Returns the frames in
+// 700 periods that showed a picture other than the one before.
+struct Pattern {
+    uint64_t run_work, charge_ns, work_per_wall;
+};
+
+int changed_frames_in_700_periods(const Pattern& p) {
+    // Taken at the same point of the run, a frame shows the same picture.
+    auto picture_at = [&](uint64_t work) { return work % p.run_work; };
+    FrameClock clock;
+    clock.scatter_ns = unpaced_scatter_ns;
+    LookRate rate;
+    uint64_t due = min_look_chunk_ns;
+    uint64_t shown = UINT64_MAX;
+    int changed = 0;
+    for (uint64_t work = 0;; work = std::min((work / p.run_work + 1) * p.run_work,
+                                             (due + p.charge_ns - 1) / p.charge_ns * p.charge_ns)) {
+        const uint64_t now = work / p.work_per_wall;
+        if (now >= 700 * frame_ns) return changed;
+        if (frame_due(clock, now)) {
+            frame_shown(clock, now);
+            if (picture_at(work) != shown) ++changed;
+            shown = picture_at(work);
+        }
+        if (work >= due) due = next_look_due_ns(rate, now, work, until_frame_ns(clock, now));
+    }
+}
+
+TEST(PaceTest, UnpacedFramesDoNotAliasWithThePatternsLoop) {
+    // Runs of 50 us and of 8 us of wall time, as H's and V's are on this machine.
+    for (const Pattern& p : {Pattern{5'000'000, 25'000, 100}, Pattern{4'000'000, 20'000, 500},
+                             Pattern{2'000'000, 5'000, 250}}) {
+        EXPECT_GE(changed_frames_in_700_periods(p), 630)
+            << "run " << p.run_work << ", charge " << p.charge_ns << ", rate " << p.work_per_wall;
     }
 }
 

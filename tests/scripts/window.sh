@@ -6,7 +6,9 @@
 #   3. SIGINT and SIGTERM end a running window at once with status 0;
 #   4. without a display the program prints its two lines and ends with status 0;
 #   5. without its window module the binary says so in one line naming the module, prints the
-#      two lines and ends with status 1; the binary itself does not need SDL.
+#      two lines and ends with status 1; the binary itself does not need SDL;
+#   6. with --unpaced every pattern shows a moving picture: --stats counts at least 60 frames
+#      presented a second while it runs.
 # Usage: window.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where the X tools are missing,
 # except in CI, where they are installed and a missing one is a failure.
 set -uo pipefail
@@ -179,5 +181,28 @@ cmp -s "$work/stdout.txt" "$work/expected" ||
 if command -v readelf >/dev/null 2>&1; then
     readelf -d "$bin" | grep -q 'NEEDED.*libSDL2' && fail "the binary itself links SDL"
 fi
+
+# 6. Unpaced, each pattern for a while; the frames counted are those that showed a change.
+unpaced_seconds=2
+for letter in h v b s f c e a; do
+    "$bin" --unpaced --stats >"$work/stdout.txt" 2>"$work/stderr.txt" &
+    app_pid=$!
+    wid=$(window_id)
+    [ -n "$wid" ] || fail "no window appeared for the unpaced run of $letter"
+    timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the unpaced window"
+    sleep 0.3
+    xdotool key space
+    sleep 0.5
+    xdotool key "$letter"
+    sleep "$unpaced_seconds"
+    kill -TERM "$app_pid"
+    wait "$app_pid"
+    app_pid=
+    frames=$(sed -n 's/^zandrel: \([0-9]*\) frames presented.*/\1/p' "$work/stderr.txt")
+    [ -n "$frames" ] || fail "no --stats line after the unpaced run of $letter"
+    # Less three for the title and the palette message: the pattern alone must reach it.
+    [ $((frames - 3)) -ge $((60 * unpaced_seconds)) ] ||
+        fail "unpaced, pattern $letter showed $frames frames in ${unpaced_seconds} s, not 60 a second"
+done
 
 echo "window test passed"
