@@ -18,28 +18,14 @@
 #include <vector>
 
 #include "display/screen.h"
+#include "scratch_dir.h"
 
 namespace zandrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::string name = (fs::temp_directory_path() / "zandrel-console-XXXXXX").string();
-        if (mkdtemp(name.data()) != nullptr) path = name;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::read_file;
+using test::ScratchDir;
 
 std::string shell_quoted(const std::string& text) {
     std::string q = "'";
@@ -397,8 +383,8 @@ TEST(ConsoleSnap, UnwritableSnapshotIsALineError) {
     ScratchDir dir;
     std::string path = (dir.path / "missing" / "x.png").string();
     ConsoleRun r = run_text("snap " + path + "\nline 5 5 5 5 9\n");
-    EXPECT_EQ(r.err,
-              "line 1: cannot write " + zandrel::quoted_path(path) + ": No such file or directory\n");
+    EXPECT_EQ(r.err, "line 1: cannot write " + zandrel::quoted_path(path) +
+                         ": No such file or directory\n");
     expect_frame(r.ds->frame.data(), {{5, 5, 9}});
 }
 

@@ -11,23 +11,14 @@
 #include <vector>
 
 #include "host/text.h"
+#include "scratch_dir.h"
 
 namespace zandrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::string name = (fs::temp_directory_path() / "zandrel-module-XXXXXX").string();
-        if (mkdtemp(name.data()) != nullptr) path = name;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
+using test::read_file;
+using test::ScratchDir;
 
 std::string read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -106,8 +97,8 @@ TEST(WindowModule, AMissingModuleNamesEveryPathSearched) {
     fs::create_directory(dir.path / "lib");
     write_bytes(installed, "junk");
     EXPECT_EQ(load_window_module_from({beside, installed}, error), nullptr);
-    EXPECT_EQ(error,
-              "cannot load the window module " + zandrel::quoted_path(installed) + ": not an ELF file");
+    EXPECT_EQ(error, "cannot load the window module " + zandrel::quoted_path(installed) +
+                         ": not an ELF file");
 
     const std::vector<std::string> paths = window_module_paths();
     ASSERT_EQ(paths.size(), 2u);

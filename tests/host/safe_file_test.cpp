@@ -2,6 +2,7 @@
 
 #include "host/snapshot.h"
 #include "host/text.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -23,29 +24,8 @@ namespace zandrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::string name = (fs::temp_directory_path() / "zandrel-safe-XXXXXX").string();
-        if (mkdtemp(name.data()) != nullptr) path = name;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::set<std::string> names() const {
-        std::set<std::string> found;
-        for (const auto& entry : fs::directory_iterator(path))
-            found.insert(entry.path().filename().string());
-        return found;
-    }
-};
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::read_file;
+using test::ScratchDir;
 
 void write_plain(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -2,6 +2,7 @@
 
 #include "host/colour.h"
 #include "host/text.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -22,23 +23,8 @@ namespace zandrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::string name = (fs::temp_directory_path() / "zandrel-snapshot-XXXXXX").string();
-        if (mkdtemp(name.data()) != nullptr) path = name;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::read_file;
+using test::ScratchDir;
 
 // A picture whose every pixel and the first palette entries are told apart.
 std::unique_ptr<DisplayState> sample_picture() {
