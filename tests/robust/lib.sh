@@ -8,7 +8,7 @@ robust_pids=()  # processes this script started, ended by id on the way out
 
 robust_cleanup() {
     local pid
-    for pid in "${robust_pids[@]}"; do
+    for pid in "${robust_pids[@]}" ${app_pid:-}; do
         kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done

@@ -11,12 +11,10 @@
 set -uo pipefail
 
 bin=${1:?usage: capture.sh ZANDREL_BINARY SOURCE_DIR}
-case $bin in */*) bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")" ;; esac
+src=${2:?usage: capture.sh ZANDREL_BINARY SOURCE_DIR}
+source "$src/tests/robust/lib.sh"
 
-missing=()
-for tool in Xvfb xdotool xwd convert; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
+need_tools Xvfb xdotool xwd convert
 python=
 for candidate in python3 /usr/bin/python3; do
     if "$candidate" -c 'import PIL' >/dev/null 2>&1; then
@@ -24,46 +22,15 @@ for candidate in python3 /usr/bin/python3; do
         break
     fi
 done
-[ -n "$python" ] || missing+=("python3-pil")
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "capture test needs: ${missing[*]}" >&2
+if [ -z "$python" ]; then
+    echo "capture test needs: python3-pil" >&2
     [ -n "${CI:-}" ] && exit 1
     exit 77
 fi
-
-work=$(mktemp -d /tmp/zandrel-capture.XXXXXX)
-xvfb_pid=
+robust_window_env
+start_xvfb
+work=$robust_work
 app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-    echo "FAIL: $*" >&2
-    for f in "$work"/*.txt; do
-        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; head -20 "$f" >&2; }
-    done
-    exit 1
-}
-
-printf 'leak:libdbus-1.so\nleak:gl_is_software\n' >"$work/lsan.supp"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp:print_suppressions=0"
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
 
 # The reference, headless: two whole runs of F and the read step after them. In the window H
 # begins before F is selected; F's frames leave the outer ring of pixels as H left them, so

@@ -14,54 +14,14 @@
 set -uo pipefail
 
 bin=${1:?usage: window.sh ZANDREL_BINARY SOURCE_DIR}
-case $bin in */*) bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")" ;; esac
+src=${2:?usage: window.sh ZANDREL_BINARY SOURCE_DIR}
+source "$src/tests/robust/lib.sh"
 
-missing=()
-for tool in Xvfb xdotool xwd convert python3; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "window test needs: ${missing[*]}" >&2
-    [ -n "${CI:-}" ] && exit 1
-    exit 77
-fi
-
-work=$(mktemp -d /tmp/zandrel-window.XXXXXX)
-xvfb_pid=
+need_tools Xvfb xdotool xwd convert python3
+robust_window_env
+start_xvfb
+work=$robust_work
 app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-    echo "FAIL: $*" >&2
-    for f in "$work"/*.txt; do
-        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; head -20 "$f" >&2; }
-    done
-    exit 1
-}
-
-# Under the sanitizers: what the X, D-Bus and OpenGL libraries keep until exit is theirs.
-# Full stacks at allocation time let the suppressions see past a GL driver already unloaded.
-printf 'leak:libdbus-1.so\nleak:gl_is_software\n' >"$work/lsan.supp"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp:print_suppressions=0"
-
-# Xvfb picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
 
 # The reference: the same keys on the scripted keyboard. F's 300 frames, then the read step
 # that takes x; the next poll comes while the program idles.
