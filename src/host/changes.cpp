@@ -13,18 +13,20 @@ namespace {
 // A rectangle costs the window a request of its own: worth about a row of pixels.
 constexpr int64_t rect_cost = screen_width;
 
+constexpr int word = sizeof(uint64_t);
+constexpr int row_words = screen_width / word;
+static_assert(screen_width % word == 0);
+
+// A row's changes split where this many whole words between them are unchanged (32 bytes or
+// more): a ring then gives two narrow rectangles at its sides, not one over its inside.
+constexpr int split_words = 4;
+// Spans a row can have: one changed word, then a gap, and so on.
+constexpr int max_spans = (row_words + split_words) / (split_words + 1);
+
 uint64_t word_at(const uint8_t* p) {
     uint64_t w = 0;
     std::memcpy(&w, p, sizeof w);
     return w;
-}
-
-// Whether the 32 bytes at a and b are the same, in four words and one branch.
-bool same_block(const uint8_t* a, const uint8_t* b) {
-    uint64_t d = 0;
-    for (int i = 0; i < 32; i += 8)
-        d |= word_at(a + i) ^ word_at(b + i);
-    return d == 0;
 }
 
 // The first and the last byte in memory that is not 0 in a word that is not 0.
@@ -37,63 +39,97 @@ int high_byte(uint64_t d) {
     return 7 - std::countr_zero(d) / 8;
 }
 
-// The first and last byte where the rows a and b differ; they differ somewhere. Blocks of 32
-// bytes first, then words, then the byte inside the word from its lowest or highest set bit.
-void differing_span(const uint8_t* a, const uint8_t* b, int& first, int& last) {
-    constexpr int block = 32;
-    constexpr int word = sizeof(uint64_t);
-    static_assert(screen_width % block == 0);
-    int x = 0;
-    while (same_block(a + x, b + x))
-        x += block;
-    while (word_at(a + x) == word_at(b + x))
-        x += word;
-    first = x + low_byte(word_at(a + x) ^ word_at(b + x));
-    int end = screen_width;
-    while (same_block(a + end - block, b + end - block))
-        end -= block;
-    while (word_at(a + end - word) == word_at(b + end - word))
-        end -= word;
-    last = end - word + high_byte(word_at(a + end - word) ^ word_at(b + end - word));
+struct Span {
+    int first = 0;
+    int last = 0;
+};
+
+// The runs of changed bytes in the rows a and b, from the first changed byte of a run to its
+// last, split at long unchanged gaps; returns how many (at least one: the rows differ).
+int row_spans(const uint8_t* a, const uint8_t* b, std::array<Span, max_spans>& out) {
+    int n = 0;
+    int last_word = -split_words - 1;
+    for (int i = 0; i < row_words; ++i) {
+        const uint64_t d = word_at(a + i * word) ^ word_at(b + i * word);
+        if (d == 0) continue;
+        if (n == 0 || i - last_word - 1 >= split_words)
+            out[static_cast<size_t>(n++)].first = i * word + low_byte(d);
+        out[static_cast<size_t>(n - 1)].last = i * word + high_byte(d);
+        last_word = i;
+    }
+    return n;
 }
 
 int64_t area(const zw_rect& r) {
     return int64_t{r.w} * r.h;
 }
 
-zw_rect joined(const zw_rect& r, int first, int last, int y) {
-    const int x0 = std::min(r.x, first);
-    const int x1 = std::max(r.x + r.w - 1, last);
-    return zw_rect{x0, r.y, x1 - x0 + 1, y - r.y + 1};
+// r grown to hold the span on row y (below r, or on its last row, or anywhere when it must).
+zw_rect joined(const zw_rect& r, const Span& s, int y) {
+    const int x0 = std::min(r.x, s.first);
+    const int x1 = std::max(r.x + r.w - 1, s.last);
+    const int y0 = std::min(r.y, y);
+    const int y1 = std::max(r.y + r.h - 1, y);
+    return zw_rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 }  // namespace
 
 size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& out) {
     size_t count = 0;
-    int64_t useful = 0;  // changed rows' spans in the last rectangle, in pixels
+    std::array<int64_t, max_changed_rects> useful{};  // changed spans in each rectangle, in pixels
+    // The rectangles that reach the row above (open: a span below may join them), and those that
+    // reach this row, for the next one.
+    std::array<size_t, max_changed_rects> open{};
+    std::array<size_t, max_changed_rects> next{};
+    size_t open_count = 0;
+    int open_row = -2;  // the row the open rectangles end on
+    std::array<Span, max_spans> spans{};
     for (int y = 0; y < screen_height; ++y) {
         const uint8_t* a = shown + static_cast<ptrdiff_t>(y) * screen_width;
         const uint8_t* b = frame + static_cast<ptrdiff_t>(y) * screen_width;
         if (std::memcmp(a, b, screen_width) == 0) continue;
-        int first = 0;
-        int last = 0;
-        differing_span(a, b, first, last);
-        if (count > 0) {
-            zw_rect& r = out[count - 1];
-            const zw_rect grown = joined(r, first, last, y);
-            const int64_t span = last - first + 1;
-            // Join the row below while at most half of the rectangle would be unchanged.
-            const bool next_row = r.y + r.h == y;
-            if (count == out.size() ||
-                (next_row && area(grown) <= 2 * (useful + span) + rect_cost)) {
-                r = grown;
-                useful += span;
-                continue;
+        if (open_row != y - 1) open_count = 0;
+        size_t next_count = 0;
+        const int n = row_spans(a, b, spans);
+        for (int s = 0; s < n; ++s) {
+            const Span& span = spans[static_cast<size_t>(s)];
+            const int64_t width = span.last - span.first + 1;
+            // Join the rectangle from the row above that grows least, while at most half of it
+            // would be unchanged; none that this row began, since its spans were split apart.
+            size_t best = max_changed_rects;
+            int64_t best_growth = 0;
+            auto consider = [&](size_t i, bool must) {
+                const zw_rect grown = joined(out[i], span, y);
+                const int64_t growth = area(grown) - area(out[i]);
+                if (!must && area(grown) > 2 * (useful[i] + width) + rect_cost) return;
+                if (best == max_changed_rects || growth < best_growth) {
+                    best = i;
+                    best_growth = growth;
+                }
+            };
+            for (size_t k = 0; k < open_count; ++k)
+                consider(open[k], false);
+            if (best == max_changed_rects && count < out.size()) {
+                best = count++;
+                out[best] = zw_rect{span.first, y, static_cast<int>(width), 1};
+                useful[best] = width;
+            } else {
+                // Past the last rectangle, the one that grows least takes the span.
+                if (best == max_changed_rects) {
+                    for (size_t i = 0; i < count; ++i)
+                        consider(i, true);
+                }
+                out[best] = joined(out[best], span, y);
+                useful[best] += width;
             }
+            if (std::find(next.begin(), next.begin() + static_cast<ptrdiff_t>(next_count), best) ==
+                next.begin() + static_cast<ptrdiff_t>(next_count))
+                next[next_count++] = best;
         }
-        out[count++] = zw_rect{first, y, last - first + 1, 1};
-        useful = last - first + 1;
+        open = next;
+        open_count = next_count;
+        open_row = y;
     }
     return count;
 }
