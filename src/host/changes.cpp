@@ -14,14 +14,14 @@ namespace {
 constexpr int64_t rect_cost = screen_width;
 
 constexpr int word = sizeof(uint64_t);
-constexpr int row_words = screen_width / word;
-static_assert(screen_width % word == 0);
+constexpr int block = 32;
+constexpr int row_blocks = screen_width / block;
+static_assert(screen_width % block == 0 && row_blocks <= 32);
 
-// A row's changes split where this many whole words between them are unchanged (32 bytes or
-// more): a ring then gives two narrow rectangles at its sides, not one over its inside.
-constexpr int split_words = 4;
-// Spans a row can have: one changed word, then a gap, and so on.
-constexpr int max_spans = (row_words + split_words) / (split_words + 1);
+// A row's changes split at every unchanged block of 32 bytes between them: a ring then gives
+// two narrow rectangles at its sides, not one over its inside. At most every other block
+// starts a run.
+constexpr int max_spans = (row_blocks + 1) / 2;
 
 uint64_t word_at(const uint8_t* p) {
     uint64_t w = 0;
@@ -44,18 +44,42 @@ struct Span {
     int last = 0;
 };
 
-// The runs of changed bytes in the rows a and b, from the first changed byte of a run to its
-// last, split at long unchanged gaps; returns how many (at least one: the rows differ).
+// Whether the 32 bytes at a and b are the same, in four words and one branch.
+bool same_block(const uint8_t* a, const uint8_t* b) {
+    uint64_t d = 0;
+    for (int i = 0; i < block; i += word)
+        d |= word_at(a + i) ^ word_at(b + i);
+    return d == 0;
+}
+
+// The first and the last byte where the blocks at a and b differ; they differ somewhere.
+int first_in_block(const uint8_t* a, const uint8_t* b) {
+    int x = 0;
+    while (word_at(a + x) == word_at(b + x))
+        x += word;
+    return x + low_byte(word_at(a + x) ^ word_at(b + x));
+}
+int last_in_block(const uint8_t* a, const uint8_t* b) {
+    int x = block - word;
+    while (word_at(a + x) == word_at(b + x))
+        x -= word;
+    return x + high_byte(word_at(a + x) ^ word_at(b + x));
+}
+
+// The runs of changed blocks in the rows a and b, each from its first changed byte to its
+// last; returns how many (at least one: the rows differ).
 int row_spans(const uint8_t* a, const uint8_t* b, std::array<Span, max_spans>& out) {
+    uint32_t changed = 0;
+    for (int k = 0; k < row_blocks; ++k)
+        changed |= uint32_t{!same_block(a + k * block, b + k * block)} << k;
     int n = 0;
-    int last_word = -split_words - 1;
-    for (int i = 0; i < row_words; ++i) {
-        const uint64_t d = word_at(a + i * word) ^ word_at(b + i * word);
-        if (d == 0) continue;
-        if (n == 0 || i - last_word - 1 >= split_words)
-            out[static_cast<size_t>(n++)].first = i * word + low_byte(d);
-        out[static_cast<size_t>(n - 1)].last = i * word + high_byte(d);
-        last_word = i;
+    while (changed != 0) {
+        const int k0 = std::countr_zero(changed);
+        const int k1 = k0 + std::countr_one(changed >> k0) - 1;
+        out[static_cast<size_t>(n++)] =
+            Span{k0 * block + first_in_block(a + k0 * block, b + k0 * block),
+                 k1 * block + last_in_block(a + k1 * block, b + k1 * block)};
+        changed &= ~0u << k1 << 1;
     }
     return n;
 }
@@ -78,10 +102,11 @@ zw_rect joined(const zw_rect& r, const Span& s, int y) {
 size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& out) {
     size_t count = 0;
     std::array<int64_t, max_changed_rects> useful{};  // changed spans in each rectangle, in pixels
+    std::array<int, max_changed_rects> bottom{};      // the last row of each rectangle
     // The rectangles that reach the row above (open: a span below may join them), and those that
     // reach this row, for the next one.
-    std::array<size_t, max_changed_rects> open{};
-    std::array<size_t, max_changed_rects> next{};
+    std::array<std::array<size_t, max_changed_rects>, 2> lists{};
+    size_t open_list = 0;
     size_t open_count = 0;
     int open_row = -2;  // the row the open rectangles end on
     std::array<Span, max_spans> spans{};
@@ -90,6 +115,8 @@ size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& ou
         const uint8_t* b = frame + static_cast<ptrdiff_t>(y) * screen_width;
         if (std::memcmp(a, b, screen_width) == 0) continue;
         if (open_row != y - 1) open_count = 0;
+        const std::array<size_t, max_changed_rects>& open = lists[open_list];
+        std::array<size_t, max_changed_rects>& next = lists[open_list ^ 1];
         size_t next_count = 0;
         const int n = row_spans(a, b, spans);
         for (int s = 0; s < n; ++s) {
@@ -114,6 +141,7 @@ size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& ou
                 best = count++;
                 out[best] = zw_rect{span.first, y, static_cast<int>(width), 1};
                 useful[best] = width;
+                bottom[best] = -1;
             } else {
                 // Past the last rectangle, the one that grows least takes the span.
                 if (best == max_changed_rects) {
@@ -123,11 +151,10 @@ size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& ou
                 out[best] = joined(out[best], span, y);
                 useful[best] += width;
             }
-            if (std::find(next.begin(), next.begin() + static_cast<ptrdiff_t>(next_count), best) ==
-                next.begin() + static_cast<ptrdiff_t>(next_count))
-                next[next_count++] = best;
+            if (bottom[best] != y) next[next_count++] = best;
+            bottom[best] = y;
         }
-        open = next;
+        open_list ^= 1;
         open_count = next_count;
         open_row = y;
     }

@@ -155,7 +155,7 @@ TEST(FindChanges, ARowSpansItsFirstAndLastChangedByte) {
             EXPECT_TRUE(rects[0].x == first && rects[0].w == last - first + 1 && rects[0].y == 77 &&
                         rects[0].h == 1)
                 << first << "," << last << ": " << rects[0].x << " " << rects[0].w;
-        } else if (gap >= 32 + 2 * 7) {
+        } else if (gap >= 2 * 32 - 1) {
             ASSERT_EQ(count, 2u) << first << "," << last;
             EXPECT_TRUE(rects[0].x == first && rects[0].w == 1 && rects[1].x == last &&
                         rects[1].w == 1 && rects[0].y == 77 && rects[1].y == 77 &&
