@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -37,10 +38,10 @@ std::string random_letters() {
     unsigned char bytes[12];
     if (getentropy(bytes, sizeof bytes) != 0) {
         static unsigned counter = 0;
-        unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761u +
-                             static_cast<unsigned long>(time(nullptr)) + ++counter * 40503u;
+        uint64_t seed = static_cast<uint64_t>(getpid()) * 2654435761u +
+                        static_cast<uint64_t>(time(nullptr)) + ++counter * 40503u;
         for (unsigned char& b : bytes) {
-            seed = seed * 6364136223846793005ul + 1442695040888963407ul;
+            seed = seed * 6364136223846793005u + 1442695040888963407u;
             b = static_cast<unsigned char>(seed >> 56);
         }
     }

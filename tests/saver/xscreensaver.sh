@@ -13,6 +13,13 @@ need_tools Xvfb xwd convert python3 setpriv xscreensaver xscreensaver-command
 
 rounds=20
 start_xvfb
+# The daemon runs the saver as nobody, who may not reach the build folder (a checkout in a
+# home folder of mode 700): it gets a copy of the binary with its module beside it.
+mkdir "$robust_work/bin"
+cp "$bin" "$(dirname "$bin")/zandrel-window.so" "$robust_work/bin/" ||
+    fail "cannot copy the binary and its module for the daemon"
+chmod -R a+rX "$robust_work/bin"
+bin="$robust_work/bin/zandrel"
 home="$robust_work/home"
 mkdir "$home"
 cat >"$home/.xscreensaver" <<END
