@@ -147,7 +147,10 @@ const zw_table* load_window_module_from(const std::vector<std::string>& paths, s
     if (path == nullptr) {
         error = "cannot load the window module: it is not at ";
         for (size_t i = 0; i < paths.size(); ++i)
-            error += (i == 0 ? "" : i + 1 == paths.size() ? " nor at " : ", ") + quoted_path(paths[i]);
+            error += (i == 0                  ? ""
+                      : i + 1 == paths.size() ? " nor at "
+                                              : ", ") +
+                     quoted_path(paths[i]);
         return nullptr;
     }
     const std::string shown = "cannot load the window module " + quoted_path(*path) + ": ";

@@ -210,7 +210,8 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
     std::string text;
     std::string reason;
     if (!read_file(settings.script_file, max_script_bytes, text, reason)) {
-        err << "zandrel: cannot read " << quoted_path(settings.script_file) << ": " << reason << '\n';
+        err << "zandrel: cannot read " << quoted_path(settings.script_file) << ": " << reason
+            << '\n';
         return 2;
     }
     const Script script = read_script(text);

@@ -76,9 +76,10 @@ constexpr size_t utf8_length(std::string_view text) {
 }  // namespace text_detail
 
 // A word as an error message shows it, between single quotes: at most `shown` bytes of it
-// (40 for a word, 255 for a path, the longest file name), cut between characters, so a huge argument or line is not echoed whole; control characters
-// (C0, DEL and C1, raw or encoded) as \xNN for each byte, so nothing that steers a terminal
-// reaches it. An empty or all-blank word shows as ''.
+// (40 for a word, 255 for a path, the longest file name), cut between characters, so a huge
+// argument or line is not echoed whole; control characters (C0, DEL and C1, raw or encoded) as \xNN
+// for each byte, so nothing that steers a terminal reaches it. An empty or all-blank word shows as
+// ''.
 inline constexpr size_t quoted_word_bytes = 40;
 inline constexpr size_t quoted_path_bytes = 255;
 

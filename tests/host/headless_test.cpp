@@ -135,8 +135,8 @@ TEST_F(Headless, AScriptThatCannotBeReadExitsWithStatus2) {
         RunResult result = run_file(options);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "zandrel: cannot read " + zandrel::quoted_path(c.file.string()) + ": " +
-                                  c.reason + "\n");
+        EXPECT_EQ(result.err, "zandrel: cannot read " + zandrel::quoted_path(c.file.string()) +
+                                  ": " + c.reason + "\n");
     }
 }
 
