@@ -14,11 +14,12 @@ namespace zandrel {
 namespace {
 
 // Where an option belongs, for the checks of options that cannot go together.
-enum class Kind { general, console, scripted, window, saver, capture };
+enum class Kind { general, console, scripted, window, saver, capture, count };
 
-struct OptionSpec {
+struct OptionRow {
     const char* name;        // the long form, without its dashes
-    bool single_dash;        // also taken as -name
+    bool single_dash;        // also taken as -name, as savers are started
+    char letter;             // also taken as -LETTER; 0: none
     const char* value_name;  // nullptr: a switch
     Kind kind;
     const char* group;
@@ -54,18 +55,18 @@ bool needs(std::string& error, const char* option, const char* what, const std::
     return false;
 }
 
-const OptionSpec specs[] = {
-    {"help", true, nullptr, Kind::general, "General", "the options and the keys",
+const OptionRow option_rows[] = {
+    {"help", true, 'h', nullptr, Kind::general, "General", "the options and the keys",
      [](Options& o, const std::string*, std::string&) { return o.help = true; }},
-    {"version", false, nullptr, Kind::general, "General", "the version and the licence",
+    {"version", false, 'V', nullptr, Kind::general, "General", "the version and the licence",
      [](Options& o, const std::string*, std::string&) { return o.version = true; }},
 
-    {"fullscreen", false, nullptr, Kind::window, "Window", "start full screen",
+    {"fullscreen", false, 0, nullptr, Kind::window, "Window", "start full screen",
      [](Options& o, const std::string*, std::string&) { return o.fullscreen = true; }},
-    {"square-pixels", false, nullptr, Kind::window, "Window",
+    {"square-pixels", false, 0, nullptr, Kind::window, "Window",
      "show square pixels instead of the monitor's 4:3 shape",
      [](Options& o, const std::string*, std::string&) { return o.square_pixels = true; }},
-    {"scaling", false, "MODE", Kind::window, "Window",
+    {"scaling", false, 0, "MODE", Kind::window, "Window",
      "sharp (default: even pixels at any size) or nearest (plain nearest neighbour)",
      [](Options& o, const std::string* v, std::string& error) {
          if (*v == "sharp") {
@@ -77,7 +78,7 @@ const OptionSpec specs[] = {
          }
          return true;
      }},
-    {"present", false, "WHAT", Kind::window, "Window",
+    {"present", false, 0, "WHAT", Kind::window, "Window",
      "changed (default: only what changed goes to the display) or whole (every picture in full)",
      [](Options& o, const std::string* v, std::string& error) {
          if (*v == "changed") {
@@ -89,17 +90,17 @@ const OptionSpec specs[] = {
          }
          return true;
      }},
-    {"speed", false, "X", Kind::window, "Window", "pace multiplier, 0.1 to 100 (default 1)",
+    {"speed", false, 0, "X", Kind::window, "Window", "pace multiplier, 0.1 to 100 (default 1)",
      [](Options& o, const std::string* v, std::string& error) {
          if (!read_double(*v, o.speed) || o.speed < 0.1 || o.speed > 100)
              return needs(error, "--speed", "a number from 0.1 to 100", *v);
          return true;
      }},
-    {"unpaced", false, nullptr, Kind::window, "Window", "run as fast as the machine allows",
+    {"unpaced", false, 0, nullptr, Kind::window, "Window", "run as fast as the machine allows",
      [](Options& o, const std::string*, std::string&) { return o.unpaced = true; }},
-    {"stats", false, nullptr, Kind::window, "Window", "print frame and CPU figures at exit",
+    {"stats", false, 0, nullptr, Kind::window, "Window", "print frame and CPU figures at exit",
      [](Options& o, const std::string*, std::string&) { return o.stats = true; }},
-    {"cycle", false, "SECONDS", Kind::window, "Window",
+    {"cycle", false, 0, "SECONDS", Kind::window, "Window",
      "switch to a random pattern every SECONDS (more than 0, less than 6001); 0 keeps one "
      "pattern; default 10 in saver mode",
      [](Options& o, const std::string* v, std::string& error) {
@@ -109,7 +110,7 @@ const OptionSpec specs[] = {
          o.cycle_seconds = seconds;
          return true;
      }},
-    {"pattern", false, "LETTER", Kind::window, "Window",
+    {"pattern", false, 0, "LETTER", Kind::window, "Window",
      "the first pattern: H, V, B, S, C, E, F or A (default H; a random one in saver mode)",
      [](Options& o, const std::string* v, std::string& error) {
          const std::string_view letters = "HVBSCEFA";
@@ -122,11 +123,11 @@ const OptionSpec specs[] = {
          return true;
      }},
 
-    {"root", true, nullptr, Kind::saver, "Saver mode",
+    {"root", true, 0, nullptr, Kind::saver, "Saver mode",
      "draw in the window a screen-saver daemon hands over ($XSCREENSAVER_WINDOW), else in "
      "the root window",
      [](Options& o, const std::string*, std::string&) { return o.root = true; }},
-    {"window-id", true, "ID", Kind::saver, "Saver mode",
+    {"window-id", true, 0, "ID", Kind::saver, "Saver mode",
      "draw in the window ID (decimal or 0x hex), as a saver's preview does",
      [](Options& o, const std::string* v, std::string& error) {
          o.window_id = read_window_id(*v);
@@ -135,17 +136,17 @@ const OptionSpec specs[] = {
          return true;
      }},
 
-    {"record", false, "FILE.gif", Kind::capture, "Capture",
+    {"record", false, 0, "FILE.gif", Kind::capture, "Capture",
      "record everything shown as an animated GIF with the exact palette",
      [](Options& o, const std::string* v, std::string& error) {
          if (v->empty()) return needs(error, "--record", "a file name", *v);
          o.record_file = *v;
          return true;
      }},
-    {"capture-4x3", false, nullptr, Kind::capture, "Capture",
+    {"capture-4x3", false, 0, nullptr, Kind::capture, "Capture",
      "capture at 1600x1200, each pixel 5 wide and 6 tall, instead of 320x200",
      [](Options& o, const std::string*, std::string&) { return o.capture_4x3 = true; }},
-    {"capture-dir", false, "DIR", Kind::capture, "Capture",
+    {"capture-dir", false, 0, "DIR", Kind::capture, "Capture",
      "where Print Screen saves its PNG (default the current folder)",
      [](Options& o, const std::string* v, std::string& error) {
          if (v->empty()) return needs(error, "--capture-dir", "a folder", *v);
@@ -153,7 +154,7 @@ const OptionSpec specs[] = {
          return true;
      }},
 
-    {"draw", false, "FILE", Kind::console, "Without a window",
+    {"draw", false, 0, "FILE", Kind::console, "Without a window",
      "run a drawing-console file (see the README)",
      [](Options& o, const std::string* v, std::string& error) {
          if (o.draw_file) {
@@ -163,10 +164,11 @@ const OptionSpec specs[] = {
          o.draw_file = *v;
          return true;
      }},
-    {"headless", false, nullptr, Kind::scripted, "Without a window",
+    {"headless", false, 0, nullptr, Kind::scripted, "Without a window",
      "run the program on a scripted keyboard and clock (with --script)",
      [](Options& o, const std::string*, std::string&) { return o.headless = true; }},
-    {"script", false, "FILE", Kind::scripted, "Without a window", "the script of a --headless run",
+    {"script", false, 0, "FILE", Kind::scripted, "Without a window",
+     "the script of a --headless run",
      [](Options& o, const std::string* v, std::string& error) {
          if (o.script_file) {
              error = "--script is given twice";
@@ -175,14 +177,19 @@ const OptionSpec specs[] = {
          o.script_file = *v;
          return true;
      }},
-    {"no-vga", false, nullptr, Kind::scripted, "Without a window",
+    {"no-vga", false, 0, nullptr, Kind::scripted, "Without a window",
      "a --headless run where the graphics mode is refused",
      [](Options& o, const std::string*, std::string&) { return o.no_vga = true; }},
 };
 
-const OptionSpec* find_spec(std::string_view name) {
-    for (const OptionSpec& spec : specs) {
-        if (name == spec.name) return &spec;
+// The row an option word names: --name, or -name and -LETTER where the row takes them.
+const OptionRow* find_row(std::string_view name, bool two_dashes) {
+    for (const OptionRow& row : option_rows) {
+        if (two_dashes || row.single_dash) {
+            if (name == row.name) return &row;
+        }
+        if (!two_dashes && row.letter != 0 && name.size() == 1 && name[0] == row.letter)
+            return &row;
     }
     return nullptr;
 }
@@ -205,7 +212,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     std::vector<std::string> words;
     bool options_ended = false;
     // The first option of each kind given, as typed, to name in a conflict.
-    std::string first_of[6];
+    std::string first_of[static_cast<int>(Kind::count)];
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (options_ended || arg.size() < 2 || arg[0] != '-' ||
@@ -224,32 +231,27 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             inline_value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const OptionSpec* spec = find_spec(name);
-        if (!two_dashes) {
-            if (arg == "-h") spec = find_spec("help");
-            if (arg == "-V") spec = find_spec("version");
-            if (spec != nullptr && !spec->single_dash && arg != "-h" && arg != "-V") spec = nullptr;
-        }
-        if (spec == nullptr) {
+        const OptionRow* row = find_row(name, two_dashes);
+        if (row == nullptr) {
             error = "unknown option " + quoted(shown_as(arg)) + " (see --help)";
             return std::nullopt;
         }
         const std::string* value = nullptr;
-        if (spec->value_name != nullptr) {
+        if (row->value_name != nullptr) {
             if (inline_value) {
                 value = &*inline_value;
             } else if (i + 1 < args.size()) {
                 value = &args[++i];
             } else {
-                error = shown_as(arg) + " needs " + spec->value_name;
+                error = shown_as(arg) + " needs " + row->value_name;
                 return std::nullopt;
             }
         } else if (inline_value) {
             error = shown_as(arg) + " takes no value";
             return std::nullopt;
         }
-        if (!spec->set(options, value, error)) return std::nullopt;
-        std::string& first = first_of[static_cast<int>(spec->kind)];
+        if (!row->set(options, value, error)) return std::nullopt;
+        std::string& first = first_of[static_cast<int>(row->kind)];
         if (first.empty()) first = shown_as(arg);
     }
 
@@ -302,16 +304,14 @@ const std::vector<OptionHelp>& option_help() {
     // The forms are built once and live as long as the program, so the list can point at them.
     static const std::vector<std::string> forms = [] {
         std::vector<std::string> list;
-        for (const OptionSpec& spec : specs) {
-            std::string form = std::string("--") + spec.name;
-            if (std::string_view(spec.name) == "help") {
-                form += ", -h";
-            } else if (std::string_view(spec.name) == "version") {
-                form += ", -V";
-            } else if (spec.single_dash) {
-                form += ", -" + std::string(spec.name);
+        for (const OptionRow& row : option_rows) {
+            std::string form = std::string("--") + row.name;
+            if (row.letter != 0) {
+                form += std::string(", -") + row.letter;
+            } else if (row.single_dash) {
+                form += ", -" + std::string(row.name);
             }
-            if (spec.value_name != nullptr) form += std::string(" ") + spec.value_name;
+            if (row.value_name != nullptr) form += std::string(" ") + row.value_name;
             list.push_back(form);
         }
         return list;
@@ -319,7 +319,7 @@ const std::vector<OptionHelp>& option_help() {
     static const std::vector<OptionHelp> help = [] {
         std::vector<OptionHelp> list;
         for (size_t i = 0; i < forms.size(); ++i)
-            list.push_back(OptionHelp{specs[i].group, forms[i].c_str(), specs[i].text});
+            list.push_back(OptionHelp{option_rows[i].group, forms[i].c_str(), option_rows[i].text});
         return list;
     }();
     return help;
