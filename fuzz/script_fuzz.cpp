@@ -82,18 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto read = read_script_line(line);
-        if (auto* command = std::get_if<ScriptCommand>(&read)) {
-            if (command->verb == ScriptVerb::record && recording_since != 0) {
-                read = "record: the recording of line " + std::to_string(recording_since) +
-                       " is still going; record stop first";
-            } else if (command->verb == ScriptVerb::record_stop && recording_since == 0) {
-                read = std::string("record stop without a recording going");
-            } else if (command->verb == ScriptVerb::record) {
-                recording_since = number;
-            } else if (command->verb == ScriptVerb::record_stop) {
-                recording_since = 0;
-            }
-        }
+        pair_recordings(read, number, recording_since);
         if (auto* reason = std::get_if<std::string>(&read)) {
             if (reason->empty() || reason->find('\n') != std::string::npos)
                 property_failed("an empty reason or one of more than one line");

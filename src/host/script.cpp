@@ -184,6 +184,22 @@ std::variant<ScriptCommand, std::string> read_script_line(std::string_view line)
     return "unknown command " + quoted(verb_word) + " (wait, key, tick, time, snap, record or end)";
 }
 
+void pair_recordings(std::variant<ScriptCommand, std::string>& read, size_t number,
+                     size_t& recording_since) {
+    auto* command = std::get_if<ScriptCommand>(&read);
+    if (command == nullptr) return;
+    if (command->verb == ScriptVerb::record && recording_since != 0) {
+        read = "record: the recording of line " + std::to_string(recording_since) +
+               " is still going; record stop first";
+    } else if (command->verb == ScriptVerb::record_stop && recording_since == 0) {
+        read = std::string("record stop without a recording going");
+    } else if (command->verb == ScriptVerb::record) {
+        recording_since = number;
+    } else if (command->verb == ScriptVerb::record_stop) {
+        recording_since = 0;
+    }
+}
+
 Script read_script(std::string_view text) {
     Script script;
     // A byte-order mark that an editor put before the first line is no part of it.
@@ -197,19 +213,7 @@ Script read_script(std::string_view text) {
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
         auto read = read_script_line(line);
-        // A recording is started and stopped in pairs.
-        if (auto* command = std::get_if<ScriptCommand>(&read)) {
-            if (command->verb == ScriptVerb::record && recording_since != 0) {
-                read = "record: the recording of line " + std::to_string(recording_since) +
-                       " is still going; record stop first";
-            } else if (command->verb == ScriptVerb::record_stop && recording_since == 0) {
-                read = std::string("record stop without a recording going");
-            } else if (command->verb == ScriptVerb::record) {
-                recording_since = number;
-            } else if (command->verb == ScriptVerb::record_stop) {
-                recording_since = 0;
-            }
-        }
+        pair_recordings(read, number, recording_since);
         if (script.lines.size() == max_script_commands &&
             std::holds_alternative<ScriptCommand>(read) &&
             std::get<ScriptCommand>(read).verb != ScriptVerb::none) {

@@ -40,6 +40,12 @@ inline constexpr uint64_t max_ticks = UINT32_MAX;
 // Reads one line, without its line end; on failure the reason, without a line number.
 std::variant<ScriptCommand, std::string> read_script_line(std::string_view line);
 
+// Recordings start and stop in pairs: turns line `number`'s record or record stop into its
+// reason when it breaks a pair. recording_since is the line of the recording still going, 0
+// for none, carried from line to line.
+void pair_recordings(std::variant<ScriptCommand, std::string>& read, size_t number,
+                     size_t& recording_since);
+
 // A key name or a single printable character, as the key command takes it.
 std::variant<KeyText, std::string> read_key_name(std::string_view word);
 
