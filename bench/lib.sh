@@ -8,6 +8,21 @@ bench_notes=""
 bench_passed=0
 bench_missed=0
 
+# The options every driver takes after its own arguments: --results FILE, where its table
+# rows go, and --long, the full-length run where a driver has one. Sets results and long.
+bench_options() {
+    results=""
+    long=""
+    while [ $# -gt 0 ]; do
+        case $1 in
+            --results) results=${2:?--results needs a file}; shift ;;
+            --long) long=yes ;;
+            *) echo "$(basename "$0"): unknown argument '$1'" >&2; exit 2 ;;
+        esac
+        shift
+    done
+}
+
 bench_cleanup() {
     local p
     for p in "${bench_x_pids[@]}"; do kill "$p" 2>/dev/null || true; done

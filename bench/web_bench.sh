@@ -12,17 +12,10 @@ set -euo pipefail
 
 build=$1
 shift
-results=""
-while [ $# -gt 0 ]; do
-    case $1 in
-        --results) results=$2; shift ;;
-        *) echo "web_bench.sh: unknown argument '$1'" >&2; exit 2 ;;
-    esac
-    shift
-done
 source "$(dirname "$0")/../scripts/common.sh"
 zandrel_need_packages "${ZANDREL_WEB_PACKAGES[@]}" "${ZANDREL_WEB_TEST_PACKAGES[@]}"
 source "$(dirname "$0")/lib.sh"
+bench_options "$@"
 
 echo "web: the page in headless chromium, beside an empty page" >&2
 zandrel_web_build "$build/web"

@@ -14,17 +14,8 @@ set -euo pipefail
 zandrel=$1
 bench_dir=$2
 shift 2
-long=no
-results=""
-while [ $# -gt 0 ]; do
-    case $1 in
-        --long) long=yes ;;
-        --results) results=$2; shift ;;
-        *) echo "window_bench.sh: unknown argument '$1'" >&2; exit 2 ;;
-    esac
-    shift
-done
 source "$(dirname "$0")/lib.sh"
+bench_options "$@"
 
 shim="$bench_dir/zandrel_present_stamp.so"
 bare="$bench_dir/zandrel_bare_sdl"

@@ -17,15 +17,8 @@ set -euo pipefail
 zandrel=$1
 bench_dir=$2
 shift 2
-results=""
-while [ $# -gt 0 ]; do
-    case $1 in
-        --results) results=$2; shift ;;
-        *) echo "window_cpu_bench.sh: unknown argument '$1'" >&2; exit 2 ;;
-    esac
-    shift
-done
 source "$(dirname "$0")/lib.sh"
+bench_options "$@"
 
 bare="$bench_dir/zandrel_bare_sdl"
 hack_dir=/usr/libexec/xscreensaver
