@@ -120,7 +120,6 @@ struct zw_window {
 
     std::array<uint32_t, picture_pixels> picture{};  // the frame through its colours
     std::array<uint32_t, 256> colours{};             // those colours, opaque
-    bool colours_known = false;
 
     // The scaling for the present size of the window, built when the size changes.
     int output_w = -1;
@@ -144,23 +143,17 @@ namespace {
 
 using zandrel::fit::Box;
 
-// Takes the picture into w.picture through the colours: all of it when they changed (or
-// nothing is known), else only the changed rectangles. True when all of it is new.
-bool convert_picture(zw_window& w, const uint8_t* frame, const uint32_t* colours,
+// Takes the picture into w.picture through the colours: all of it when no rectangles are
+// given (the first picture, new colours), else only the changed rectangles, whose colours
+// are those of the last call.
+void convert_picture(zw_window& w, const uint8_t* frame, const uint32_t* colours,
                      const zw_rect* changed, size_t count) {
-    bool all = changed == nullptr || !w.colours_known;
-    for (size_t i = 0; i < w.colours.size(); ++i) {
-        const uint32_t opaque = 0xFF000000u | colours[i];
-        if (opaque != w.colours[i]) {
-            w.colours[i] = opaque;
-            all = true;
-        }
-    }
-    w.colours_known = true;
-    if (all) {
+    if (changed == nullptr) {
+        for (size_t i = 0; i < w.colours.size(); ++i)
+            w.colours[i] = 0xFF000000u | colours[i];
         for (size_t i = 0; i < w.picture.size(); ++i)
             w.picture[i] = w.colours[frame[i]];
-        return true;
+        return;
     }
     for (size_t n = 0; n < count; ++n) {
         const zw_rect& r = changed[n];
@@ -175,7 +168,6 @@ bool convert_picture(zw_window& w, const uint8_t* frame, const uint32_t* colours
                     w.colours[frame[row + static_cast<size_t>(x)]];
         }
     }
-    return false;
 }
 
 // Fits the picture to an output of width x height; a new size is drawn whole. The weights
@@ -542,7 +534,8 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
 
 int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const zw_rect* changed,
             size_t count) {
-    const bool whole = convert_picture(*w, frame, colours, changed, count);
+    convert_picture(*w, frame, colours, changed, count);
+    const bool whole = changed == nullptr;
     const bool drawn = w->renderer != nullptr ? draw_renderer(*w, whole, changed, count)
                                               : draw_surface(*w, whole, changed, count);
     if (!drawn) return 1;
