@@ -314,14 +314,17 @@ void wait(void* context, DisplayState& ds) {
         return ds.keyboard.count > 0 || (ds.event.pending && ds.event.state == EventState::armed);
     };
     if (still_waiting && !ready()) {
-        uint64_t timeout = ns_per_second;  // a bound, so nothing can hang on a lost wake-up
+        uint64_t timeout = UINT64_MAX;  // nothing but a key is due
         if (ds.event.state != EventState::off) {
             const uint64_t next_tick = r.start_ns + tick_time_ns(r.ticks_delivered + 1);
             timeout = std::min(timeout, next_tick > now ? next_tick - now : 0);
         }
         if (r.must_redraw || picture_changed(r, ds))
             timeout = std::min(timeout, until_frame_ns(r.frames, now));
-        const auto ms = static_cast<uint32_t>((timeout + 999'999) / 1'000'000);
+        const uint32_t ms = timeout == UINT64_MAX
+                                ? ZW_WAIT_FOR_EVENT
+                                : static_cast<uint32_t>(std::min<uint64_t>(
+                                      (timeout + 999'999) / 1'000'000, ZW_WAIT_FOR_EVENT - 1));
         if (ms > 0) {
             const WindowCall call(r);
             r.table->wait_event(r.window, ms);

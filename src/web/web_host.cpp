@@ -99,14 +99,10 @@ int canvas_poll_event(zw_window*, zw_event* event) {
     return 1;
 }
 
-// The host bounds a wait for a key at a second, against a wake-up that a window system might
-// lose; its other waits (the next tick, the next frame) are far shorter. Input on the page
-// always ends a wait (page.js), so a wait of that bound waits for input alone, and a page that
-// only waits for a key costs nothing at all.
-constexpr uint32_t host_wait_bound_ms = 1000;
-
+// Input on the page always ends a wait (page.js), so a wait for an event alone costs
+// nothing at all, and needs no bound.
 void canvas_wait_event(zw_window*, uint32_t timeout_ms) {
-    zw_web_wait(timeout_ms >= host_wait_bound_ms ? UINT32_MAX : timeout_ms);
+    zw_web_wait(timeout_ms);
     yielded();
 }
 

@@ -602,9 +602,14 @@ int poll_event(zw_window* w, zw_event* out) {
     return 0;
 }
 
+// At most a second, even when only an event is awaited, so that nothing hangs on a wake-up
+// the window system lost.
+constexpr uint32_t longest_wait_ms = 1000;
+
 void wait_event(zw_window* w, uint32_t timeout_ms) {
+    timeout_ms = std::min(timeout_ms, longest_wait_ms);
     if (w->x_fd < 0) {
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(timeout_ms, INT32_MAX)));
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout_ms));
         return;
     }
     // Waiting on the connection ourselves: a signal ends the wait at once, and the host then

@@ -185,6 +185,7 @@ enum zw_event_type {
 };
 
 #define ZW_TEXT_SIZE 32
+#define ZW_WAIT_FOR_EVENT UINT32_MAX
 
 typedef struct zw_event {
     int type; /* enum zw_event_type */
@@ -243,7 +244,9 @@ typedef struct zw_table {
                    const zw_rect* changed, size_t count);
     /* Takes the next event into *event: 1, or 0 when none is waiting. */
     int (*poll_event)(zw_window* window, zw_event* event);
-    /* Blocks until an event is waiting or timeout_ms have passed. */
+    /* Blocks until an event is waiting or timeout_ms have passed; ZW_WAIT_FOR_EVENT: until an
+     * event, as nothing else is due (a backend may still wake early, and a signal may end
+     * the wait). */
     void (*wait_event)(zw_window* window, uint32_t timeout_ms);
     /* The time between two refreshes of the window's display, in nanoseconds. */
     uint64_t (*refresh_period_ns)(zw_window* window);
