@@ -90,3 +90,63 @@ zandrel_playwright() {
     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$dir" --no-audit --no-fund \
         --no-save --loglevel=error "playwright-core@$ZANDREL_PLAYWRIGHT_VERSION" >&2
 }
+
+# Windows: Debian's mingw-w64 cross compiler, and wine on Xvfb to run what it makes.
+ZANDREL_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake
+    ninja-build dpkg-dev xz-utils bzip2 zip)
+ZANDREL_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick python3-pil unzip)
+
+# zlib, libpng and giflib for mingw-w64, from Debian's own source packages (the same versions
+# the Linux build links, so that snapshots and recordings come out byte for byte the same),
+# built static into DIR/prefix, once. apt-get reads a private source list and keeps its
+# lists in DIR, leaving the machine's own configuration alone.
+zandrel_windows_deps() {
+    local dir=$1
+    local prefix=$dir/prefix
+    [ -f "$prefix/.built" ] && return 0
+    mkdir -p "$dir/apt/lists/partial" "$dir/apt/cache/archives/partial" "$dir/src" "$prefix/lib" \
+        "$prefix/include"
+    local suite
+    suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+        "http://deb.debian.org/debian $suite main" >"$dir/apt/sources.list"
+    local apt=(apt-get -q -o Dir::Etc::SourceList="$dir/apt/sources.list"
+        -o Dir::Etc::SourceParts=/dev/null -o Dir::State::Lists="$dir/apt/lists"
+        -o Dir::Cache="$dir/apt/cache" -o APT::Sandbox::User=root)
+    "${apt[@]}" update >&2 || { echo "apt-get update of the source list failed" >&2; exit 1; }
+    (cd "$dir/src" && "${apt[@]}" source --only-source zlib libpng1.6 giflib >&2) ||
+        { echo "apt-get source failed" >&2; exit 1; }
+    local cc=x86_64-w64-mingw32-gcc-posix ar=x86_64-w64-mingw32-ar
+    local flags=(-O2 -g0)
+    local zlib png gif
+    zlib=$(echo "$dir"/src/zlib-*/)
+    png=$(echo "$dir"/src/libpng1.6-*/)
+    gif=$(echo "$dir"/src/giflib-*/)
+    (
+        set -e
+        mkdir -p "$dir/obj/zlib" "$dir/obj/png" "$dir/obj/gif"
+        cd "$dir/obj/zlib"
+        for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast \
+            inflate inftrees trees uncompr zutil; do
+            "$cc" "${flags[@]}" -c "$zlib/$c.c" -o "$c.o"
+        done
+        "$ar" rcs "$prefix/lib/libz.a" ./*.o
+        cp "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/"
+        cd "$dir/obj/png"
+        cp "$png/scripts/pnglibconf.h.prebuilt" "$prefix/include/pnglibconf.h"
+        for c in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset \
+            pngtrans pngwio pngwrite pngwtran pngwutil; do
+            "$cc" "${flags[@]}" -I"$prefix/include" -c "$png/$c.c" -o "$c.o"
+        done
+        "$ar" rcs "$prefix/lib/libpng16.a" ./*.o
+        cp "$png/png.h" "$png/pngconf.h" "$prefix/include/"
+        cd "$dir/obj/gif"
+        for c in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray \
+            quantize; do
+            "$cc" "${flags[@]}" -c "$gif/$c.c" -o "$c.o"
+        done
+        "$ar" rcs "$prefix/lib/libgif.a" ./*.o
+        cp "$gif/gif_lib.h" "$prefix/include/"
+    ) >"$dir/build.log" 2>&1 || { echo "building the Windows libraries failed; see $dir/build.log" >&2; tail -n 20 "$dir/build.log" >&2; exit 1; }
+    touch "$prefix/.built"
+}

@@ -11,7 +11,11 @@
 // written (a full disk, a closed descriptor, a reader that went away) is one line on standard
 // error and status 1, never a silent success, and never death by SIGPIPE.
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +32,9 @@
 #include "host/headless.h"
 #include "host/realtime.h"
 #include "host/stop_signals.h"
+#ifdef _WIN32
+#include "cli/win32/saver_entry.h"
+#endif
 
 namespace {
 
@@ -108,6 +115,11 @@ struct TextStreams {
 // Standard output is opened read-only, so that text for a closed output still fails and is
 // reported rather than vanishing into /dev/null.
 void occupy_standard_descriptors() {
+#ifdef _WIN32
+    // The same bytes as everywhere: no carriage return added before a line end.
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+#else
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         const int opened = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
@@ -116,6 +128,7 @@ void occupy_standard_descriptors() {
             close(opened);
         }
     }
+#endif
 }
 
 // The final flush of standard output and its error flag: the status, or 1 with the reason
@@ -134,7 +147,12 @@ int run_window(const zandrel::Options& options) {
     std::string error;
     std::optional<uint64_t> foreign_window = 0;
     if (options.saver()) {
-        foreign_window = zandrel::saver_window(options, std::getenv("XSCREENSAVER_WINDOW"), error);
+#ifdef _WIN32
+        const char* daemon_window = nullptr;  // no daemon hands a window over here
+#else
+        const char* daemon_window = std::getenv("XSCREENSAVER_WINDOW");
+#endif
+        foreign_window = zandrel::saver_window(options, daemon_window, error);
         if (!foreign_window) {
             std::fprintf(stderr, "zandrel: %s\n", error.c_str());
             return 2;
@@ -172,10 +190,26 @@ int run_window(const zandrel::Options& options) {
 
 int main(int argc, char** argv) {
     occupy_standard_descriptors();
+#ifdef SIGPIPE
     // A reader that went away is a write error (EPIPE), reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
+#ifdef _WIN32
+    // zandrel.scr: the command line Windows starts a saver with, and its settings.
+    if (zandrel::win32::running_as_saver()) {
+        const std::optional<zandrel::SaverCommand> command =
+            zandrel::parse_saver_command(args, error);
+        if (!command) {
+            zandrel::win32::show_error(error);
+            return 2;
+        }
+        if (command->action == zandrel::SaverAction::settings)
+            return zandrel::win32::run_settings_dialog(command->window);
+        args = zandrel::saver_options(*command, zandrel::win32::load_saver_settings());
+    }
+#endif
     std::optional<zandrel::Options> options = zandrel::parse_options(args, error);
     if (!options) {
         std::fprintf(stderr, "zandrel: %s\n", error.c_str());

@@ -4,16 +4,12 @@
 // and count the timer ticks that have passed.
 #include "host/realtime.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +25,6 @@
 #include "host/runner.h"
 #include "host/saver.h"
 #include "host/snapshot.h"
-#include "host/stop_signals.h"
 
 namespace zandrel {
 
@@ -119,8 +114,6 @@ bool picture_changed(const RealtimeHost& r, const DisplayState& ds) {
            std::memcmp(r.shown_frame.data(), ds.frame.data(), frame_bytes) != 0;
 }
 
-std::tm process_local_time(void*);
-
 void record_failure(RealtimeHost& r, const std::string& error) {
     r.system->write_error(r.system->context, "zandrel: " + error);
     r.record_failed = true;
@@ -140,15 +133,18 @@ void finish_recording(RealtimeHost& r, uint64_t now) {
 
 // Print Screen: the picture on screen as an exact PNG, under a name not yet taken.
 void save_screen(RealtimeHost& r, const DisplayState& ds) {
-    const std::tm local = r.system->local_time != nullptr ? r.system->local_time(r.system->context)
-                                                          : process_local_time(nullptr);
+    const std::tm local =
+        r.system->local_time != nullptr ? r.system->local_time(r.system->context) : std::tm{};
     const std::string& dir = r.settings->capture_dir;
     std::string path;
     for (int number = 1; number < 10'000; ++number) {
         path = capture_file_name(local, number);
         if (!dir.empty()) path = (dir.back() == '/' ? dir : dir + "/") + path;
-        struct stat seen {};
-        if (lstat(path.c_str(), &seen) != 0 && errno == ENOENT) break;
+        // A name that is there in any form, a dangling link too, is taken.
+        std::error_code failed;
+        if (std::filesystem::symlink_status(path, failed).type() ==
+            std::filesystem::file_type::not_found)
+            break;
     }
     const bool shown = r.shown_any;
     std::string error;
@@ -415,98 +411,7 @@ void report_stats(const RealtimeHost& r, uint64_t wall_ns) {
     r.system->write_error(r.system->context, line.data());
 }
 
-// The process's own world.
-uint64_t process_now_ns(void*) {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * ns_per_second + static_cast<uint64_t>(ts.tv_nsec);
-}
-
-void process_sleep_until_ns(void*, uint64_t wake_ns) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(wake_ns / ns_per_second);
-    ts.tv_nsec = static_cast<long>(wake_ns % ns_per_second);
-    // A signal cuts the sleep short; the caller looks at the events next, so that is fine.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-}
-
-TimeOfDay process_time_of_day(void*) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return TimeOfDay{local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
-                     static_cast<int>(now.tv_nsec / 10'000'000)};
-}
-
-// Standard output is the process's own, and so is the first failure to write it.
-int process_output_failure = 0;
-
-void process_write_text(void*, std::string_view text) {
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
-        return;
-    if (process_output_failure == 0) process_output_failure = errno != 0 ? errno : EIO;
-}
-
-int process_text_failure(void*) {
-    return process_output_failure;
-}
-
-void process_write_error(void*, std::string_view line) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-}
-
-std::tm process_local_time(void*) {
-    const time_t now = time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
-}
-
-double process_cpu_seconds(void*) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-uint64_t process_entropy(void*) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return (static_cast<uint64_t>(getpid()) << 32) ^
-           static_cast<uint64_t>(now.tv_sec) * 1'000'000'007u ^ static_cast<uint64_t>(now.tv_nsec);
-}
-
 }  // namespace
-
-RealtimeSystem process_system() {
-    return RealtimeSystem{
-        .context = nullptr,
-        .now_ns = process_now_ns,
-        .sleep_until_ns = process_sleep_until_ns,
-        .time_of_day = process_time_of_day,
-        .write_text = process_write_text,
-        .write_error = process_write_error,
-        .cpu_seconds = process_cpu_seconds,
-        .text_failure = process_text_failure,
-        .local_time = process_local_time,
-        .stop_requested = [](void*) { return zandrel::stop_requested(); },
-        .take_restart = [](void*) { return take_restart_request(); },
-        .window_call =
-            [](void*, bool begins) {
-                if (begins) {
-                    window_call_begins();
-                } else {
-                    window_call_ends();
-                }
-            },
-        .entropy = process_entropy,
-    };
-}
 
 int run_realtime(const RealtimeSettings& settings, const zw_table* window,
                  const RealtimeSystem& system) {
