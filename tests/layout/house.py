@@ -7,7 +7,8 @@ Usage: house.py SOURCE_DIR [BUILD_DIR]
    display <- patterns <- palette <- app <- host <- cli, and web (the browser's entry and
    canvas) beside cli, neither including the other. The window module (src/window/)
    includes only its own headers and SDL; of it, the others may include only its table and
-   its fitting arithmetic.
+   its fitting arithmetic. The Win32 window (src/win32/) is a backend like it: its own
+   headers, the table and the fitting and scaling arithmetic.
 2. With BUILD_DIR: every source of src/ is compiled once (compile_commands.json), and the
    window module exports no function of the core, only its table's entry.
 Exit 0 when all hold, 1 with a line for each breach.
@@ -21,9 +22,11 @@ import sys
 ORDER = ['display', 'patterns', 'palette', 'app', 'host', 'cli']
 LEVEL = {name: i for i, name in enumerate(ORDER)}
 LEVEL['web'] = LEVEL['cli']  # the other top: the browser's entry
-# Built only by the WebAssembly toolchain, so a native build compiles them never.
-NOT_NATIVE = ('web',)
+# Built only by the WebAssembly toolchain or for Windows (any folder named win32), so a native
+# build compiles them never.
+NOT_NATIVE = ('web', 'win32')
 WINDOW_PUBLIC = {'window/window_table.h', 'window/fit.h'}
+BACKEND_SEES = WINDOW_PUBLIC | {'window/scale.h'}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -47,6 +50,10 @@ def breaches_of_includes(src):
                     if target_folder != 'window':
                         found.append('%s: the window module includes %s' % (where, target))
                     continue
+                if folder == 'win32':
+                    if target_folder != 'win32' and target not in BACKEND_SEES:
+                        found.append('%s: the Win32 window includes %s' % (where, target))
+                    continue
                 if target_folder == 'window':
                     if target not in WINDOW_PUBLIC:
                         found.append('%s: %s is the module\'s own' % (where, target))
@@ -69,7 +76,8 @@ def breaches_of_build(src, build):
         counts[path] = counts.get(path, 0) + 1
     for root, _, files in os.walk(src):
         for name in files:
-            if name.endswith('.cpp') and os.path.basename(root) not in NOT_NATIVE:
+            parts = os.path.relpath(root, src).split(os.sep)
+            if name.endswith('.cpp') and not any(p in NOT_NATIVE for p in parts):
                 path = os.path.realpath(os.path.join(root, name))
                 n = counts.get(path, 0)
                 if n != 1:

@@ -1,0 +1,9 @@
+# The Windows programs under wine on a virtual X display, against the native build in
+# ZANDREL_NATIVE_BUILD. One at a time: they share the wine prefix and its server.
+foreach(name scripted saver preview settings)
+  add_test(NAME windows.${name}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/${name}.sh $<TARGET_FILE:zandrel> ${ZANDREL_NATIVE_BUILD}
+      ${PROJECT_SOURCE_DIR})
+  set_tests_properties(windows.${name} PROPERTIES LABELS windows TIMEOUT 300
+    SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+endforeach()
