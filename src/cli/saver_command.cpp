@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "host/text.h"
+#include "base/text.h"
 
 namespace zandrel {
 

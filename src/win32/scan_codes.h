@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "window/window_table.h"
+#include "port/window_table.h"
 
 namespace zandrel::win32 {
 

@@ -17,10 +17,10 @@
 #include <new>
 #include <vector>
 
+#include "port/fit.h"
+#include "port/scale.h"
+#include "port/window_table.h"
 #include "win32/scan_codes.h"
-#include "window/fit.h"
-#include "window/scale.h"
-#include "window/window_table.h"
 
 namespace {
 

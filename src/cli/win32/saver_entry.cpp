@@ -6,8 +6,8 @@
 #include <cwchar>
 #include <string>
 
+#include "capture/safe_file.h"
 #include "cli/win32/resources.h"
-#include "host/safe_file.h"
 
 namespace zandrel::win32 {
 

@@ -12,9 +12,9 @@
 #include <ctime>
 #include <string_view>
 
-#include "host/pace.h"
-#include "host/realtime.h"
-#include "host/stop_signals.h"
+#include "realtime/pace.h"
+#include "realtime/realtime.h"
+#include "realtime/stop_signals.h"
 
 namespace zandrel {
 
