@@ -147,6 +147,19 @@ zandrel_windows_deps() {
         done
         "$ar" rcs "$prefix/lib/libgif.a" ./*.o
         cp "$gif/gif_lib.h" "$prefix/include/"
-    ) >"$dir/build.log" 2>&1 || { echo "building the Windows libraries failed; see $dir/build.log" >&2; tail -n 20 "$dir/build.log" >&2; exit 1; }
+    ) >"$dir/build.log" 2>&1 || {
+        echo "building the Windows libraries failed; see $dir/build.log" >&2
+        tail -n 20 "$dir/build.log" >&2
+        exit 1
+    }
     touch "$prefix/.built"
+}
+
+# The Windows build in DIR (its libraries in DIR/deps), with any extra CMake arguments.
+zandrel_windows_build() {
+    local dir=$1
+    shift
+    zandrel_windows_deps "$dir/deps"
+    zandrel_build "$dir" -DCMAKE_TOOLCHAIN_FILE="$ZANDREL_ROOT/cmake/mingw-w64.cmake" \
+        -DZANDREL_WINDOWS_DEPS="$dir/deps/prefix" "$@"
 }

@@ -1,6 +1,8 @@
 #include "cli/saver_command.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +14,9 @@ namespace zandrel {
 
 namespace {
 
+// Window handles carry 32 significant bits, so that 32-bit and 64-bit programs share them.
 std::optional<uint64_t> read_window(std::string_view text) {
-    uint64_t value = 0;
+    uint32_t value = 0;
     if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) return {};
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (failure != std::errc() || end != text.data() + text.size()) return {};
@@ -111,10 +114,14 @@ std::optional<SaverCommand> parse_saver_command(const std::vector<std::string>& 
 }
 
 std::optional<double> read_cycle_seconds(std::string_view text) {
-    double seconds = 0;
-    const auto [at, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (text.empty() || failure != std::errc() || at != text.data() + text.size() ||
-        !std::isfinite(seconds) || seconds < 0 || seconds >= 6001)
+    // strtod, as the options read numbers: not every C++ library has from_chars for doubles.
+    const std::string word(text);
+    if (word.empty() || std::isspace(static_cast<unsigned char>(word[0]))) return {};
+    errno = 0;
+    char* end = nullptr;
+    const double seconds = std::strtod(word.c_str(), &end);
+    if (end != word.c_str() + word.size() || errno != 0 || !std::isfinite(seconds) ||
+        seconds < 0 || seconds >= 6001)
         return {};
     return seconds;
 }

@@ -13,62 +13,28 @@ native=${2:?}
 src=${3:?}
 source "$src/tests/windows/lib.sh"
 work=$robust_work
-compare="$native/zandrel-window-compare"
-[ -x "$compare" ] || fail "no $compare in the native build"
+[ -x "$native/zandrel-window-compare" ] || fail "no zandrel-window-compare in $native"
 start_xvfb
 
 settings_dir="$(appdata_dir)/Zandrel"
 mkdir -p "$settings_dir"
 printf 'pattern=H\r\ncycle=0\r\nsquare-pixels=no\r\n' >"$settings_dir/settings.txt"
 
-# The references: H from its start, a snapshot at every poll of both its passes.
-{
-    printf 'wait 1\nkey space h\n'
-    for i in $(seq 1 520); do printf 'wait 1\nsnap %03d.raw\n' "$i"; done
-} >"$work/reference.script"
-mkdir -p "$work/reference"
-(cd "$work/reference" && "$native/zandrel" --headless --script ../reference.script 0 \
-    >/dev/null 2>&1) || fail "the native reference run failed"
-
-saver_pid=
-start_saver() {
-    xdotool mousemove 640 512
-    wine "$scr" /s >"$work/saver-out.txt" 2>"$work/saver-err.txt" &
-    saver_pid=$!
-    robust_pids+=("$saver_pid")
-    local wid
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zandrel$' 2>/dev/null | head -1)
-    [ -n "$wid" ] || fail "no saver window appeared"
-    # Its first pictures, and the mouse where it was at the start.
-    sleep 1
-    kill -0 "$saver_pid" 2>/dev/null || fail "the saver ended by itself"
-}
+reference_steps H "$work/h"
 
 # 1.
-start_saver
-matched=
-for attempt in 1 2 3 4 5; do
-    xwd -root -silent >"$work/screen.xwd" && convert "$work/screen.xwd" "$work/screen.ppm" ||
-        fail "cannot capture the screen"
-    python3 "$src/tests/saver/picture_box.py" "$work/screen.ppm" --inside >"$work/box.txt" 2>&1 ||
-        fail "the saver does not fill a 4:3 box on black: $(cat "$work/box.txt")"
-    for reference in "$work"/reference/*.raw; do
-        if "$compare" "$work/screen.ppm" "$reference" 1 >/dev/null 2>&1; then
-            matched=$(basename "$reference")
-            break 2
-        fi
-    done
-    sleep 0.3
-done
-[ -n "$matched" ] || fail "the screen shows none of H's steps ($attempt captures)"
-echo "the screen shows H at step ${matched%.raw}"
+start_saver /s
+step=$(screen_shows_step "$work/h") || fail "the screen shows none of H's steps"
+python3 "$src/tests/saver/picture_box.py" "$work/screen.ppm" --inside >"$work/box.txt" 2>&1 ||
+    fail "the saver does not show a 4:3 box on black: $(cat "$work/box.txt")"
+echo "the screen shows H at step $step"
 stop_pid "$saver_pid" KILL
 
 # 2.
 ends_on() {
     local what=$1
     shift
-    start_saver
+    start_saver /s
     local started
     started=$(now_ms)
     "$@"

@@ -7,3 +7,8 @@ foreach(name scripted saver preview settings)
   set_tests_properties(windows.${name} PROPERTIES LABELS windows TIMEOUT 300
     SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 endforeach()
+
+# The preview test's parent window, a program of another process as the settings' is.
+add_executable(zandrel_test_parent ${CMAKE_CURRENT_LIST_DIR}/parent.cpp)
+set_target_properties(zandrel_test_parent PROPERTIES OUTPUT_NAME zandrel-test-parent
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
