@@ -7,9 +7,10 @@ Usage: house.py SOURCE_DIR [BUILD_DIR]
    display <- patterns <- palette <- app <- host <- cli, and web (the browser's entry and
    canvas) beside cli, neither including the other. The window module (src/window/)
    includes only its own headers and SDL; of it, the others may include only its table and
-   its fitting arithmetic.
+   its fitting arithmetic. The Wayland module (src/wayland/) includes only its own headers,
+   the window table and the fitting and scaling arithmetic.
 2. With BUILD_DIR: every source of src/ is compiled once (compile_commands.json), and the
-   window module exports no function of the core, only its table's entry.
+   window modules export no function of the core, only their table's entry.
 Exit 0 when all hold, 1 with a line for each breach.
 """
 import json
@@ -24,6 +25,7 @@ LEVEL['web'] = LEVEL['cli']  # the other top: the browser's entry
 # Built only by the WebAssembly toolchain, so a native build compiles them never.
 NOT_NATIVE = ('web',)
 WINDOW_PUBLIC = {'window/window_table.h', 'window/fit.h'}
+WAYLAND_USES = WINDOW_PUBLIC | {'window/scale.h'}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -43,6 +45,10 @@ def breaches_of_includes(src):
                 target = m.group(1)
                 target_folder = target.split('/')[0] if '/' in target else folder
                 where = 'src/%s/%s:%d' % (folder, name, number)
+                if folder == 'wayland':
+                    if target_folder != 'wayland' and target not in WAYLAND_USES:
+                        found.append('%s: the Wayland module includes %s' % (where, target))
+                    continue
                 if folder == 'window':
                     if target_folder != 'window':
                         found.append('%s: the window module includes %s' % (where, target))
@@ -74,7 +80,13 @@ def breaches_of_build(src, build):
                 n = counts.get(path, 0)
                 if n != 1:
                     found.append('%s is compiled %d times' % (os.path.relpath(path, src), n))
-    module = os.path.join(build, 'zandrel-window.so')
+    for file in ('zandrel-window.so', 'zandrel-wayland.so'):
+        found += breaches_of_module(os.path.join(build, file))
+    return found
+
+
+def breaches_of_module(module):
+    found = []
     if os.path.exists(module):
         out = subprocess.run(['nm', '-D', '--defined-only', module], capture_output=True,
                              text=True, check=True).stdout
@@ -83,7 +95,7 @@ def breaches_of_build(src, build):
         extra = [s for s in exported if s != 'zandrel_window_table' and not s.startswith('_')]
         core = [s for s in exported if 'zandrel' in s and s != 'zandrel_window_table']
         for name in sorted(set(extra + core)):
-            found.append('the window module exports %s' % name)
+            found.append('%s exports %s' % (os.path.basename(module), name))
     return found
 
 
