@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "window/window_table.h"
+#include "port/window_table.h"
 
 namespace zandrel::wayland {
 

@@ -34,10 +34,10 @@
 #include <vector>
 
 #include "idle-inhibit-unstable-v1-client-protocol.h"
+#include "port/fit.h"
+#include "port/scale.h"
+#include "port/window_table.h"
 #include "wayland/keys.h"
-#include "window/fit.h"
-#include "window/scale.h"
-#include "window/window_table.h"
 // The layer-shell header names an argument "namespace", a word C++ keeps for itself.
 #define namespace namespace_name
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
