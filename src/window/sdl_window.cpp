@@ -339,11 +339,20 @@ bool create_window(zw_window& w, bool fullscreen, char* error, size_t error_size
 
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
-    const zandrel::fit::Size size = zandrel::fit::initial_size(w.square_pixels, usable.w, usable.h);
+    zandrel::fit::Size size = zandrel::fit::initial_size(w.square_pixels, usable.w, usable.h);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    w.window = SDL_CreateWindow(w.idle_saver ? "" : "Zandrel", SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect screen{};
+    if (w.idle_saver && SDL_GetDisplayBounds(0, &screen) == 0) {
+        // The whole screen even where no window manager makes it full screen.
+        size = zandrel::fit::Size{screen.w, screen.h};
+        x = screen.x;
+        y = screen.y;
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    w.window = SDL_CreateWindow(w.idle_saver ? "" : "Zandrel", x, y, size.w, size.h, flags);
     if (w.window == nullptr) {
         const std::string reason = std::string("cannot open a window: ") + SDL_GetError();
         set_error(error, error_size, reason.c_str());
