@@ -146,6 +146,10 @@ int checked_output(int status, int earlier_failure = 0) {
 // Wayland where a compositor is named, unless the window is an X one (a daemon's) or X11 is
 // asked for; X11 asked for on a Wayland desktop runs through Xwayland.
 bool wayland_chosen(const zandrel::Options& options) {
+#ifdef _WIN32
+    (void)options;
+    return false;  // one window here, linked in
+#else
     if (options.backend == zandrel::Backend::x11 || options.saver()) {
         // SDL would take Wayland itself where both are there.
         if (options.backend == zandrel::Backend::x11) setenv("SDL_VIDEODRIVER", "x11", 0);
@@ -154,6 +158,7 @@ bool wayland_chosen(const zandrel::Options& options) {
     if (options.backend == zandrel::Backend::wayland) return true;
     const char* name = std::getenv("WAYLAND_DISPLAY");
     return name != nullptr && *name != 0;
+#endif
 }
 
 int run_window(const zandrel::Options& options) {

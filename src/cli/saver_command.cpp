@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "base/text.h"
@@ -120,8 +120,8 @@ std::optional<double> read_cycle_seconds(std::string_view text) {
     errno = 0;
     char* end = nullptr;
     const double seconds = std::strtod(word.c_str(), &end);
-    if (end != word.c_str() + word.size() || errno != 0 || !std::isfinite(seconds) ||
-        seconds < 0 || seconds >= 6001)
+    if (end != word.c_str() + word.size() || errno != 0 || !std::isfinite(seconds) || seconds < 0 ||
+        seconds >= 6001)
         return {};
     return seconds;
 }
