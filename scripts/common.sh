@@ -95,7 +95,7 @@ zandrel_playwright() {
 
 # Windows: Debian's mingw-w64 cross compiler, and wine on Xvfb to run what it makes.
 ZANDREL_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake
-    ninja-build dpkg-dev xz-utils bzip2 zip)
+    ninja-build dpkg-dev xz-utils bzip2 zip icoutils)
 ZANDREL_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick python3-pil unzip)
 
 # zlib, libpng and giflib for mingw-w64, from Debian's own source packages (the same versions
@@ -164,4 +164,42 @@ zandrel_windows_build() {
     zandrel_windows_deps "$dir/deps"
     zandrel_build "$dir" -DCMAKE_TOOLCHAIN_FILE="$ZANDREL_ROOT/cmake/mingw-w64.cmake" \
         -DZANDREL_WINDOWS_DEPS="$dir/deps/prefix" "$@"
+}
+
+# The Windows zip in DIR and its name on standard output: a Release build with the icon,
+# drawn as the Linux icons are by a small native build of the picture and the icon scaler,
+# the programs stripped, and the documents beside them.
+zandrel_windows_package() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    dir=$(cd "$dir" && pwd)
+    local tools=$dir/native icons=$dir/icon size
+    zandrel_build_quietly "$tools" -DZANDREL_WINDOW=OFF -DZANDREL_TESTS=OFF \
+        -DCMAKE_BUILD_TYPE=Release
+    mkdir -p "$icons"
+    (cd "$icons" && "$tools/zandrel" --headless --script "$ZANDREL_ROOT/packaging/icon.script" \
+        >/dev/null) || { echo "drawing the icon's picture failed" >&2; exit 1; }
+    for size in 16 32 48 256; do
+        "$tools/zandrel_icon" "$icons/icon.png" "$size" "$icons/zandrel-$size.png" >&2 || exit 1
+    done
+    # The large one as PNG inside the icon, as Windows reads it since Vista.
+    icotool -c -o "$icons/zandrel.ico" "$icons/zandrel-16.png" "$icons/zandrel-32.png" \
+        "$icons/zandrel-48.png" --raw="$icons/zandrel-256.png" >&2 ||
+        { echo "icotool failed" >&2; exit 1; }
+    zandrel_windows_build "$dir" -DCMAKE_BUILD_TYPE=Release -DZANDREL_ICON="$icons/zandrel.ico" "$@"
+    local version
+    version=$(sed -n 's/^project(zandrel VERSION \([0-9.]*\).*/\1/p' "$ZANDREL_ROOT/CMakeLists.txt")
+    local name=zandrel-$version-windows-x86_64
+    local stage=$dir/zip/$name
+    rm -rf "$dir/zip" "$dir/$name.zip"
+    mkdir -p "$stage"
+    x86_64-w64-mingw32-strip -o "$stage/zandrel.scr" "$dir/zandrel.scr" &&
+        x86_64-w64-mingw32-strip -o "$stage/zandrel.exe" "$dir/zandrel.exe" || exit 1
+    # Text files with the line ends Notepad shows.
+    sed 's/$/\r/' "$ZANDREL_ROOT/README.md" >"$stage/README.txt"
+    sed 's/$/\r/' "$ZANDREL_ROOT/LICENSE" >"$stage/LICENSE.txt"
+    sed 's/$/\r/' "$ZANDREL_ROOT/packaging/windows/INSTALL.txt" >"$stage/INSTALL.txt"
+    (cd "$dir/zip" && zip -q -X -r "$dir/$name.zip" "$name") || { echo "zip failed" >&2; exit 1; }
+    echo "$dir/$name.zip"
 }

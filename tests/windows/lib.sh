@@ -7,7 +7,8 @@ source "$src/tests/robust/lib.sh"
 need_tools wine wineserver Xvfb xdotool xwd convert python3
 windows_build=$(dirname "$bin")
 scr="$windows_build/zandrel.scr"
-export WINEPREFIX="$windows_build/wine"
+# The build folder's prefix, also for programs from elsewhere (the zip's).
+export WINEPREFIX="${ZANDREL_WINEPREFIX:-$windows_build/wine}"
 export WINEDEBUG=-all
 # No .NET or browser engine: the first start would offer to download them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -18,11 +19,11 @@ wine_prefix() {
         flock 9
         if [ ! -f "$WINEPREFIX/.zandrel-ready" ]; then
             rm -rf "$WINEPREFIX"
-            env -u DISPLAY wineboot -i >"$windows_build/wineboot.log" 2>&1 || exit 1
+            env -u DISPLAY wineboot -i >"$WINEPREFIX.log" 2>&1 || exit 1
             wineserver -w
             touch "$WINEPREFIX/.zandrel-ready"
         fi
-    ) 9>"$windows_build/wine.lock" || fail "wineboot -i failed; see $windows_build/wineboot.log"
+    ) 9>"$WINEPREFIX.lock" || fail "wineboot -i failed; see $WINEPREFIX.log"
 }
 
 # The user's application data folder inside the prefix, as a path here.
