@@ -9,13 +9,14 @@ Usage: house.py SOURCE_DIR [BUILD_DIR]
    and so do cli and web (the browser's entry and canvas). base/ holds what the hosts share
    (the system record, the text helpers, the frame time); os/ implements the system record,
    one folder a platform, and no other folder includes it. The port (src/port/: the window
-   table and its arithmetic) includes nothing, and only the hosts and the window module
-   include it. The window module (src/window/) includes only its own files and the port; no
-   other folder includes it.
+   table and its arithmetic) includes nothing, and only the hosts and the window backends
+   include it. The window backends (src/window/ on SDL, src/wayland/ on the compositor's
+   protocol) include only their own files, the port and their platform; no other folder
+   includes them.
 2. No file includes a POSIX header outside the system's implementation (src/os/posix/), the
-   window module and the few files named in POSIX_ALLOWED.
+   window backends and the few files named in POSIX_ALLOWED.
 3. With BUILD_DIR: every source of src/ is compiled once (compile_commands.json), and the
-   window module exports no function of the core, only its table's entry.
+   window modules export no function of the core, only their table's entry.
 Exit 0 when all hold, 1 with a line for each breach.
 """
 import json
@@ -27,7 +28,9 @@ import sys
 LEVEL = {'display': 0, 'patterns': 1, 'palette': 2, 'app': 3, 'base': 4, 'os': 5,
          'capture': 6, 'realtime': 7, 'scripted': 7, 'cli': 8, 'web': 8}
 FIRST_HOST = LEVEL['capture']
-NOT_INCLUDED = ('os', 'window')  # implementations: nothing includes them
+# The window backends: each a module of its own on the port.
+BACKENDS = ('window', 'wayland')
+NOT_INCLUDED = ('os',) + BACKENDS  # implementations: nothing includes them
 # Built only by another toolchain, so a native build compiles them never.
 NOT_NATIVE = ('web/', 'os/win32/')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -35,7 +38,7 @@ SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 POSIX = re.compile(r'^(unistd|fcntl|signal|pthread|dlfcn|poll|dirent|termios|time|pwd|grp|'
                    r'spawn|sched|semaphore|libgen|glob|fnmatch|strings|syslog|utime|'
                    r'wordexp)\.h$|^(sys|netinet|arpa)/')
-POSIX_PLACES = ('os/posix/', 'window/')
+POSIX_PLACES = ('os/posix/',) + tuple(backend + '/' for backend in BACKENDS)
 # The module loader opens the window module itself; the safe writer's own file calls are
 # still its own.
 POSIX_ALLOWED = {'cli/window_module.cpp', 'capture/safe_file.cpp', 'capture/gif_record.cpp'}
@@ -52,16 +55,17 @@ def breach_of_include(folder, target):
     target_folder = target.split('/')[0] if '/' in target else folder
     if target_folder == folder:
         return None
-    if folder not in LEVEL and folder not in ('port', 'window'):
+    known = tuple(LEVEL) + ('port',) + BACKENDS
+    if folder not in known:
         return '%s/ is not a known folder' % folder
-    if target_folder not in LEVEL and target_folder not in ('port', 'window'):
+    if target_folder not in known:
         return '%s is outside the known folders' % target
     if target_folder in NOT_INCLUDED:
         return '%s belongs to an implementation, which nothing includes' % target
     if folder == 'port':
         return 'the port includes %s; it stands on nothing' % target
-    if folder == 'window':
-        return None if target_folder == 'port' else 'the window module includes %s' % target
+    if folder in BACKENDS:
+        return None if target_folder == 'port' else 'the %s module includes %s' % (folder, target)
     if target_folder == 'port':
         if LEVEL[folder] < FIRST_HOST:
             return '%s/ includes %s, which only the hosts use' % (folder, target)
@@ -91,13 +95,19 @@ def breaches_of_includes(src):
     return found
 
 
-def window_module_built(build):
-    """False in a build configured without the window module (-DZANDREL_WINDOW=OFF)."""
+def backends_not_built(build):
+    """The backends' folders a build configured without them (-DZANDREL_WINDOW=OFF,
+    -DZANDREL_WAYLAND=OFF) compiles never."""
     try:
         cache = open(os.path.join(build, 'CMakeCache.txt'), encoding='utf-8').read()
     except OSError:
-        return True
-    return re.search(r'^ZANDREL_WINDOW:BOOL=(OFF|FALSE|NO|0)$', cache, re.M | re.I) is None
+        return ()
+
+    def off(option):
+        return re.search(r'^%s:BOOL=(OFF|FALSE|NO|0)$' % option, cache, re.M | re.I) is not None
+    if off('ZANDREL_WINDOW'):
+        return ('window/', 'wayland/')
+    return ('wayland/',) if off('ZANDREL_WAYLAND') else ()
 
 
 def breaches_of_build(src, build):
@@ -107,13 +117,19 @@ def breaches_of_build(src, build):
     for entry in commands:
         path = os.path.realpath(os.path.join(entry['directory'], entry['file']))
         counts[path] = counts.get(path, 0) + 1
-    skipped = NOT_NATIVE + (() if window_module_built(build) else ('window/',))
+    skipped = NOT_NATIVE + backends_not_built(build)
     for path in sources(src):
         if path.endswith('.cpp') and not path.startswith(skipped):
             n = counts.get(os.path.realpath(os.path.join(src, path)), 0)
             if n != 1:
                 found.append('%s is compiled %d times' % (path, n))
-    module = os.path.join(build, 'zandrel-window.so')
+    for file in ('zandrel-window.so', 'zandrel-wayland.so'):
+        found += breaches_of_module(os.path.join(build, file))
+    return found
+
+
+def breaches_of_module(module):
+    found = []
     if os.path.exists(module):
         out = subprocess.run(['nm', '-D', '--defined-only', module], capture_output=True,
                              text=True, check=True).stdout
@@ -122,7 +138,7 @@ def breaches_of_build(src, build):
         extra = [s for s in exported if s != 'zandrel_window_table' and not s.startswith('_')]
         core = [s for s in exported if 'zandrel' in s and s != 'zandrel_window_table']
         for name in sorted(set(extra + core)):
-            found.append('the window module exports %s' % name)
+            found.append('%s exports %s' % (os.path.basename(module), name))
     return found
 
 
