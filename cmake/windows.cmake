@@ -8,8 +8,7 @@ enable_language(RC)
 add_library(zandrel_win32_window STATIC src/win32/window.cpp)
 target_include_directories(zandrel_win32_window PRIVATE src)
 target_link_libraries(zandrel_win32_window PUBLIC gdi32 user32)
-target_link_libraries(zandrel_capture PUBLIC bcrypt)
-target_link_libraries(zandrel_realtime PUBLIC bcrypt)
+target_link_libraries(zandrel_os PUBLIC bcrypt)
 
 # The one main, compiled once for both programs.
 add_library(zandrel_main OBJECT src/cli/main.cpp)

@@ -3,7 +3,9 @@
 // the host reads between its steps and wakes the main thread's wait. A call into the window
 // system that is still running a fifth of a second after that is given up on: the process
 // ends with status 0, as on POSIX. (Windows has no SIGUSR1: nothing restarts the cycle.)
-#include "realtime/stop_signals.h"
+#include "os/win32/stop_signals.h"
+
+#include "base/system.h"
 
 #include <windows.h>
 

@@ -1,18 +1,20 @@
-// The real-time run's outside world on POSIX: the monotonic clock and its sleep, the time of
-// day, standard output and error, CPU time, the stop signals and a little entropy.
+// The process's own world on POSIX: the monotonic clock and absolute sleeps, the local time,
+// standard output checked to the first failure, the process's CPU time, bits for a random
+// start, and the stop signals.
+#include "base/system.h"
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <string_view>
 
-#include "realtime/pace.h"
-#include "realtime/realtime.h"
-#include "realtime/stop_signals.h"
+#include "base/timing.h"
+#include "os/posix/stop_signals.h"
 
 namespace zandrel {
 
@@ -85,8 +87,8 @@ uint64_t process_entropy(void*) {
 
 }  // namespace
 
-RealtimeSystem process_system() {
-    return RealtimeSystem{
+System process_system() {
+    return System{
         .context = nullptr,
         .now_ns = process_now_ns,
         .sleep_until_ns = process_sleep_until_ns,
@@ -108,6 +110,23 @@ RealtimeSystem process_system() {
             },
         .entropy = process_entropy,
     };
+}
+
+// Descriptors 0, 1 and 2 closed at start would be taken by the next file or connection opened
+// (the X connection, a snapshot), which would then receive what is meant for the terminal.
+// Standard output is opened read-only, so that text for a closed output still fails and is
+// reported rather than vanishing into /dev/null.
+void prepare_process() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+    // A reader that went away is a write error (EPIPE), reported like any other.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace zandrel

@@ -2,9 +2,13 @@
 // high-resolution waitable timer for the sleep (an alertable wait, so that Ctrl+C ends it at
 // once), the local time, the process's CPU time, the system's random source, and standard
 // output and error as the C library has them (binary: main sets that).
+#include "base/system.h"
+
 #include <windows.h>
 
 #include <bcrypt.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,9 +16,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "realtime/pace.h"
-#include "realtime/realtime.h"
-#include "realtime/stop_signals.h"
+#include "base/timing.h"
+#include "os/win32/stop_signals.h"
 
 namespace zandrel {
 
@@ -128,8 +131,8 @@ uint64_t process_entropy(void* context) {
 
 }  // namespace
 
-RealtimeSystem process_system() {
-    return RealtimeSystem{
+System process_system() {
+    return System{
         .context = nullptr,
         .now_ns = process_now_ns,
         .sleep_until_ns = process_sleep_until_ns,
@@ -151,6 +154,13 @@ RealtimeSystem process_system() {
             },
         .entropy = process_entropy,
     };
+}
+
+// The same bytes on standard output and error as everywhere: no carriage return before each
+// line end. (Windows gives every process its three standard handles, open or not.)
+void prepare_process() {
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
 }
 
 }  // namespace zandrel
