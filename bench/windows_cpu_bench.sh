@@ -53,19 +53,23 @@ sleep "$from"
 # own wineserver: the one working in the server folder named for the prefix's device and
 # inode.
 wine_pid=$wine_shell
-server_dir=/tmp/.wine-$(id -u)/server-$(stat -c '%D' "$WINEPREFIX")-$(printf '%x' "$(stat -c '%i' "$WINEPREFIX")")
+server_dir=server-$(stat -c '%D' "$WINEPREFIX")-$(printf '%x' "$(stat -c '%i' "$WINEPREFIX")")
 server_pid=""
-for pid in $(pgrep -x wineserver -U "$(id -u)" || true); do
-    [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$server_dir" ] && server_pid=$pid
+for pid in $(pgrep -U "$(id -u)" "^wineserver" || true); do
+    [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$server_dir" ] && server_pid=$pid
 done
 [ -n "$server_pid" ] || echo "windows bench: the prefix's wineserver was not found" >&2
 linux_start=$(cpu_of "$linux_pid" "$linux_x")
 wine_start=$(cpu_of "$wine_pid" "$wine_x" $server_pid)
 wine_program_start=$(cpu_of "$wine_pid")
+server_start=$(cpu_of $server_pid)
+linux_program_start=$(cpu_of "$linux_pid")
 sleep "$((to - from))"
 linux_cpu=$(bench_calc "($(cpu_of "$linux_pid" "$linux_x") - $linux_start) / $((to - from))")
 wine_cpu=$(bench_calc "($(cpu_of "$wine_pid" "$wine_x" $server_pid) - $wine_start) / $((to - from))")
 wine_program=$(bench_calc "($(cpu_of "$wine_pid") - $wine_program_start) / $((to - from))")
+wine_server=$(bench_calc "($(cpu_of $server_pid) - $server_start) / $((to - from))")
+linux_program=$(bench_calc "($(cpu_of "$linux_pid") - $linux_program_start) / $((to - from))")
 kill "$linux_pid" 2>/dev/null || true
 wait "$linux_pid" 2>/dev/null || true
 DISPLAY=$wine_display xdotool key x 2>/dev/null || true
@@ -76,6 +80,6 @@ wait "$wine_shell" 2>/dev/null || true
 bench_row "zandrel.scr /s under wine, 1024x768, pattern H, program + wineserver + Xvfb" \
     "$wine_cpu CPU s/s" "$linux_cpu CPU s/s (the Linux saver, --root, program + Xvfb)" \
     "$(bench_ratio "$wine_cpu" "$linux_cpu")" 1.5
-bench_note "of the wine figure, the program itself: $wine_program CPU s/s; sampled from ${from} s \
-to ${to} s, both side by side"
+bench_note "of the wine figure, the program itself $wine_program, wineserver $wine_server; of the \
+Linux figure, the program $linux_program CPU s/s; sampled from ${from} s to ${to} s, side by side"
 bench_table "The Windows saver under wine" "$results"
