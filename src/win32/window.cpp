@@ -4,10 +4,10 @@
 // that changed are copied to the window.
 //
 // Three kinds of window: a normal one (resizable, 4:3 on black, Alt+Enter for full screen);
-// in saver mode with no window named, a topmost one over the whole virtual screen that ends
-// the run on a key, a button or a mouse move of more than a few pixels, as a Windows saver
-// must do itself; in saver mode with a window named (the preview), a child covering that
-// window's client area, which ends the run when that window goes.
+// in saver mode with no window named (and for the idle saver), a topmost one over the whole virtual
+// screen that ends the run on a key, a button or a mouse move of more than a few pixels, as a
+// Windows saver must do itself; in saver mode with a window named (the preview), a child covering
+// that window's client area, which ends the run when that window goes.
 #include <windows.h>
 
 #include <algorithm>
@@ -560,7 +560,8 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
         style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
         width = client.right;
         height = client.bottom;
-    } else if (settings->saver != 0) {
+    } else if (settings->saver != 0 || settings->idle_saver != 0) {
+        // /s, and the saver an idle program starts (--saver): the same here.
         w->kind = Kind::screen;
         style = WS_POPUP | WS_VISIBLE;
         ex_style = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;

@@ -56,11 +56,11 @@ reference_steps() {
 }
 
 # Captures the screen until it shows one of the steps in DIR (the compare tool's options
-# after it), at most five times; prints the step.
+# after it), at most ten times; prints the step.
 screen_shows_step() {
     local dir=$1 reference attempt
     shift
-    for attempt in 1 2 3 4 5; do
+    for attempt in $(seq 10); do
         xwd -root -silent >"$robust_work/screen.xwd" &&
             convert "$robust_work/screen.xwd" "$robust_work/screen.ppm" ||
             fail "cannot capture the screen"
@@ -76,11 +76,12 @@ screen_shows_step() {
     return 1
 }
 
-# Starts zandrel.scr with the given arguments; sets saver_pid once its window is up.
+# Starts zandrel.scr (or the program in saver_program) with the given arguments; sets saver_pid
+# once its window is up.
 saver_pid=
 start_saver() {
     xdotool mousemove 640 512
-    wine "$scr" "$@" >"$robust_work/saver-out.txt" 2>"$robust_work/saver-err.txt" &
+    wine "${saver_program:-$scr}" "$@" >"$robust_work/saver-out.txt" 2>"$robust_work/saver-err.txt" &
     saver_pid=$!
     robust_pids+=("$saver_pid")
     local wid

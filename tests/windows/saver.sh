@@ -4,7 +4,8 @@
 #   1. it covers the screen with the picture at 4:3 on black, and what it shows is the native
 #      scripted run's picture of the same pattern at one of its steps;
 #   2. the person in front of it: a mouse move of 2 pixels leaves it running, one of 20
-#      pixels, a key and a mouse button each end it within 1 s with status 0.
+#      pixels, a key and a mouse button each end it within 1 s with status 0; so does a key
+#      zandrel.exe --saver, the saver an idle program starts.
 # The settings file (one pattern, H, no cycle) is written here, as the dialog writes it.
 # Usage: saver.sh WINDOWS_ZANDREL_EXE NATIVE_BUILD SOURCE_DIR
 set -uo pipefail
@@ -31,10 +32,11 @@ echo "the screen shows H at step $step"
 stop_pid "$saver_pid" KILL
 
 # 2.
+saver_args=(/s)
 ends_on() {
     local what=$1
     shift
-    start_saver /s
+    start_saver "${saver_args[@]}"
     local started
     started=$(now_ms)
     "$@"
@@ -54,3 +56,6 @@ ends_on "a 2 px move" xdotool mousemove_relative 2 0
 ends_on "a 20 px move" xdotool mousemove_relative 20 0
 ends_on "a key" xdotool key x
 ends_on "a button" xdotool click 1
+saver_program=$bin
+saver_args=(--saver)
+ends_on "a key (zandrel.exe --saver)" xdotool key x
