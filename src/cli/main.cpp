@@ -158,7 +158,6 @@ int run_window(const zandrel::Options& options) {
     settings.capture_4x3 = options.capture_4x3;
     settings.arguments = options.tail;
     const zandrel::RealtimeSystem system = zandrel::process_system();
-    zandrel::install_stop_signals();
     const zw_table* window = zandrel::load_window_module(error);
     if (window == nullptr) {
         std::fprintf(stderr, "zandrel: %s\n", error.c_str());
@@ -168,10 +167,7 @@ int run_window(const zandrel::Options& options) {
     return zandrel::run_realtime(settings, window, system);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    occupy_standard_descriptors();
+int run(int argc, char** argv) {
     // A reader that went away is a write error (EPIPE), reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -190,6 +186,7 @@ int main(int argc, char** argv) {
         return checked_output(0);
     }
     if (options->draw_file) {
+        zandrel::default_stop_signals();
         TextStreams streams;
         const int status = zandrel::run_console(*options->draw_file, streams.out, streams.err);
         return checked_output(status, streams.out_buffer.failure);
@@ -205,10 +202,23 @@ int main(int argc, char** argv) {
         settings.record_file = options->record_file.value_or("");
         settings.capture_4x3 = options->capture_4x3;
         settings.arguments = options->tail;
+        settings.stop_requested = zandrel::stop_requested;
         TextStreams streams;
         const int status = zandrel::run_headless(settings, streams.out, streams.err);
         return checked_output(status, streams.out_buffer.failure);
     }
     // The real-time host checks each of its writes and says so itself.
     return run_window(*options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before anything else: a signal that comes early must find our handlers.
+    zandrel::install_stop_signals();
+    occupy_standard_descriptors();
+    const int status = run(argc, argv);
+    // The run has cleaned up after a stop signal too; now it ends as the signal ends a process.
+    if (const int signal = zandrel::stop_signal(); signal != 0) zandrel::die_by_signal(signal);
+    return status;
 }

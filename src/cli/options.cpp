@@ -37,16 +37,19 @@ bool read_double(const std::string& text, double& value) {
     return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
 }
 
-// A window id as savers pass it: decimal or 0x hex, as X ids go (1 to 2^32 - 1).
-std::optional<uint64_t> read_window_id(const std::string& text) {
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long id = std::strtoull(text.c_str(), &end, 0);
-    if (text.empty() || text[0] == '-' || text[0] == '+' ||
-        std::isspace(static_cast<unsigned char>(text[0])) || end != text.c_str() + text.size() ||
-        errno != 0 || id == 0 || id > UINT32_MAX) {
-        return std::nullopt;
+// A window id as savers pass it: decimal or 0x hex, as X ids go (1 to 2^32 - 1). A leading 0
+// is a decimal digit like any other, never the mark of octal.
+std::optional<uint64_t> read_window_id(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
     }
+    uint64_t id = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, id, base);
+    if (text.empty() || stop != end || failure != std::errc{} || id == 0 || id > UINT32_MAX)
+        return std::nullopt;
     return id;
 }
 
@@ -380,6 +383,17 @@ Keys:
     }
     text += R"(
   --                    ends the options; what follows is the command tail
+
+Exit status:
+  0  the farewell and a key, the close button, or no display to show on
+  1  the window module is missing or broken, the display was lost, the window's
+     visual cannot be drawn on, or a picture, a recording (a console or script
+     snap included) or standard output could not be written
+  2  a bad command line, a window id that names no window or an input-only one,
+     or a console or script file that cannot be read
+  TERM, INT and HUP end a run once it has cleaned up; the program then dies by
+  that signal (a shell shows 128 plus its number). SIGUSR1 is taken; in saver
+  mode it starts the cycle over.
 
 See man zandrel for the whole manual.
 )";

@@ -13,9 +13,13 @@ struct HeadlessSettings {
     std::string record_file;   // --record: an animated GIF of the whole run; empty: none
     bool capture_4x3 = false;  // captures at 1600x1200
     std::string arguments;     // the program's command tail
+    // A signal asked the run to end (looked at between polls); nullptr: never.
+    bool (*stop_requested)() = nullptr;
 };
 
-// Runs the script; text-mode output goes to out, script errors to err.
+// Runs the script; text-mode output goes to out, script errors to err. A stop request ends
+// the run as the end of the script does, a recording included, without notes on the lines
+// left over.
 int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err);
 
 }  // namespace zandrel

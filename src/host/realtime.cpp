@@ -68,7 +68,8 @@ struct RealtimeHost {
     bool holding = false;
     // --pattern in the window: its letter is pressed after the first key, which ends the title.
     char pattern_after_first_key = 0;
-    int open_failure = 0;  // enum zw_open_failure of the last open that found no window
+    int open_failure = 0;      // enum zw_open_failure of the last open that found no window
+    bool cannot_draw = false;  // a window opened that could show nothing: the run fails
 };
 
 uint64_t now_ns(const RealtimeHost& r) {
@@ -371,6 +372,7 @@ bool open_graphics(void* context) {
     if (r.window == nullptr) {
         error.back() = 0;
         r.system->write_error(r.system->context, std::string("zandrel: ") + error.data());
+        if (r.open_failure == ZW_OPEN_CANNOT_DRAW) r.cannot_draw = true;
         return false;
     }
     {
@@ -557,8 +559,9 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
                                                std::strerror(failure));
         if (outcome.status == 0) return 1;
     }
-    // A recording that could not be written is a failure of the run.
-    if (r->record_failed && outcome.status == 0) return 1;
+    // A recording that could not be written is a failure of the run, and so is a window
+    // that could show nothing.
+    if ((r->record_failed || r->cannot_draw) && outcome.status == 0) return 1;
     return outcome.status;
 }
 

@@ -1,21 +1,39 @@
-// Ending a real-time run on a signal. SIGTERM, SIGINT and SIGHUP end it with status 0, as a
-// screen-saver daemon or a terminal expects; SIGUSR1 asks saver mode to start its cycle over.
-// The handlers only set flags, which the host reads between its steps and after every call
-// that may block.
+// Ending a run on a signal. SIGTERM, SIGINT and SIGHUP end it, and once the run has cleaned
+// up (text flushed, recording finished, window closed) the process dies by the same signal, as
+// a screen-saver daemon that logs how its saver ended, or a shell loop stopped by Ctrl-C,
+// expects. SIGUSR1 asks saver mode to start its cycle over and is only taken elsewhere. The
+// handlers only set flags, which the hosts read between their steps and after every call that
+// may block.
 //
 // A call into the window system may not come back at all while the display server does not
 // answer (stopped, hung): the X library goes on waiting through any signal. The host brackets
 // those calls, and once a stop was asked for, a watchdog that finds one such call still
-// running after a fifth of a second ends the process from the signal path with status 0.
+// running after a fifth of a second ends the process from the signal path, by the signal.
 // Everything the program wrote is out by then: the host flushes each text as it is written.
 #pragma once
 
 namespace zandrel {
 
-// Installs the handlers; the calling thread is the one that the flags and the watchdog serve.
+// Installs the handlers, then unblocks their signals (a parent may have left them blocked);
+// the calling thread is the one that the flags and the watchdog serve. The first thing main
+// does, so that no early signal finds the default action (SIGUSR1's would end the process).
 void install_stop_signals();
 
+// The stop signals' default action back, for a run that has nothing to clean up and reads
+// nothing between its steps (the drawing console): a signal ends it at once, as it always has.
+void default_stop_signals();
+
 bool stop_requested();
+// The signal that asked the run to end; 0 when none did.
+int stop_signal();
+
+// Ends the process by the signal: its default action back, unblocked, raised. Safe in a
+// signal handler.
+[[noreturn]] void die_by_signal(int signal);
+
+// Called by the watchdog just before it ends the process (nullptr: nothing). It runs in a
+// signal handler, so it may make only async-signal-safe calls.
+void set_watchdog_cleanup(void (*cleanup)());
 // True once for every SIGUSR1 since the last call.
 bool take_restart_request();
 
