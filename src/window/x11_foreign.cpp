@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "window/window_table.h"
+#include "port/window_table.h"
 
 namespace zandrel::x11 {
 
