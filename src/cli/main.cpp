@@ -26,6 +26,7 @@
 #include "cli/options.h"
 #include "cli/window_module.h"
 #include "realtime/realtime.h"
+#include "realtime/saver.h"
 #include "realtime/stop_signals.h"
 #include "scripted/headless.h"
 
@@ -217,7 +218,9 @@ int run(int argc, char** argv) {
         settings.no_vga = options->no_vga;
         settings.record_file = options->record_file.value_or("");
         settings.capture_4x3 = options->capture_4x3;
-        settings.arguments = options->tail;
+        // --cycle as the command tail's SECONDS, --pattern after the first key, as in the window.
+        settings.arguments = zandrel::cycle_tail(options->cycle_seconds, options->tail, false);
+        settings.first_pattern = options->pattern.value_or(0);
         settings.stop_requested = zandrel::stop_requested;
         TextStreams streams;
         const int status = zandrel::run_headless(settings, streams.out, streams.err);

@@ -14,7 +14,9 @@ namespace zandrel {
 namespace {
 
 // Where an option belongs, for the checks of options that cannot go together.
-enum class Kind { general, console, scripted, window, saver, capture, count };
+// program: any run of the program (the window, saver mode, the scripted run); window: only
+// what a window shows.
+enum class Kind { general, console, scripted, program, window, saver, capture, count };
 
 struct OptionRow {
     const char* name;        // the long form, without its dashes
@@ -103,7 +105,7 @@ const OptionRow option_rows[] = {
      [](Options& o, const std::string*, std::string&) { return o.unpaced = true; }},
     {"stats", false, 0, nullptr, Kind::window, "Window", "print frame and CPU figures at exit",
      [](Options& o, const std::string*, std::string&) { return o.stats = true; }},
-    {"cycle", false, 0, "SECONDS", Kind::window, "Window",
+    {"cycle", false, 0, "SECONDS", Kind::program, "Window",
      "switch to a random pattern every SECONDS (more than 0, less than 6001); 0 keeps one "
      "pattern; default 10 in saver mode",
      [](Options& o, const std::string* v, std::string& error) {
@@ -113,7 +115,7 @@ const OptionRow option_rows[] = {
          o.cycle_seconds = seconds;
          return true;
      }},
-    {"pattern", false, 0, "LETTER", Kind::window, "Window",
+    {"pattern", false, 0, "LETTER", Kind::program, "Window",
      "the first pattern: H, V, B, S, C, E, F or A (default H; a random one in saver mode)",
      [](Options& o, const std::string* v, std::string& error) {
          const std::string_view letters = "HVBSCEFA";
@@ -165,7 +167,7 @@ const OptionRow option_rows[] = {
     {"capture-4x3", false, 0, nullptr, Kind::capture, "Capture",
      "capture at 1600x1200, each pixel 5 wide and 6 tall, instead of 320x200",
      [](Options& o, const std::string*, std::string&) { return o.capture_4x3 = true; }},
-    {"capture-dir", false, 0, "DIR", Kind::capture, "Capture",
+    {"capture-dir", false, 0, "DIR", Kind::window, "Capture",
      "where Print Screen saves its PNG (default the current folder)",
      [](Options& o, const std::string* v, std::string& error) {
          if (v->empty()) return needs(error, "--capture-dir", "a folder", *v);
@@ -281,9 +283,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         error = x + " and " + y + " cannot go together";
         return true;
     };
-    if (conflict(Kind::console, Kind::scripted) || conflict(Kind::console, Kind::window) ||
-        conflict(Kind::console, Kind::saver) || conflict(Kind::console, Kind::capture) ||
-        conflict(Kind::scripted, Kind::saver)) {
+    if (conflict(Kind::console, Kind::scripted) || conflict(Kind::console, Kind::program) ||
+        conflict(Kind::console, Kind::window) || conflict(Kind::console, Kind::saver) ||
+        conflict(Kind::console, Kind::capture) || conflict(Kind::scripted, Kind::saver) ||
+        conflict(Kind::scripted, Kind::window)) {
         return std::nullopt;
     }
     if (options.idle_saver && options.saver()) {

@@ -37,6 +37,7 @@ struct HeadlessRun {
     uint64_t poll_target = UINT64_MAX;  // the poll the script's wait runs on to
     bool (*stop_requested)() = nullptr;
     bool stopped = false;  // a signal ended the run
+    char pattern_after_first_key = 0;
 
     // The recording going, if any: a frame on every beat of modelled time, as a monitor
     // refreshes, so the same script gives the same file.
@@ -64,6 +65,10 @@ void push_keys(HeadlessRun& run, DisplayState& ds, const ScriptLine& line) {
     size_t dropped = 0;
     for (const KeyText& key : line.command.keys) {
         if (!push_key(ds, key)) ++dropped;
+        if (run.pattern_after_first_key != 0) {
+            if (!push_key(ds, KeyText::character(run.pattern_after_first_key))) ++dropped;
+            run.pattern_after_first_key = 0;
+        }
     }
     if (dropped > 0) {
         report(run, line,
@@ -262,6 +267,7 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
     run.out = &out;
     run.err = &err;
     run.stop_requested = settings.stop_requested;
+    run.pattern_after_first_key = settings.first_pattern;
     Host host{
         .context = &run,
         .open_graphics = open_graphics,

@@ -13,6 +13,9 @@ struct HeadlessSettings {
     std::string record_file;   // --record: an animated GIF of the whole run; empty: none
     bool capture_4x3 = false;  // captures at 1600x1200
     std::string arguments;     // the program's command tail
+    // --pattern: pressed right after the first key the script presses (the one that leaves
+    // the title), as in the window; 0: none.
+    char first_pattern = 0;
     // A signal asked the run to end (looked at between polls); nullptr: never.
     bool (*stop_requested)() = nullptr;
 };

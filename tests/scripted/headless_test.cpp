@@ -247,6 +247,23 @@ TEST_F(Headless, LinesAfterTheProgramHasEndedAreReportedAndAMissedSnapFailsTheRu
     }
 }
 
+// --pattern: its letter follows the first key pressed, as if typed right after it.
+TEST_F(Headless, APatternGivenIsPressedAfterTheFirstKey) {
+    for (char letter : {'C', 'V', 'A'}) {
+        SCOPED_TRACE(letter);
+        const std::string typed = std::string(1, static_cast<char>(letter + ('a' - 'A')));
+        ASSERT_EQ(run("key space " + typed + "\nwait 300\nsnap $/typed.raw\n").status, 0);
+        std::ofstream(dir / "given.script")
+            << "key space\nwait 300\nsnap " << (dir / "given.raw").string() << "\n";
+        HeadlessSettings options;
+        options.script_file = (dir / "given.script").string();
+        options.first_pattern = letter;
+        const RunResult given = run_file(options);
+        ASSERT_EQ(given.status, 0) << given.err;
+        EXPECT_EQ(first_difference(frame_of(dir / "given.raw"), frame_of(dir / "typed.raw")), "");
+    }
+}
+
 // A signal's stop request, seen after a given number of looks.
 int looks_before_stop = 0;
 bool stop_after_looks() {
@@ -266,7 +283,8 @@ TEST_F(Headless, AStopRequestEndsALongWaitAsTheEndOfTheScriptDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(dir / "long.script") << "key space h\nwait 1000000000\nsnap never.png\n";
+        std::ofstream(dir / "long.script")
+            << "key space h\nwait 1000000000\nsnap " << (dir / "never.png").string() << "\n";
         HeadlessSettings options;
         options.script_file = (dir / "long.script").string();
         options.record_file = c.record ? (dir / "h.gif").string() : "";
@@ -276,7 +294,7 @@ TEST_F(Headless, AStopRequestEndsALongWaitAsTheEndOfTheScriptDoes) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "") << "no notes of lines left over";
         EXPECT_LT(looks_before_stop, 0) << "the flag was looked at";
-        EXPECT_FALSE(fs::exists("never.png"));
+        EXPECT_FALSE(fs::exists(dir / "never.png"));
         if (c.record) {
             const std::string gif = read_bytes(dir / "h.gif");
             ASSERT_FALSE(gif.empty());
