@@ -10,10 +10,7 @@
 // Text the program prints is checked to the last flush: standard output that cannot be
 // written (a full disk, a closed descriptor, a reader that went away) is one line on standard
 // error and status 1, never a silent success, and never death by SIGPIPE.
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "base/system.h"
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/window_module.h"
 #include "realtime/realtime.h"
 #include "realtime/saver.h"
-#include "realtime/stop_signals.h"
 #include "scripted/headless.h"
 
 namespace {
@@ -104,21 +101,6 @@ struct TextStreams {
     TextStreams() { err.tie(&out); }
 };
 
-// Descriptors 0, 1 and 2 closed at start would be taken by the next file or connection opened
-// (the X connection, a snapshot), which would then receive what is meant for the terminal.
-// Standard output is opened read-only, so that text for a closed output still fails and is
-// reported rather than vanishing into /dev/null.
-void occupy_standard_descriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int opened = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
-
 // The final flush of standard output and its error flag: the status, or 1 with the reason
 // (that of an earlier failed write when the streams saw one).
 int checked_output(int status, int earlier_failure = 0) {
@@ -172,7 +154,7 @@ int run_window(const zandrel::Options& options) {
     settings.capture_dir = options.capture_dir.value_or("");
     settings.capture_4x3 = options.capture_4x3;
     settings.arguments = options.tail;
-    const zandrel::RealtimeSystem system = zandrel::process_system();
+    const zandrel::System system = zandrel::process_system();
     const zw_table* window =
         zandrel::load_window_module(error, wayland_chosen(options) ? zandrel::wayland_module_file
                                                                    : zandrel::window_module_file);
@@ -185,8 +167,6 @@ int run_window(const zandrel::Options& options) {
 }
 
 int run(int argc, char** argv) {
-    // A reader that went away is a write error (EPIPE), reported like any other.
-    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     std::optional<zandrel::Options> options = zandrel::parse_options(args, error);
@@ -221,7 +201,8 @@ int run(int argc, char** argv) {
         // --cycle as the command tail's SECONDS, --pattern after the first key, as in the window.
         settings.arguments = zandrel::cycle_tail(options->cycle_seconds, options->tail, false);
         settings.first_pattern = options->pattern.value_or(0);
-        settings.stop_requested = zandrel::stop_requested;
+        const zandrel::System system = zandrel::process_system();
+        settings.system = &system;
         TextStreams streams;
         const int status = zandrel::run_headless(settings, streams.out, streams.err);
         return checked_output(status, streams.out_buffer.failure);
@@ -235,9 +216,7 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     // Before anything else: a signal that comes early must find our handlers.
     zandrel::install_stop_signals();
-    occupy_standard_descriptors();
-    const int status = run(argc, argv);
-    // The run has cleaned up after a stop signal too; now it ends as the signal ends a process.
-    if (const int signal = zandrel::stop_signal(); signal != 0) zandrel::die_by_signal(signal);
-    return status;
+    zandrel::prepare_process();
+    // The run has cleaned up after a stop signal too; then it ends as the signal ends a process.
+    return zandrel::end_process(run(argc, argv));
 }

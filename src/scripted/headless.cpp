@@ -11,13 +11,14 @@
 #include <string>
 
 #include "app/runner.h"
+#include "base/system.h"
 #include "base/text.h"
+#include "base/timing.h"
 #include "capture/colour.h"
 #include "capture/gif_record.h"
 #include "capture/snapshot.h"
 #include "display/host.h"
 #include "display/input.h"
-#include "realtime/pace.h"
 #include "scripted/script.h"
 
 namespace zandrel {
@@ -35,8 +36,8 @@ struct HeadlessRun {
     bool snapshot_failed = false;
     bool script_ended = false;          // by end or by running out of lines
     uint64_t poll_target = UINT64_MAX;  // the poll the script's wait runs on to
-    bool (*stop_requested)() = nullptr;
-    bool stopped = false;  // a signal ended the run
+    const System* system = nullptr;     // the source of stop requests
+    bool stopped = false;               // a signal ended the run
     char pattern_after_first_key = 0;
 
     // The recording going, if any: a frame on every beat of modelled time, as a monitor
@@ -47,13 +48,16 @@ struct HeadlessRun {
     bool record_failed = false;
 };
 
+bool stops(const HeadlessRun& run) {
+    return run.system != nullptr && run.system->stop_requested != nullptr;
+}
+
 // How often a long wait looks at the stop flag: a few microseconds of polls.
 constexpr uint64_t stop_check_polls = 4096;
 
 // The next poll to attend: the script's, or before it a look at the stop flag.
 uint64_t next_poll_due(const HeadlessRun& run, const DisplayState& ds) {
-    if (run.stop_requested == nullptr || run.poll_target - ds.polls <= stop_check_polls)
-        return run.poll_target;
+    if (!stops(run) || run.poll_target - ds.polls <= stop_check_polls) return run.poll_target;
     return ds.polls + stop_check_polls;
 }
 
@@ -176,7 +180,7 @@ void write_text(void* context, std::string_view text) {
 
 void attend(void* context, DisplayState& ds) {
     HeadlessRun& run = *static_cast<HeadlessRun*>(context);
-    if (run.stop_requested != nullptr && run.stop_requested()) {
+    if (stops(run) && run.system->stop_requested(run.system->context)) {
         run.stopped = true;
         throw ProgramEnded{0};
     }
@@ -266,7 +270,7 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
     run.no_vga = settings.no_vga;
     run.out = &out;
     run.err = &err;
-    run.stop_requested = settings.stop_requested;
+    run.system = settings.system;
     run.pattern_after_first_key = settings.first_pattern;
     Host host{
         .context = &run,

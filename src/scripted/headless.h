@@ -7,6 +7,8 @@
 
 namespace zandrel {
 
+struct System;
+
 struct HeadlessSettings {
     std::string script_file;
     bool no_vga = false;       // the graphics mode is refused
@@ -16,8 +18,8 @@ struct HeadlessSettings {
     // --pattern: pressed right after the first key the script presses (the one that leaves
     // the title), as in the window; 0: none.
     char first_pattern = 0;
-    // A signal asked the run to end (looked at between polls); nullptr: never.
-    bool (*stop_requested)() = nullptr;
+    // Its stop_requested, looked at between polls, ends the run; nullptr: nothing does.
+    const System* system = nullptr;
 };
 
 // Runs the script; text-mode output goes to out, script errors to err. A stop request ends

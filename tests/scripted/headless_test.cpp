@@ -1,5 +1,6 @@
 #include "scripted/headless.h"
 
+#include "base/system.h"
 #include "base/text.h"
 #include "scripted/script.h"
 
@@ -288,7 +289,9 @@ TEST_F(Headless, AStopRequestEndsALongWaitAsTheEndOfTheScriptDoes) {
         HeadlessSettings options;
         options.script_file = (dir / "long.script").string();
         options.record_file = c.record ? (dir / "h.gif").string() : "";
-        options.stop_requested = stop_after_looks;
+        System stopping;
+        stopping.stop_requested = [](void*) { return stop_after_looks(); };
+        options.system = &stopping;
         looks_before_stop = c.looks;
         RunResult result = run_file(options);
         EXPECT_EQ(result.status, 0);

@@ -1,4 +1,4 @@
-#include "realtime/stop_signals.h"
+#include "os/posix/stop_signals.h"
 
 #include <pthread.h>
 #include <sys/time.h>
@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <csignal>
+
+#include "base/system.h"
 
 namespace zandrel {
 
@@ -111,6 +113,11 @@ void die_by_signal(int signal) {
 
 void set_watchdog_cleanup(void (*cleanup)()) {
     watchdog_cleanup = cleanup;
+}
+
+int end_process(int status) {
+    if (stop != 0) die_by_signal(stop);
+    return status;
 }
 
 bool take_restart_request() {

@@ -14,14 +14,8 @@
 
 namespace zandrel {
 
-// Installs the handlers, then unblocks their signals (a parent may have left them blocked);
-// the calling thread is the one that the flags and the watchdog serve. The first thing main
-// does, so that no early signal finds the default action (SIGUSR1's would end the process).
-void install_stop_signals();
-
-// The stop signals' default action back, for a run that has nothing to clean up and reads
-// nothing between its steps (the drawing console): a signal ends it at once, as it always has.
-void default_stop_signals();
+// install_stop_signals (base/system.h) sets the handlers; the calling thread is the one that
+// the flags and the watchdog serve.
 
 bool stop_requested();
 // The signal that asked the run to end; 0 when none did.
@@ -31,9 +25,6 @@ int stop_signal();
 // signal handler.
 [[noreturn]] void die_by_signal(int signal);
 
-// Called by the watchdog just before it ends the process (nullptr: nothing). It runs in a
-// signal handler, so it may make only async-signal-safe calls.
-void set_watchdog_cleanup(void (*cleanup)());
 // True once for every SIGUSR1 since the last call.
 bool take_restart_request();
 

@@ -1,0 +1,62 @@
+// The operating system as the hosts see it: one record of plain calls, so that a host runs as
+// well against a fake clock and fake streams in a test, and each platform gives its own
+// implementation in a folder of src/os/ without touching the hosts.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string_view>
+
+#include "display/host.h"
+
+namespace zandrel {
+
+struct System {
+    void* context = nullptr;
+    uint64_t (*now_ns)(void* context) = nullptr;  // a monotonic clock
+    void (*sleep_until_ns)(void* context, uint64_t wake_ns) = nullptr;
+    TimeOfDay (*time_of_day)(void* context) = nullptr;
+    void (*write_text)(void* context, std::string_view text) = nullptr;   // standard output
+    void (*write_error)(void* context, std::string_view line) = nullptr;  // standard error
+    double (*cpu_seconds)(void* context) = nullptr;  // the process's CPU time, for --stats
+    // 0, or the errno of the first write to standard output that failed (nullptr: none fails).
+    int (*text_failure)(void* context) = nullptr;
+    std::tm (*local_time)(void* context) = nullptr;  // the local date and time, for captures
+    // A signal asked the run to end (status 0); none: never.
+    bool (*stop_requested)(void* context) = nullptr;
+    // A signal asked saver mode to start its cycle over, once each; none: never.
+    bool (*take_restart)(void* context) = nullptr;
+    // Around every call into the window system, which may block; none: nothing to do.
+    void (*window_call)(void* context, bool begins) = nullptr;
+    // Bits that differ from run to run, for saver mode's random first pattern.
+    uint64_t (*entropy)(void* context) = nullptr;
+};
+
+// The process's own clock, sleep, time of day, standard streams and signals.
+System process_system();
+
+// Before anything else runs: the standard descriptors held, a reader that went away a write
+// error rather than death by signal.
+void prepare_process();
+
+// SIGTERM, SIGINT and SIGHUP ask a run to end, SIGUSR1 restarts saver mode's cycle (see
+// process_system's stop_requested and take_restart). The first thing main does, so that no
+// early signal finds the default action (SIGUSR1's would end the process); the signals are
+// unblocked, whatever mask the parent left.
+void install_stop_signals();
+
+// The stop signals' default action back, for a run that has nothing to clean up and reads
+// nothing between its steps (the drawing console): a signal ends it at once.
+void default_stop_signals();
+
+// The last thing main does, once the run has cleaned up (text written, recording finished,
+// window closed): after a stop signal the process dies by that same signal, as daemons and
+// shells expect; otherwise the status is returned.
+int end_process(int status);
+
+// Called just before the process ends at once on a stop signal because the display server
+// does not answer, with no cleanup run (nullptr: nothing). It runs in a signal handler, so it
+// may make only async-signal-safe calls.
+void set_watchdog_cleanup(void (*cleanup)());
+
+}  // namespace zandrel
