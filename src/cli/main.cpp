@@ -10,15 +10,12 @@
 // Text the program prints is checked to the last flush: standard output that cannot be
 // written (a full disk, a closed descriptor, a reader that went away) is one line on standard
 // error and status 1, never a silent success, and never death by SIGPIPE.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "base/output.h"
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/window_module.h"
@@ -26,90 +23,6 @@
 #include "scripted/headless.h"
 
 namespace {
-
-// Standard output and error as streams, made only on the paths that print through streams.
-// <iostream> would set up all the standard streams and their locale at every start, and keep
-// half a megabyte more of the C++ library resident in a window run. The same unbuffered stdio
-// buffers as those of std::cout and std::cerr, and like them the error stream flushes the
-// output first.
-// The stdio buffer, keeping the reason of the first write that failed for the final report.
-// An unbuffered pass-through to a stdio stream, as std::cout's own buffer is, written with
-// nothing but the standard library so that every C++ library we build with has it.
-class StdioBuffer : public std::streambuf {
-  public:
-    explicit StdioBuffer(std::FILE* file) : file_(file) {}
-
-  protected:
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<size_t>(n), file_));
-    }
-    int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
-
-  private:
-    std::FILE* file_;
-};
-
-struct CheckedBuffer : StdioBuffer {
-    using StdioBuffer::StdioBuffer;
-    int failure = 0;
-
-    // errno around one write: cleared for it, then the caller's again unless the write failed,
-    // so that a message whose stream flushes this one first still tells its own reason.
-    int begin() {
-        const int caller_errno = errno;
-        errno = 0;
-        return caller_errno;
-    }
-    void end(bool failed, int caller_errno) {
-        if (!failed) {
-            errno = caller_errno;
-        } else if (failure == 0) {
-            failure = errno != 0 ? errno : EIO;
-        }
-    }
-    std::streamsize xsputn(const char* text, std::streamsize size) override {
-        const int caller_errno = begin();
-        const std::streamsize done = StdioBuffer::xsputn(text, size);
-        end(done != size, caller_errno);
-        return done;
-    }
-    int sync() override {
-        const int caller_errno = begin();
-        const int result = StdioBuffer::sync();
-        end(result != 0, caller_errno);
-        return result;
-    }
-    int_type overflow(int_type c) override {
-        const int caller_errno = begin();
-        const int_type result = StdioBuffer::overflow(c);
-        end(traits_type::eq_int_type(result, traits_type::eof()), caller_errno);
-        return result;
-    }
-};
-
-struct TextStreams {
-    CheckedBuffer out_buffer{stdout};
-    StdioBuffer err_buffer{stderr};
-    std::ostream out{&out_buffer};
-    std::ostream err{&err_buffer};
-    TextStreams() { err.tie(&out); }
-};
-
-// The final flush of standard output and its error flag: the status, or 1 with the reason
-// (that of an earlier failed write when the streams saw one).
-int checked_output(int status, int earlier_failure = 0) {
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    const int reason = earlier_failure != 0 ? earlier_failure : errno;
-    if (flushed && std::ferror(stdout) == 0 && earlier_failure == 0) return status;
-    std::fprintf(stderr, "zandrel: cannot write standard output: %s\n",
-                 std::strerror(reason != 0 ? reason : EIO));
-    return status != 0 ? status : 1;
-}
 
 // Wayland where a compositor is named, unless the window is an X one (a daemon's) or X11 is
 // asked for; X11 asked for on a Wayland desktop runs through Xwayland.
@@ -178,16 +91,16 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::fputs(zandrel::usage_text().c_str(), stdout);
-        return checked_output(0);
+        return zandrel::checked_exit(0);
     }
     if (options->version) {
         std::fputs(zandrel::version_text().c_str(), stdout);
-        return checked_output(0);
+        return zandrel::checked_exit(0);
     }
     if (options->draw_file) {
-        TextStreams streams;
+        zandrel::TextStreams streams;
         const int status = zandrel::run_console(*options->draw_file, streams.out, streams.err);
-        return checked_output(status, streams.out_buffer.failure);
+        return zandrel::checked_exit(status);
     }
     if (options->headless) {
         if (!options->script_file) {
@@ -200,9 +113,9 @@ int main(int argc, char** argv) {
         settings.record_file = options->record_file.value_or("");
         settings.capture_4x3 = options->capture_4x3;
         settings.arguments = options->tail;
-        TextStreams streams;
+        zandrel::TextStreams streams;
         const int status = zandrel::run_headless(settings, streams.out, streams.err);
-        return checked_output(status, streams.out_buffer.failure);
+        return zandrel::checked_exit(status);
     }
     // The real-time host checks each of its writes and says so itself.
     return run_window(*options);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/runner.h"
+#include "app/program.h"
 #include "capture/colour.h"
 #include "display/display_state.h"
 #include "display/input.h"

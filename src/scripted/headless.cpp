@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/runner.h"
+#include "app/program.h"
 #include "base/text.h"
 #include "base/timing.h"
 #include "capture/colour.h"
