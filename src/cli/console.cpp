@@ -393,7 +393,7 @@ std::string read_failure(int error_number) {
 
 ConsoleLine read_console_line(std::string_view line) {
     ConsoleLine cl;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = without_carriage_return(line);
     if (line.size() > console_line_limit) {
         cl.error = "longer than " + std::to_string(console_line_limit) + " bytes";
         return cl;
@@ -435,7 +435,6 @@ bool run_console_line(DisplayState& ds, const ConsoleLine& line, std::ostream& o
 
 ConsoleOutcome run_console_stream(DisplayState& ds, std::istream& in, std::ostream& out,
                                   std::ostream& err) {
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
     // Room for a line at the limit, a byte-order mark before the first, its CR, and one byte
     // more to tell an over-long line.
     std::string buffer(byte_order_mark.size() + console_line_limit + 3, '\0');
@@ -477,16 +476,15 @@ ConsoleOutcome run_console_stream(DisplayState& ds, std::istream& in, std::ostre
             return outcome;
         }
         std::string_view text(buffer.data(), length);
-        if (number == 1 && text.starts_with(byte_order_mark))
-            text.remove_prefix(byte_order_mark.size());
+        if (number == 1) text = without_byte_order_mark(text);
         const ConsoleLine line = read_console_line(text);
         error.clear();
         bool ok = true;
         if (!line.error.empty()) {
-            err << "line " << number << ": " << line.error << '\n';
+            err << line_message(number, line.error) << '\n';
             ok = false;
         } else if (!run_console_line(ds, line, out, error)) {
-            err << "line " << number << ": " << error << '\n';
+            err << line_message(number, error) << '\n';
             ok = false;
         }
         if (!ok && line.name == snap_word) outcome.snapshot_failed = true;

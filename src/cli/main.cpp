@@ -47,24 +47,9 @@ int run_window(const zandrel::Options& options) {
             return 2;
         }
     }
-    zandrel::RealtimeSettings settings;
-    settings.speed = options.speed;
-    settings.unpaced = options.unpaced;
-    settings.stats = options.stats;
-    settings.no_vga = options.no_vga;
-    settings.fullscreen = options.fullscreen;
-    settings.square_pixels = options.square_pixels;
-    settings.sharp_scaling = options.scaling == zandrel::Scaling::sharp;
-    settings.whole_presents = options.whole_presents;
-    settings.saver = options.saver() || options.idle_saver;
-    settings.idle_saver = options.idle_saver;
+    zandrel::RealtimeSettings settings = options.window;
+    settings.saver = options.saver() || settings.idle_saver;
     settings.foreign_window = *foreign_window;
-    settings.cycle_seconds = options.cycle_seconds;
-    settings.first_pattern = options.pattern;
-    settings.record_file = options.record_file.value_or("");
-    settings.capture_dir = options.capture_dir.value_or("");
-    settings.capture_4x3 = options.capture_4x3;
-    settings.arguments = options.tail;
     const zandrel::System system = zandrel::process_system();
     zandrel::install_stop_signals();
     const zw_table* window =
@@ -107,12 +92,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zandrel: --headless needs --script FILE\n");
             return 2;
         }
-        zandrel::HeadlessSettings settings;
-        settings.script_file = *options->script_file;
-        settings.no_vga = options->no_vga;
-        settings.record_file = options->record_file.value_or("");
-        settings.capture_4x3 = options->capture_4x3;
-        settings.arguments = options->tail;
+        const zandrel::HeadlessSettings settings{options->window.run, *options->script_file};
         zandrel::TextStreams streams;
         const int status = zandrel::run_headless(settings, streams.out, streams.err);
         return zandrel::checked_exit(status);

@@ -71,8 +71,8 @@ class Headless : public ::testing::Test {
         std::ofstream(file, std::ios::binary) << script;
         HeadlessSettings options;
         options.script_file = file.string();
-        options.no_vga = no_vga;
-        options.arguments = words;
+        options.run.no_vga = no_vga;
+        options.run.arguments = words;
         return run_file(options);
     }
 
