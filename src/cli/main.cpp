@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "base/output.h"
+#include "base/system.h"
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/window_module.h"
 #include "realtime/realtime.h"
+#include "realtime/saver.h"
 #include "scripted/headless.h"
 
 namespace {
@@ -51,7 +53,6 @@ int run_window(const zandrel::Options& options) {
     settings.saver = options.saver() || settings.idle_saver;
     settings.foreign_window = *foreign_window;
     const zandrel::System system = zandrel::process_system();
-    zandrel::install_stop_signals();
     const zw_table* window =
         zandrel::load_window_module(error, wayland_chosen(options) ? zandrel::wayland_module_file
                                                                    : zandrel::window_module_file);
@@ -63,10 +64,7 @@ int run_window(const zandrel::Options& options) {
     return zandrel::run_realtime(settings, window, system);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    zandrel::prepare_process();
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     std::optional<zandrel::Options> options = zandrel::parse_options(args, error);
@@ -83,6 +81,7 @@ int main(int argc, char** argv) {
         return zandrel::checked_exit(0);
     }
     if (options->draw_file) {
+        zandrel::default_stop_signals();
         zandrel::TextStreams streams;
         const int status = zandrel::run_console(*options->draw_file, streams.out, streams.err);
         return zandrel::checked_exit(status);
@@ -92,11 +91,28 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zandrel: --headless needs --script FILE\n");
             return 2;
         }
-        const zandrel::HeadlessSettings settings{options->window.run, *options->script_file};
+        const zandrel::RealtimeSettings& given = options->window;
+        zandrel::HeadlessSettings settings{given.run, *options->script_file};
+        // --cycle as the command tail's SECONDS, --pattern after the first key, as in the window.
+        settings.run.arguments =
+            zandrel::cycle_tail(given.cycle_seconds, given.run.arguments, false);
+        settings.first_pattern = given.first_pattern.value_or(0);
+        const zandrel::System system = zandrel::process_system();
+        settings.system = &system;
         zandrel::TextStreams streams;
         const int status = zandrel::run_headless(settings, streams.out, streams.err);
         return zandrel::checked_exit(status);
     }
     // The real-time host checks each of its writes and says so itself.
     return run_window(*options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before anything else: a signal that comes early must find our handlers.
+    zandrel::install_stop_signals();
+    zandrel::prepare_process();
+    // The run has cleaned up after a stop signal too; then it ends as the signal ends a process.
+    return zandrel::end_process(run(argc, argv));
 }

@@ -51,7 +51,8 @@ struct RealtimeHost {
     bool holding = false;
     // --pattern in the window: its letter is pressed after the first key, which ends the title.
     char pattern_after_first_key = 0;
-    int open_failure = 0;  // enum zw_open_failure of the last open that found no window
+    int open_failure = 0;      // enum zw_open_failure of the last open that found no window
+    bool cannot_draw = false;  // a window opened that could show nothing: the run fails
 };
 
 inline uint64_t now_ns(const RealtimeHost& r) {
