@@ -351,6 +351,16 @@ void draw_stale(zw_window& w, Surface& s, Buffer& b, const Buffer& other) {
 void frame_done(void* data, wl_callback* callback, uint32_t);
 constexpr wl_callback_listener frame_listener{.done = frame_done};
 
+// Damage in buffer pixels; a compositor older than wl_surface version 4 takes it in surface
+// pixels, which are the buffer's here (the buffer's scale is 1).
+void damage(const Surface& s, int x, int y, int width, int height) {
+    if (wl_surface_get_version(s.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+        wl_surface_damage_buffer(s.surface, x, y, width, height);
+    } else {
+        wl_surface_damage(s.surface, x, y, width, height);
+    }
+}
+
 // Commits what changed, unless the compositor has not yet shown the last commit (then the
 // frame callback does it) or holds both buffers.
 void flush_surface(zw_window& w, Surface& s) {
@@ -366,12 +376,12 @@ void flush_surface(zw_window& w, Surface& s) {
     draw_stale(w, s, *b, b == &s.buffers[0] ? s.buffers[1] : s.buffers[0]);
     wl_surface_attach(s.surface, b->buffer, 0, 0);
     if (s.damage.whole) {
-        wl_surface_damage_buffer(s.surface, 0, 0, s.width, s.height);
+        damage(s, 0, 0, s.width, s.height);
     } else {
         for (size_t i = 0; i < s.damage.count; ++i) {
             zandrel::fit::Box r;
             if (shown_rect(s, s.damage.rects[i], r))
-                wl_surface_damage_buffer(s.surface, s.box.x + r.x, s.box.y + r.y, r.w, r.h);
+                damage(s, s.box.x + r.x, s.box.y + r.y, r.w, r.h);
         }
     }
     s.damage.clear();
