@@ -150,7 +150,9 @@ struct zw_window {
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
-    uint16_t held_mods = 0;  // the ZW_MOD_* bits of the modifier keys held down
+    uint16_t held_mods = 0;    // the ZW_MOD_* bits of the modifier keys held down
+    wl_fixed_t pointer_x = 0;  // where the pointer entered our surface
+    wl_fixed_t pointer_y = 0;
 
     std::array<uint32_t, picture_pixels> picture{};
     std::array<uint32_t, 256> colours{};
@@ -421,16 +423,10 @@ void apply_configure(zw_window& w, Surface& s) {
         std::fflush(stderr);
         _exit(1);
     }
-    const bool first = !s.configured;
     s.configured = true;
-    if (first || s.frame == nullptr) {
-        // Nothing waits for a frame callback: commit now (the first commit shows the surface).
-        if (s.frame != nullptr) {
-            wl_callback_destroy(s.frame);
-            s.frame = nullptr;
-        }
-        flush_surface(w, s);
-    }
+    // Now, unless a commit still waits for its frame callback, which then commits this too
+    // (the first commit shows the surface).
+    flush_surface(w, s);
     push_simple(w, ZW_EVENT_EXPOSE);
 }
 
@@ -710,16 +706,20 @@ constexpr wl_keyboard_listener keyboard_listener{
 };
 
 // The pointer: hidden over a full-screen picture; in the saver, any motion or button ends it.
-void pointer_enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t,
-                   wl_fixed_t) {
+void pointer_enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t x,
+                   wl_fixed_t y) {
     auto& w = *static_cast<zw_window*>(data);
+    w.pointer_x = x;
+    w.pointer_y = y;
     const bool full = w.idle_saver || (!w.surfaces.empty() && w.surfaces.front()->fullscreen);
     if (full) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
 void pointer_leave(void*, wl_pointer*, uint32_t, wl_surface*) {}
-void pointer_motion(void* data, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {
+// A surface that appears under the pointer may be told of it as a motion to where it already
+// was: only a pointer that moved counts.
+void pointer_motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
     auto& w = *static_cast<zw_window*>(data);
-    if (w.idle_saver) push_simple(w, ZW_EVENT_QUIT);
+    if (w.idle_saver && (x != w.pointer_x || y != w.pointer_y)) push_simple(w, ZW_EVENT_QUIT);
 }
 void pointer_button(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
     auto& w = *static_cast<zw_window*>(data);
