@@ -22,7 +22,7 @@ struct System {
     // 0, or the errno of the first write to standard output that failed (nullptr: none fails).
     int (*text_failure)(void* context) = nullptr;
     std::tm (*local_time)(void* context) = nullptr;  // the local date and time, for captures
-    // A signal asked the run to end (status 0); none: never.
+    // A signal asked the run to end (status 0, then death by it in end_process); none: never.
     bool (*stop_requested)(void* context) = nullptr;
     // A signal asked saver mode to start its cycle over, once each; none: never.
     bool (*take_restart)(void* context) = nullptr;

@@ -107,7 +107,7 @@ const OptionRow option_rows[] = {
      [](Options& o, const std::string*, std::string&) { return o.window.stats = true; }},
     {"cycle", false, 0, "SECONDS", Kind::program, "Window",
      "switch to a random pattern every SECONDS (more than 0, less than 6001); 0 keeps one "
-     "pattern; default 10 in saver mode",
+     "pattern; default 10 in saver mode; also in a --headless run",
      [](Options& o, const std::string* v, std::string& error) {
          double seconds = 0;
          if (!read_double(*v, seconds) || seconds < 0 || seconds >= 6001)
@@ -116,7 +116,8 @@ const OptionRow option_rows[] = {
          return true;
      }},
     {"pattern", false, 0, "LETTER", Kind::program, "Window",
-     "the first pattern: H, V, B, S, C, E, F or A (default H; a random one in saver mode)",
+     "the first pattern: H, V, B, S, C, E, F or A (default H; a random one in saver mode), "
+     "pressed after the key that leaves the title; also in a --headless run",
      [](Options& o, const std::string* v, std::string& error) {
          const std::string_view letters = "HVBSCEFA";
          if (v->size() != 1 ||

@@ -76,7 +76,8 @@ struct WindowCall {
     WindowCall& operator=(const WindowCall&) = delete;
 };
 
-// A signal asked the run to end: it ends from wherever the program is, with status 0.
+// A signal asked the run to end: it ends from wherever the program is, with status 0, and
+// main then ends the process by that signal.
 void end_if_asked(const RealtimeHost& r);
 
 // The window's events to keys and redraws; the quit event and a stop signal end the run.
