@@ -65,7 +65,7 @@ struct zw_window {
 
     int output_w = -1;
     int output_h = -1;
-    zandrel::fit::Box box;
+    zw_rect box{};
     zandrel::fit::AxisScale columns;
     zandrel::fit::AxisScale rows;
     std::vector<uint32_t> mixed_source;
@@ -354,7 +354,7 @@ void release_dib(zw_window& w) {
 bool fit_output(zw_window& w, int width, int height) {
     if (width == w.output_w && height == w.output_h && w.bits != nullptr) return true;
     w.must_redraw = true;
-    const zandrel::fit::Box b =
+    const zw_rect b =
         zandrel::fit::picture_box(std::max(width, 1), std::max(height, 1), w.square_pixels);
     if (b.w != w.box.w || b.h != w.box.h || w.bits == nullptr) {
         release_dib(w);

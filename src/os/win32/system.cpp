@@ -16,6 +16,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "base/output.h"
 #include "base/timing.h"
 #include "os/win32/stop_signals.h"
 
@@ -93,17 +94,12 @@ std::tm process_local_time(void*) {
     return t;
 }
 
-int process_output_failure = 0;
-
 void process_write_text(void*, std::string_view text) {
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
-        return;
-    if (process_output_failure == 0) process_output_failure = errno != 0 ? errno : EIO;
+    standard_output().write_through(text);
 }
 
 int process_text_failure(void*) {
-    return process_output_failure;
+    return standard_output().failure();
 }
 
 void process_write_error(void*, std::string_view line) {
