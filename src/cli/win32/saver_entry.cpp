@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <string>
 
-#include "capture/safe_file.h"
+#include "base/safe_file.h"
 #include "cli/win32/resources.h"
 
 namespace zandrel::win32 {

@@ -2,7 +2,7 @@
 // temporary is created new (_O_EXCL, so no earlier file or link is reused), binary, written,
 // flushed to the disk (FlushFileBuffers through _commit) and moved over the target with
 // MoveFileExW, which unlike rename replaces a file that exists.
-#include "capture/safe_file.h"
+#include "base/safe_file.h"
 
 #include "base/text.h"
 
