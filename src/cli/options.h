@@ -10,6 +10,11 @@
 
 namespace zandrel {
 
+// Where a recording ends by itself (--record-limit), and the least that may be asked: a
+// header and a whole first frame at 1600x1200 always fit.
+inline constexpr uint64_t default_record_limit = uint64_t{1} << 30;
+inline constexpr uint64_t min_record_limit = uint64_t{4} << 20;
+
 enum class Scaling {
     sharp,    // whole-number scaling, with only the rows and columns across a boundary blended
     nearest,  // every window pixel takes the picture pixel under its centre
@@ -39,9 +44,10 @@ struct Options {
     std::optional<char> pattern;          // --pattern LETTER, upper case
 
     // Capture.
-    std::optional<std::string> record_file;  // --record FILE.gif
-    bool capture_4x3 = false;                // --capture-4x3: 1600x1200, pixels 5 by 6
-    std::optional<std::string> capture_dir;  // --capture-dir DIR: where Print Screen saves
+    std::optional<std::string> record_file;        // --record FILE.gif
+    uint64_t record_limit = default_record_limit;  // --record-limit SIZE, in bytes
+    bool capture_4x3 = false;                      // --capture-4x3: 1600x1200, pixels 5 by 6
+    std::optional<std::string> capture_dir;        // --capture-dir DIR: where Print Screen saves
 
     std::string tail;  // the non-option words joined by single blanks
 

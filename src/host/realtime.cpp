@@ -5,7 +5,6 @@
 #include "host/realtime.h"
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 #include "host/saver.h"
 #include "host/snapshot.h"
 #include "host/stop_signals.h"
+#include "host/text.h"
 
 namespace zandrel {
 
@@ -63,6 +63,7 @@ struct RealtimeHost {
     // --record: every picture shown, at the time it was presented.
     std::unique_ptr<GifRecording> recording;
     bool record_failed = false;
+    bool capture_failed = false;  // a Print Screen that could not be saved
     // Saver mode shows nothing until the keys it pressed at the start were taken: by then the
     // title and the palette's message are gone and the first pattern draws.
     bool holding = false;
@@ -142,22 +143,17 @@ void finish_recording(RealtimeHost& r, uint64_t now) {
 void save_screen(RealtimeHost& r, const DisplayState& ds) {
     const std::tm local = r.system->local_time != nullptr ? r.system->local_time(r.system->context)
                                                           : process_local_time(nullptr);
-    const std::string& dir = r.settings->capture_dir;
-    std::string path;
-    for (int number = 1; number < 10'000; ++number) {
-        path = capture_file_name(local, number);
-        if (!dir.empty()) path = (dir.back() == '/' ? dir : dir + "/") + path;
-        struct stat seen {};
-        if (lstat(path.c_str(), &seen) != 0 && errno == ENOENT) break;
-    }
     const bool shown = r.shown_any;
+    std::string path;
     std::string error;
-    if (write_picture_png(shown ? r.shown_frame.data() : ds.frame.data(),
-                          shown ? r.shown_palette : ds.palette,
-                          capture_scale(r.settings->capture_4x3), path, error)) {
-        r.system->write_error(r.system->context, "zandrel: saved the screen to " + path);
+    if (save_capture_png(
+            shown ? r.shown_frame.data() : ds.frame.data(), shown ? r.shown_palette : ds.palette,
+            capture_scale(r.settings->capture_4x3), r.settings->capture_dir, local, path, error)) {
+        r.system->write_error(r.system->context,
+                              "zandrel: saved the screen to " + quoted_path(path));
     } else {
         r.system->write_error(r.system->context, "zandrel: " + error);
+        r.capture_failed = true;
     }
 }
 
@@ -516,6 +512,11 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
     r->system = &system;
     r->pacer.speed = settings.speed;
     r->start_ns = system.now_ns(system.context);
+    if (std::string error;
+        !settings.capture_dir.empty() && !capture_folder_usable(settings.capture_dir, error)) {
+        system.write_error(system.context, "zandrel: " + error);
+        return 2;
+    }
     if (!settings.record_file.empty()) {
         r->recording = std::make_unique<GifRecording>();
         std::string error;
@@ -557,8 +558,8 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
                                                std::strerror(failure));
         if (outcome.status == 0) return 1;
     }
-    // A recording that could not be written is a failure of the run.
-    if (r->record_failed && outcome.status == 0) return 1;
+    // A recording or a capture that could not be written is a failure of the run.
+    if ((r->record_failed || r->capture_failed) && outcome.status == 0) return 1;
     return outcome.status;
 }
 

@@ -6,10 +6,14 @@
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/pace.h"
+#include "host/text.h"
+#include "scratch_dir.h"
 
 namespace zandrel {
 namespace {
@@ -29,6 +33,7 @@ struct FakeWorld {
     std::vector<uint64_t> presents_ns;
     bool closed = false;
     uint64_t slept_ns = 0;
+    std::function<void()> before_capture;  // runs as Print Screen asks for the time
 
     void at(uint64_t at_ns, zw_event event) { events.push_back({at_ns, event}); }
     void key(uint64_t at_ns, zw_scancode scancode, char text) {
@@ -109,6 +114,14 @@ RealtimeSystem fake_system() {
         .write_text = [](void*, std::string_view text) { world->out += text; },
         .write_error = [](void*, std::string_view line) { world->errors.emplace_back(line); },
         .cpu_seconds = [](void*) { return 0.0; },
+        .local_time =
+            [](void*) {
+                if (world->before_capture) world->before_capture();
+                std::tm local{};
+                local.tm_year = 126;
+                local.tm_mday = 1;
+                return local;
+            },
     };
 }
 
@@ -198,6 +211,58 @@ TEST_F(Realtime, StatsComeAsOneLineAtTheEnd) {
     EXPECT_EQ(w.errors[0].rfind("zandrel: ", 0), 0u);
     EXPECT_NE(w.errors[0].find("frames presented"), std::string::npos);
     EXPECT_GE(w.now_ns, start + 5 * second);
+}
+
+TEST_F(Realtime, PrintScreenSaysWhereItSavedAndAFailedOneFailsTheRun) {
+    namespace fs = std::filesystem;
+    const test::ScratchDir dir;
+    const std::string name = "zandrel-20260101-000000.png";
+    const struct {
+        const char* name;
+        std::string folder;  // --capture-dir
+        bool folder_gone;    // removed as Print Screen is pressed
+        int status;
+        std::string line;  // on standard error
+    } cases[] = {
+        {"saved", (dir.path / "shots").string(), false, 0,
+         "zandrel: saved the screen to " + quoted_path((dir.path / "shots" / name).string())},
+        {"a name with escapes", (dir.path / "\x1b]0;owned\x07").string(), false, 0,
+         "zandrel: saved the screen to " +
+             quoted_path((dir.path / "\x1b]0;owned\x07" / name).string())},
+        {"folder gone", (dir.path / "gone").string(), true, 1,
+         "zandrel: cannot write " + quoted_path((dir.path / "gone" / name).string()) +
+             ": No such file or directory"},
+        {"no folder", (dir.path / "missing").string(), false, 2,
+         "zandrel: --capture-dir " + quoted_path((dir.path / "missing").string()) +
+             ": No such file or directory"},
+        {"a file", (dir.path / "file").string(), false, 2,
+         "zandrel: --capture-dir " + quoted_path((dir.path / "file").string()) +
+             ": Not a directory"},
+    };
+    std::ofstream(dir.path / "file") << "x";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w = FakeWorld{};
+        if (c.status != 2) fs::create_directory(c.folder);
+        if (c.folder_gone) w.before_capture = [&] { fs::remove(c.folder); };
+        const uint64_t start = w.now_ns;
+        w.key(start + second, ZW_SCANCODE_SPACE, ' ');
+        zw_event print{};
+        print.type = ZW_EVENT_KEY_DOWN;
+        print.key.scancode = ZW_SCANCODE_PRINTSCREEN;
+        w.at(start + 2 * second, print);
+        zw_event quit{};
+        quit.type = ZW_EVENT_QUIT;
+        w.at(start + 3 * second, quit);
+        RealtimeSettings settings;
+        settings.capture_dir = c.folder;
+        EXPECT_EQ(run(settings), c.status);
+        EXPECT_EQ(w.errors, std::vector<std::string>{c.line});
+        EXPECT_EQ(fs::exists(fs::path(c.folder) / name), c.status == 0);
+        if (c.status == 2) {
+            EXPECT_TRUE(w.presents_ns.empty());  // refused before the run
+        }
+    }
 }
 
 }  // namespace
