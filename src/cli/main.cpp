@@ -154,6 +154,7 @@ int run_window(const zandrel::Options& options) {
     settings.cycle_seconds = options.cycle_seconds;
     settings.first_pattern = options.pattern;
     settings.record_file = options.record_file.value_or("");
+    settings.record_limit = options.record_limit;
     settings.capture_dir = options.capture_dir.value_or("");
     settings.capture_4x3 = options.capture_4x3;
     settings.arguments = options.tail;
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
         settings.script_file = *options->script_file;
         settings.no_vga = options->no_vga;
         settings.record_file = options->record_file.value_or("");
+        settings.record_limit = options->record_limit;
         settings.capture_4x3 = options->capture_4x3;
         settings.arguments = options->tail;
         TextStreams streams;

@@ -1,6 +1,7 @@
 // The whole program on a scripted keyboard and a virtual clock, without a window.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 
 #include <string>
@@ -9,10 +10,11 @@ namespace zandrel {
 
 struct HeadlessSettings {
     std::string script_file;
-    bool no_vga = false;       // the graphics mode is refused
-    std::string record_file;   // --record: an animated GIF of the whole run; empty: none
-    bool capture_4x3 = false;  // captures at 1600x1200
-    std::string arguments;     // the program's command tail
+    bool no_vga = false;                 // the graphics mode is refused
+    std::string record_file;             // --record: an animated GIF of the whole run; empty: none
+    uint64_t record_limit = UINT64_MAX;  // where each recording ends by itself, in bytes
+    bool capture_4x3 = false;            // captures at 1600x1200
+    std::string arguments;               // the program's command tail
 };
 
 // Runs the script; text-mode output goes to out, script errors to err.

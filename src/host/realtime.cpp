@@ -25,6 +25,7 @@
 #include "host/gif_record.h"
 #include "host/keymap.h"
 #include "host/pace.h"
+#include "host/recording_guard.h"
 #include "host/runner.h"
 #include "host/saver.h"
 #include "host/snapshot.h"
@@ -127,16 +128,26 @@ void record_failure(RealtimeHost& r, const std::string& error) {
     r.record_failed = true;
 }
 
+// A recording that ended by itself says so once; the run goes on.
+void say_record_note(RealtimeHost& r) {
+    if (const std::string note = gif_take_note(*r.recording); !note.empty()) {
+        r.system->write_error(r.system->context, "zandrel: " + note);
+        if (r.recording->ended_at_floor) r.record_failed = true;
+    }
+}
+
 void record_shown(RealtimeHost& r, uint64_t now) {
     if (r.recording == nullptr || !gif_recording(*r.recording)) return;
     if (!gif_add(*r.recording, r.shown_frame.data(), r.colours.data(), now))
         record_failure(r, r.recording->error);
+    say_record_note(r);
 }
 
 void finish_recording(RealtimeHost& r, uint64_t now) {
     if (r.recording == nullptr || !gif_recording(*r.recording)) return;
     std::string error;
     if (!gif_finish(*r.recording, now, error)) record_failure(r, error);
+    say_record_note(r);
 }
 
 // Print Screen: the picture on screen as an exact PNG, under a name not yet taken.
@@ -338,6 +349,7 @@ void wait(void* context, DisplayState& ds) {
 
 void close_graphics(void* context) {
     RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    guard_recording(nullptr);  // finished here, on the way out of the graphics mode
     finish_recording(r, now_ns(r));
     if (r.window != nullptr) {
         const WindowCall call(r);
@@ -358,6 +370,7 @@ bool open_graphics(void* context) {
     open.scaling = r.settings->sharp_scaling ? ZW_SCALING_SHARP : ZW_SCALING_NEAREST;
     open.saver = r.settings->saver ? 1 : 0;
     open.foreign_window = r.settings->foreign_window;
+    open.display_lost = finish_guarded_recording;
     std::array<char, 512> error{};
     r.open_failure = ZW_OPEN_NO_DISPLAY;
     {
@@ -521,10 +534,12 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
         r->recording = std::make_unique<GifRecording>();
         std::string error;
         if (!gif_begin(*r->recording, settings.record_file, capture_scale(settings.capture_4x3),
-                       error)) {
+                       error, settings.record_limit)) {
             system.write_error(system.context, "zandrel: " + error);
             return 1;
         }
+        // Finished however the run ends, also where the watchdog or a lost display ends it.
+        guard_recording(r->recording.get());
     }
 
     Host host{
@@ -541,7 +556,12 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
     r->ds = ds.get();
     if (settings.saver) {
         // The window handed over is there, or the run ends before anything starts.
-        if (!open_graphics(r.get())) return r->open_failure == ZW_OPEN_NO_SUCH_WINDOW ? 2 : 1;
+        if (!open_graphics(r.get())) {
+            // Nothing was shown, and nothing of the recording stays behind.
+            guard_recording(nullptr);
+            if (r->recording != nullptr) gif_abandon(*r->recording);
+            return r->open_failure == ZW_OPEN_NO_SUCH_WINDOW ? 2 : 1;
+        }
         press_start_keys(*ds, settings.first_pattern.value_or(random_pattern(*r)));
         r->holding = true;
     } else if (settings.first_pattern) {

@@ -36,8 +36,9 @@ struct RealtimeSettings {
     std::optional<char> first_pattern;    // upper case; saver mode's default is a random one
 
     // Capture.
-    std::string record_file;  // an animated GIF of everything shown; empty: none
-    std::string capture_dir;  // where Print Screen saves; empty: the current folder
+    std::string record_file;             // an animated GIF of everything shown; empty: none
+    uint64_t record_limit = UINT64_MAX;  // where the recording ends by itself, in bytes
+    std::string capture_dir;             // where Print Screen saves; empty: the current folder
     bool capture_4x3 = false;
 
     std::string arguments;  // the program's command tail

@@ -208,6 +208,10 @@ typedef struct zw_open_settings {
      * it is 0), and leave the desktop's idle timer alone. */
     int saver;
     uint64_t foreign_window;
+    /* Called, when not NULL, once the connection to the display is lost for good and just
+     * before the module ends the process: the host finishes what must not be lost (a
+     * recording). It may be called from inside the window system's library, and returns. */
+    void (*display_lost)(void);
 } zw_open_settings;
 
 /* A rectangle of the 320x200 picture, in its pixels. */

@@ -16,6 +16,7 @@ namespace {
 // Written from inside Xlib's error callback, read by the event loop.
 volatile sig_atomic_t window_lost = 0;
 volatile Window watched = 0;
+void (*host_last_words)() = nullptr;
 
 int on_error(Display*, XErrorEvent* error) {
     // SDL's own handler redraws the desktop's video mode from here, calling into Xlib while
@@ -32,6 +33,7 @@ int on_error(Display*, XErrorEvent* error) {
     constexpr char line[] = "zandrel: lost the connection to the X display\n";
     ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
     (void)written;
+    if (host_last_words != nullptr) host_last_words();
     _exit(1);
 }
 
@@ -49,7 +51,8 @@ std::string hex(uint64_t id) {
 
 }  // namespace
 
-void install_error_handlers() {
+void install_error_handlers(void (*last_words)()) {
+    host_last_words = last_words;
     XSetErrorHandler(on_error);
     XSetIOErrorHandler(on_io_error);
 }

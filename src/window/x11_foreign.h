@@ -13,9 +13,10 @@ namespace zandrel::x11 {
 
 // Our own handlers in place of SDL's, installed after SDL_Init: neither calls back into Xlib.
 // A BadWindow or BadDrawable on the watched window (destroyed under us) is recorded for the
-// event loop; other errors are ignored. A lost connection writes one line and ends the
-// process with status 1, since nothing of Xlib can be used after it.
-void install_error_handlers();
+// event loop; other errors are ignored. A lost connection writes one line, calls last_words
+// (the host's, may be nullptr) and ends the process with status 1, since nothing of Xlib can
+// be used after it.
+void install_error_handlers(void (*last_words)());
 void watch_window(uint64_t window);
 bool watched_window_lost();
 

@@ -305,6 +305,23 @@ TEST_F(Headless, RecordingTargetsThatCannotTakeAFileAreRefusedBeforeTheRun) {
     }
 }
 
+TEST_F(Headless, ARecordingAtItsLimitEndsWholeAndTheRunGoesOn) {
+    fs::path file = dir / "test.script";
+    std::ofstream(file) << "wait 1\nkey space h\nwait 30000\nsnap " << (dir / "end.raw").string()
+                        << "\n";
+    HeadlessSettings options;
+    options.script_file = file.string();
+    options.record_file = (dir / "h.gif").string();
+    options.record_limit = uint64_t{4} << 20;
+    options.capture_4x3 = true;
+    const RunResult result = run_file(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "zandrel: the recording " + zandrel::quoted(options.record_file) +
+                              " reached its limit of 4 MiB; it ends here, whole\n");
+    EXPECT_LE(fs::file_size(dir / "h.gif"), options.record_limit);
+    EXPECT_TRUE(fs::exists(dir / "end.raw"));  // the script went on to its end
+}
+
 TEST_F(Headless, TheTourShowsEveryPatternAndSaysGoodbye) {
     struct InFolder {
         fs::path old = fs::current_path();
