@@ -1,0 +1,499 @@
+#include "capture/gif_record.h"
+
+#ifndef ZANDREL_NO_GIF
+#include <gif_lib.h>
+#endif
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "base/text.h"
+
+namespace zandrel {
+
+constexpr uint64_t ns_per_hundredth = 10'000'000;
+
+#ifndef ZANDREL_NO_GIF
+namespace {
+
+static_assert(sizeof(GifColorType) == 3, "giflib's colours are three bytes");
+
+GifColorType* colour_map(GifRecording& recording) {
+    return reinterpret_cast<GifColorType*>(recording.map_colours.data());
+}
+
+std::string gif_reason(int code) {
+    const char* text = GifErrorString(code);
+    return text != nullptr ? text : "GIF encoding failed";
+}
+
+// Remembers the first failure and lets the recording go.
+bool fail(GifRecording& recording, const std::string& reason) {
+    if (!recording.failed) {
+        recording.failed = true;
+        recording.error = "cannot record to " + quoted(recording.file.target) + ": " + reason;
+    }
+    gif_abandon(recording);
+    return false;
+}
+
+bool fail_gif(GifRecording& recording) {
+    if (!recording.write_error.empty()) return fail(recording, recording.write_error);
+    const int code = recording.gif != nullptr ? recording.gif->Error : 0;
+    // A write that failed in the C library leaves its reason in errno; giflib's own text
+    // guesses at a full disk.
+    if ((code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL) && errno != 0)
+        return fail(recording, std::strerror(errno));
+    return fail(recording, gif_reason(code));
+}
+
+// Where a recording's bytes go, in whole pieces of the buffer, each write checked.
+bool flush_buffer(GifRecording& recording) {
+    if (recording.buffered == 0) return true;
+    std::string error;
+    errno = 0;
+    if (!safe_file_write(recording.file, recording.buffer.data(), recording.buffered, error)) {
+        recording.write_error = std::strerror(errno != 0 ? errno : ENOSPC);
+        return false;
+    }
+    recording.buffered = 0;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // The kernel starts writing every few megabytes as they come, so that the sync at the end
+    // has only the last of them to wait for, and a stop ends in time.
+    constexpr uint64_t writeback_step = uint64_t{8} << 20;
+    const uint64_t in_file = recording.room.written;
+    if (in_file - recording.synced_to >= writeback_step) {
+        sync_file_range(recording.file.fd, static_cast<off_t>(recording.synced_to),
+                        static_cast<off_t>(in_file - recording.synced_to), SYNC_FILE_RANGE_WRITE);
+        recording.synced_to = in_file;
+    }
+#endif
+    return true;
+}
+
+// giflib's output function.
+int write_out(GifFileType* gif, const GifByteType* data, int size) {
+    auto& recording = *static_cast<GifRecording*>(gif->UserData);
+    if (recording.discarding) return size;
+    for (int done = 0; done < size;) {
+        if (recording.buffered == recording.buffer.size() && !flush_buffer(recording)) return 0;
+        const size_t part = std::min(static_cast<size_t>(size - done),
+                                     recording.buffer.size() - recording.buffered);
+        std::memcpy(recording.buffer.data() + recording.buffered, data + done, part);
+        recording.buffered += part;
+        recording.room.written += part;
+        done += static_cast<int>(part);
+    }
+    return size;
+}
+
+// The free space of the recording's file system, read every megabyte written.
+constexpr uint64_t space_look_step = uint64_t{1} << 20;
+
+void look_at_space(GifRecording& recording) {
+    struct statvfs fs {};
+    recording.next_space_look = recording.room.written + space_look_step;
+    if (fstatvfs(recording.file.fd, &fs) != 0) return;  // nothing known: the limit alone
+    recording.room.free_at_look = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    recording.room.written_at_look = recording.room.written;
+    recording.room.floor = gif_space_floor(static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize);
+}
+
+std::string size_text(uint64_t bytes) {
+    constexpr const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+    size_t unit = 0;
+    double value = static_cast<double>(bytes);
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.4g %s", value, units[unit]);
+    return text;
+}
+
+// The trailer, the last bytes, and the file put in place.
+bool close_and_commit(GifRecording& recording) {
+    int code = 0;
+    errno = 0;
+    const int closed = EGifCloseFile(recording.gif, &code);
+    recording.gif = nullptr;
+    if (closed == GIF_ERROR || !flush_buffer(recording)) {
+        const bool in_errno = code == E_GIF_ERR_CLOSE_FAILED || code == E_GIF_ERR_WRITE_FAILED ||
+                              code == E_GIF_ERR_DISK_IS_FULL;
+        if (!recording.write_error.empty()) return fail(recording, recording.write_error);
+        return fail(recording, in_errno && errno != 0 ? std::strerror(errno) : gif_reason(code));
+    }
+    std::string error;
+    if (!safe_file_commit(recording.file, error)) {
+        recording.failed = true;
+        recording.error = error;
+        return false;
+    }
+    return true;
+}
+
+// Room for a frame of at most bound bytes, or the recording ends here, whole, with what it
+// holds (false). The picture waiting is not written then.
+bool make_room(GifRecording& recording, uint64_t bound) {
+    if (recording.room.written >= recording.next_space_look) look_at_space(recording);
+    const GifRoomLeft left = gif_room_for(recording.room, bound);
+    if (left == GifRoomLeft::enough) return true;
+    const bool at_limit = left == GifRoomLeft::limit;
+    const std::string floor =
+        "less than " + size_text(recording.room.floor) + " free on its file system";
+    if (!recording.written_any) {
+        return fail(recording, at_limit ? "the first picture does not fit in " +
+                                              size_text(recording.room.limit)
+                                        : "the first picture would leave " + floor);
+    }
+    if (close_and_commit(recording)) {
+        const std::string name = "the recording " + quoted(recording.file.target);
+        recording.ended_note =
+            at_limit ? name + " reached its limit of " + size_text(recording.room.limit) +
+                           "; it ends here, whole"
+                     : name + " ends here, whole: the next picture would leave " + floor;
+        recording.ended_at_floor = !at_limit;
+    }
+    return false;
+}
+
+void fill_map(GifRecording& recording, const std::array<uint32_t, 256>& colours) {
+    for (size_t i = 0; i < colours.size(); ++i) {
+        recording.map_colours[3 * i] = static_cast<uint8_t>(colours[i] >> 16);
+        recording.map_colours[3 * i + 1] = static_cast<uint8_t>(colours[i] >> 8);
+        recording.map_colours[3 * i + 2] = static_cast<uint8_t>(colours[i]);
+    }
+}
+
+// The logical screen with the first frame's colours as the global map, and the loop for ever.
+bool put_header(GifRecording& recording) {
+    GifFileType* gif = recording.gif;
+    recording.global_colours = recording.pending_colours;
+    fill_map(recording, recording.global_colours);
+    ColorMapObject* map = GifMakeMapObject(256, colour_map(recording));
+    if (map == nullptr) return fail(recording, "out of memory");
+    // Without this the header says GIF87a, which has no delays and no loop.
+    EGifSetGifVersion(gif, true);
+    const int ok = EGifPutScreenDesc(gif, screen_width * recording.scale.across,
+                                     screen_height * recording.scale.down, 8, 0, map);
+    GifFreeMapObject(map);
+    if (ok == GIF_ERROR) return false;
+    static constexpr GifByteType loop[] = {1, 0, 0};  // sub-block 1, repeat count 0: for ever
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+           EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_ERROR &&
+           EGifPutExtensionBlock(gif, sizeof loop, loop) != GIF_ERROR &&
+           EGifPutExtensionTrailer(gif) != GIF_ERROR;
+}
+
+// One frame: rect of the waiting picture, shown for delay hundredths. With a transparent index,
+// the pixels that look as they did are written as that index and left alone by the viewer: a
+// run of one code that packs into next to nothing, where the old pixels would cost as much as
+// new ones.
+bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transparent) {
+    GifFileType* gif = recording.gif;
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = static_cast<int>(delay);
+    control.TransparentColor = transparent;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
+        GIF_ERROR) {
+        return false;
+    }
+
+    ColorMapObject* map = nullptr;
+    if (recording.pending_colours != recording.global_colours) {
+        fill_map(recording, recording.pending_colours);
+        map = GifMakeMapObject(256, colour_map(recording));
+        if (map == nullptr) return false;
+    }
+    if (map == nullptr && gif->Image.ColorMap != nullptr) {
+        // giflib drops, rather than frees, its copy of the last local map when a frame has none.
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
+    const PictureScale scale = recording.scale;
+    const int ok =
+        EGifPutImageDesc(gif, rect.x * scale.across, rect.y * scale.down, rect.width * scale.across,
+                         rect.height * scale.down, false, map);
+    if (map != nullptr) GifFreeMapObject(map);
+    if (ok == GIF_ERROR) return false;
+
+    const int width = rect.width * scale.across;
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        const uint8_t* from = recording.pending.data() + y * screen_width + rect.x;
+        const uint8_t* old = recording.written.data() + y * screen_width + rect.x;
+        uint8_t* to = recording.line.data();
+        for (int x = 0; x < rect.width; ++x) {
+            uint8_t pixel = from[x];
+            if (transparent >= 0 &&
+                recording.written_colours[old[x]] == recording.pending_colours[pixel]) {
+                pixel = static_cast<uint8_t>(transparent);
+            }
+            std::fill_n(to, scale.across, pixel);
+            to += scale.across;
+        }
+        for (int repeat = 0; repeat < scale.down; ++repeat) {
+            if (EGifPutLine(gif, recording.line.data(), width) == GIF_ERROR) return false;
+        }
+    }
+    return true;
+}
+
+// Writes the waiting picture as the next frame, shown for delay hundredths. A delay longer than
+// the field holds goes on in frames of one unchanged pixel.
+bool write_pending(GifRecording& recording, uint64_t delay) {
+    errno = 0;
+    Rect rect{0, 0, screen_width, screen_height};
+    int transparent = NO_TRANSPARENT_COLOR;
+    if (recording.written_any) {
+        rect = changed_rect(recording.written.data(), recording.written_colours.data(),
+                            recording.pending.data(), recording.pending_colours.data());
+        // The picture changed and changed back: a pixel carries the delay.
+        if (rect.empty()) rect = Rect{0, 0, 1, 1};
+        transparent =
+            unused_index(recording.written.data(), recording.written_colours.data(),
+                         recording.pending.data(), recording.pending_colours.data(), rect);
+    }
+    // Each further frame of a long delay is one pixel with its extension.
+    if (!make_room(recording, gif_frame_bound(rect.width, rect.height, recording.scale) +
+                                  (delay / max_gif_delay + 1) * 64)) {
+        return false;
+    }
+    if (!recording.written_any && !put_header(recording))
+        return recording.failed ? false : fail_gif(recording);
+    for (bool first = true; first || delay > 0; first = false) {
+        uint64_t part = std::min(delay, max_gif_delay);
+        if (delay > part && delay - part < min_gif_delay) part -= min_gif_delay;
+        if (!put_frame(recording, first ? rect : Rect{0, 0, 1, 1}, part,
+                       first ? transparent : NO_TRANSPARENT_COLOR))
+            return fail_gif(recording);
+        delay -= part;
+    }
+    recording.written = recording.pending;
+    recording.written_colours = recording.pending_colours;
+    recording.written_any = true;
+    return true;
+}
+
+}  // namespace
+#endif
+
+GifRoomLeft gif_room_for(const GifRoom& room, uint64_t frame_bytes) {
+    const uint64_t after = room.written + frame_bytes + 1;  // and the trailer
+    if (after > room.limit || after < room.written) return GifRoomLeft::limit;
+    const uint64_t since = room.written - room.written_at_look;
+    const uint64_t free_now = room.free_at_look > since ? room.free_at_look - since : 0;
+    if (free_now < room.floor || free_now - room.floor < frame_bytes + 1) return GifRoomLeft::disk;
+    return GifRoomLeft::enough;
+}
+
+uint64_t gif_space_floor(uint64_t total_bytes) {
+    return std::max(uint64_t{64} << 20, total_bytes / 100);
+}
+
+uint64_t gif_frame_bound(int width, int height, PictureScale scale) {
+    const uint64_t pixels = static_cast<uint64_t>(std::max(width, 0)) * scale.across *
+                            static_cast<uint64_t>(std::max(height, 0)) * scale.down;
+    // One code a pixel at worst, a clear code every 4,094, 12 bits each, a length byte every
+    // 255; the file's header, a frame's extension, descriptor and map under 1,600 bytes.
+    const uint64_t codes = pixels + pixels / 4094 + 2;
+    const uint64_t data = (codes * 12 + 7) / 8;
+    return data + data / 255 + 2 + 1600;
+}
+
+Rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
+                  const uint32_t* after_colours) {
+    const bool same_colours =
+        std::memcmp(before_colours, after_colours, 256 * sizeof(uint32_t)) == 0;
+    int top = -1;
+    int bottom = -1;
+    int left = screen_width;
+    int right = -1;
+    for (int y = 0; y < screen_height; ++y) {
+        const uint8_t* a = before + y * screen_width;
+        const uint8_t* b = after + y * screen_width;
+        if (same_colours && std::memcmp(a, b, screen_width) == 0) continue;
+        int first = 0;
+        while (first < screen_width && before_colours[a[first]] == after_colours[b[first]])
+            ++first;
+        if (first == screen_width) continue;
+        int last = screen_width - 1;
+        while (before_colours[a[last]] == after_colours[b[last]])
+            --last;
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top < 0) return Rect{};
+    return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+int unused_index(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
+                 const uint32_t* after_colours, Rect rect) {
+    std::array<bool, 256> used{};
+    bool any_unchanged = false;
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        const uint8_t* a = before + y * screen_width;
+        const uint8_t* b = after + y * screen_width;
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
+            if (before_colours[a[x]] == after_colours[b[x]]) {
+                any_unchanged = true;
+            } else {
+                used[b[x]] = true;
+            }
+        }
+    }
+    if (!any_unchanged) return -1;
+    const auto free = std::find(used.begin(), used.end(), false);
+    return free == used.end() ? -1 : static_cast<int>(free - used.begin());
+}
+
+uint64_t rounded_hundredths(uint64_t ns) {
+    return ns / ns_per_hundredth + (ns % ns_per_hundredth >= ns_per_hundredth / 2 ? 1 : 0);
+}
+
+uint64_t gif_next_picture(GifClock& clock, uint64_t t_ns) {
+    const uint64_t at = rounded_hundredths(t_ns);
+    if (!clock.started) {
+        clock.started = true;
+        clock.pending_at = at;
+        return 0;
+    }
+    if (at < clock.pending_at + min_gif_delay) return 0;
+    const uint64_t delay = at - clock.pending_at;
+    clock.pending_at = at;
+    return delay;
+}
+
+uint64_t gif_last_delay(const GifClock& clock, uint64_t t_ns) {
+    const uint64_t at = rounded_hundredths(t_ns);
+    return at < clock.pending_at + min_gif_delay ? min_gif_delay : at - clock.pending_at;
+}
+
+std::string gif_take_note(GifRecording& recording) {
+    std::string note;
+    note.swap(recording.ended_note);
+    return note;
+}
+
+bool gif_recording(const GifRecording& recording) {
+    return recording.gif != nullptr;
+}
+
+#ifndef ZANDREL_NO_GIF
+bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
+               std::string& error, uint64_t limit) {
+    gif_abandon(recording);
+    recording.scale = scale;
+    recording.clock = GifClock{};
+    recording.failed = false;
+    recording.error.clear();
+    recording.ended_note.clear();
+    recording.ended_at_floor = false;
+    recording.has_pending = false;
+    recording.written_any = false;
+    recording.room = GifRoom{};
+    recording.room.limit = limit;
+    recording.next_space_look = 0;
+    recording.synced_to = 0;
+    recording.write_error.clear();
+    recording.buffered = 0;
+    const size_t slash = path.rfind('/');
+    remove_stale_temporaries(slash == std::string::npos ? std::string()
+                                                        : path.substr(0, slash + 1));
+    if (!safe_file_begin(path, recording.file, error)) return false;
+    // A disk too full for even the first picture is refused now, not after the run.
+    look_at_space(recording);
+    if (gif_room_for(recording.room, gif_frame_bound(screen_width, screen_height, scale)) ==
+        GifRoomLeft::disk) {
+        fail(recording, "less than " + size_text(recording.room.floor) +
+                            " would be left free on its file system");
+        error = recording.error;
+        return false;
+    }
+    // giflib writes through our function, so that every byte is counted against the limit and
+    // every write is checked; the file's mode is the safe writer's.
+    int code = 0;
+    recording.gif = EGifOpen(&recording, write_out, &code);
+    if (recording.gif == nullptr) {
+        fail(recording, gif_reason(code));
+        error = recording.error;
+        return false;
+    }
+    return true;
+}
+
+bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colours,
+             uint64_t t_ns) {
+    if (recording.gif == nullptr) return !recording.failed;
+    if (recording.has_pending &&
+        changed_rect(recording.pending.data(), recording.pending_colours.data(), frame, colours)
+            .empty()) {
+        return true;  // nothing to see
+    }
+    const uint64_t delay = gif_next_picture(recording.clock, t_ns);
+    if (delay > 0 && !write_pending(recording, delay)) return !recording.failed;
+    std::memcpy(recording.pending.data(), frame, frame_bytes);
+    std::memcpy(recording.pending_colours.data(), colours, sizeof recording.pending_colours);
+    recording.has_pending = true;
+    return true;
+}
+
+bool gif_finish(GifRecording& recording, uint64_t t_ns, std::string& error) {
+    if (recording.gif != nullptr && !recording.has_pending)
+        fail(recording, "nothing was shown to record");
+    if (recording.gif != nullptr &&
+        write_pending(recording, gif_last_delay(recording.clock, t_ns))) {
+        close_and_commit(recording);
+    }
+    if (recording.failed) {
+        error = recording.error;
+        return false;
+    }
+    return true;
+}
+
+void gif_abandon(GifRecording& recording) {
+    if (recording.gif != nullptr) {
+        int code = 0;
+        recording.discarding = true;
+        EGifCloseFile(recording.gif, &code);
+        recording.discarding = false;
+        recording.gif = nullptr;
+    }
+    recording.buffered = 0;
+    safe_file_abandon(recording.file);
+}
+
+#else
+// A build without giflib (the WebAssembly one) records nothing, and says so.
+bool gif_begin(GifRecording&, const std::string&, PictureScale, std::string& error, uint64_t) {
+    error = "this build records no GIF";
+    return false;
+}
+
+bool gif_add(GifRecording&, const uint8_t*, const uint32_t*, uint64_t) {
+    return false;
+}
+
+bool gif_finish(GifRecording&, uint64_t, std::string& error) {
+    error = "this build records no GIF";
+    return false;
+}
+
+void gif_abandon(GifRecording&) {}
+#endif
+
+}  // namespace zandrel
