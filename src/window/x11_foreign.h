@@ -29,6 +29,22 @@ SDL_Window* open_foreign_window(uint64_t requested, bool& no_such_window, std::s
 // Whether an X event that SDL passed on says that the watched window is gone.
 bool destroys_watched_window(const SDL_SysWMmsg& message);
 
+// A window larger than this on a side (a daemon's window or a root window of any size) is
+// not drawn through a surface of its own size: the picture box, at most this big, goes to it
+// as an image of the box's size, and the server paints the rest black.
+inline constexpr int largest_drawn_side = 8192;
+
+// Whether the window's visual takes 0x00RRGGBB pixels as they are (24 or 32 bits, TrueColor).
+bool takes_argb(SDL_Window* window);
+
+// The rectangle (x, y, width, height) of pixels (an image of image_w pixels a row) put at
+// (to_x, to_y) of the window.
+bool put_pixels(SDL_Window* window, const uint32_t* pixels, int image_w, int image_h, int x, int y,
+                int width, int height, int to_x, int to_y);
+
+// The window painted black outside the rectangle (x, y, width, height).
+void black_outside(SDL_Window* window, int x, int y, int width, int height);
+
 // The window's X id; 0 when it has none.
 uint64_t window_id(SDL_Window* window);
 
