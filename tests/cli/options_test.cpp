@@ -45,6 +45,12 @@ TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
     auto id = parse_options({"--window-id", "12345"}, error);
     ASSERT_TRUE(id);
     EXPECT_EQ(id->window_id, 12345u);
+    // The idle daemons' saver is our own full-screen picture, not a daemon's window.
+    auto idle = parse_options({"--saver", "--backend=x11"}, error);
+    ASSERT_TRUE(idle) << error;
+    EXPECT_TRUE(idle->idle_saver);
+    EXPECT_FALSE(idle->saver());
+    EXPECT_EQ(idle->backend, Backend::x11);
 }
 
 TEST(Options, BadCommandLinesSayWhatWasWrong) {
@@ -94,6 +100,12 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
          "--record-limit needs a size of at least 4M, such as 500M or 2G, not '5 M'"},
         {{"--record-limit", "99999999999T"},
          "--record-limit needs a size of at least 4M, such as 500M or 2G, not '99999999999T'"},
+        {{"--backend", "sdl"}, "--backend needs x11 or wayland, not 'sdl'"},
+        {{"--saver", "-root"}, "--saver and --root cannot go together"},
+        {{"--window-id", "7", "--saver"}, "--saver and --window-id cannot go together"},
+        {{"--backend=wayland", "-root"},
+         "--root draws in an X window and cannot go with --backend wayland"},
+        {{"--saver", "--draw", "a"}, "--draw and --saver cannot go together"},
     };
     for (const Case& c : cases) {
         std::string error;
