@@ -1,5 +1,6 @@
 #include "capture/snapshot.h"
 
+#include "base/files.h"
 #include "base/text.h"
 #include "capture/colour.h"
 #include "capture/safe_file.h"
@@ -7,9 +8,6 @@
 #ifndef ZANDREL_NO_PNG
 #include <png.h>
 #endif
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -161,15 +159,7 @@ bool save_capture_png(const uint8_t* frame, const std::array<DacEntry, 256>& pal
 }
 
 bool capture_folder_usable(const std::string& folder, std::string& error) {
-    struct stat seen {};
-    int failure = 0;
-    if (stat(folder.c_str(), &seen) != 0) {
-        failure = errno;
-    } else if (!S_ISDIR(seen.st_mode)) {
-        failure = ENOTDIR;
-    } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        failure = errno;
-    }
+    const int failure = folder_unusable(folder);
     if (failure == 0) return true;
     error = "--capture-dir " + quoted_path(folder) + ": " + std::strerror(failure);
     return false;

@@ -1,6 +1,4 @@
-#include "realtime/recording_guard.h"
-
-#include "capture/gif_record.h"
+#include "base/last_work.h"
 
 #ifndef __EMSCRIPTEN__
 #include <pthread.h>
@@ -11,7 +9,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <string>
 #endif
 
 namespace zandrel {
@@ -20,10 +17,16 @@ namespace zandrel {
 namespace {
 
 // Process-wide, as the endings that use it are: a signal and the display's last call.
-std::atomic<GifRecording*> guarded{nullptr};
+struct Guarded {
+    void (*work)(void*) = nullptr;
+    void* context = nullptr;
+};
+std::atomic<Guarded*> guarded{nullptr};
+Guarded slots[2];  // the one being set up is never the one a finisher may read
+int next_slot = 0;
 std::atomic<bool> claimed{false};   // the one finishing has begun
 std::atomic<bool> finished{false};  // and is done
-char temp_path[4096];               // the temporary to remove when time runs out
+char fallback[4096];                // removed when time runs out
 sem_t go;
 bool finisher_started = false;
 
@@ -38,15 +41,7 @@ int64_t monotonic_ns() {
 void* finisher(void*) {
     while (sem_wait(&go) != 0) {
     }
-    if (GifRecording* recording = guarded.load(); recording != nullptr) {
-        std::string error;
-        // The recording's clock is the monotonic one (the real-time host's).
-        if (!gif_finish(*recording, static_cast<uint64_t>(monotonic_ns()), error)) {
-            const std::string line = "zandrel: " + error + "\n";
-            ssize_t written = write(STDERR_FILENO, line.data(), line.size());
-            (void)written;
-        }
-    }
+    if (const Guarded* g = guarded.load(); g != nullptr && g->work != nullptr) g->work(g->context);
     finished.store(true);
     return nullptr;
 }
@@ -65,15 +60,23 @@ void start_finisher() {
 
 }  // namespace
 
-void guard_recording(GifRecording* recording) {
-    if (recording != nullptr) {
-        start_finisher();
-        std::strncpy(temp_path, recording->file.temp_path.c_str(), sizeof temp_path - 1);
+void guard_work(void (*work)(void*), void* context, const std::string& fallback_path) {
+    if (work == nullptr) {
+        guarded.store(nullptr);
+        return;
     }
-    guarded.store(finisher_started ? recording : nullptr);
+    start_finisher();
+    if (!finisher_started) return;
+    Guarded& slot = slots[next_slot];
+    next_slot ^= 1;
+    slot.work = work;
+    slot.context = context;
+    guarded.store(nullptr);
+    std::strncpy(fallback, fallback_path.c_str(), sizeof fallback - 1);
+    guarded.store(&slot);
 }
 
-void finish_guarded_recording() {
+void finish_guarded_work() {
     if (guarded.load() == nullptr || claimed.exchange(true)) return;
     sem_post(&go);
     const int64_t deadline = monotonic_ns() + finish_budget_ns;
@@ -81,13 +84,13 @@ void finish_guarded_recording() {
         const timespec pause{0, 5'000'000};
         nanosleep(&pause, nullptr);
     }
-    if (!finished.load()) unlink(temp_path);
+    if (!finished.load() && fallback[0] != 0) unlink(fallback);
 }
 
 #else
 // The page has neither threads nor files to finish.
-void guard_recording(GifRecording*) {}
-void finish_guarded_recording() {}
+void guard_work(void (*)(void*), void*, const std::string&) {}
+void finish_guarded_work() {}
 #endif
 
 }  // namespace zandrel

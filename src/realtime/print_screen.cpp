@@ -1,0 +1,40 @@
+// Print Screen: the picture the window shows (or, before the first, the one drawn) as an exact
+// PNG in the capture folder, named by the local time and the first number no file has (taken
+// with a rename that never replaces, so two programs in one second keep their own).
+#include <ctime>
+#include <string>
+
+#include "base/text.h"
+#include "capture/snapshot.h"
+#include "realtime/realtime_host.h"
+
+namespace zandrel {
+
+namespace {
+
+// A system without a local time of its own (the page, a test's) has the C library's.
+std::tm local_time(const RealtimeHost& r) {
+    if (r.system->local_time != nullptr) return r.system->local_time(r.system->context);
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    return local != nullptr ? *local : std::tm{};
+}
+
+}  // namespace
+
+void save_screen(RealtimeHost& r, const DisplayState& ds) {
+    const bool shown = r.shown_any;
+    std::string path;
+    std::string error;
+    if (save_capture_png(shown ? r.shown_frame.data() : ds.frame.data(),
+                         shown ? r.shown_palette : ds.palette,
+                         capture_scale(r.settings->capture_4x3), r.settings->capture_dir,
+                         local_time(r), path, error)) {
+        report_error(r, "saved the screen to " + quoted_path(path));
+    } else {
+        report_error(r, error);
+        r.capture_failed = true;
+    }
+}
+
+}  // namespace zandrel
