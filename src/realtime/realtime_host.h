@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,12 +48,17 @@ struct RealtimeHost {
     std::unique_ptr<GifRecording> recording;
     bool record_failed = false;
     bool capture_failed = false;  // a Print Screen that could not be saved
+    // The last work of an abrupt end takes the recording over (claimed) once the host is not
+    // in the middle of it (busy): a window call that was only slow returns meanwhile.
+    std::atomic<bool> recording_busy{false};
+    std::atomic<bool> recording_claimed{false};
     // Saver mode shows nothing until the keys it pressed at the start were taken: by then the
     // title and the palette's message are gone and the first pattern draws.
     bool holding = false;
     // --pattern in the window: its letter is pressed after the first key, which ends the title.
     char pattern_after_first_key = 0;
-    int open_failure = 0;  // enum zw_open_failure of the last open that found no window
+    int open_failure = 0;      // enum zw_open_failure of the last open that found no window
+    bool cannot_draw = false;  // a window opened that could show nothing: the run fails
 };
 
 inline uint64_t now_ns(const RealtimeHost& r) {
@@ -76,7 +82,8 @@ struct WindowCall {
     WindowCall& operator=(const WindowCall&) = delete;
 };
 
-// A signal asked the run to end: it ends from wherever the program is, with status 0.
+// A signal asked the run to end: it ends from wherever the program is, with status 0, and
+// main then ends the process by that signal.
 void end_if_asked(const RealtimeHost& r);
 
 // The window's events to keys and redraws; the quit event and a stop signal end the run.

@@ -1,8 +1,10 @@
 // --record in the window: every picture shown, at the time it was presented. A recording that
 // cannot be written is said once and fails the run; the program runs on.
 #include <string>
+#include <thread>
 
 #include "base/last_work.h"
+#include "base/system.h"
 #include "capture/snapshot.h"
 #include "realtime/realtime_host.h"
 
@@ -27,8 +29,30 @@ void say_record_note(RealtimeHost& r) {
 // lost display. The thread that would write the recording is stuck in the window system then.
 void finish_at_the_end(void* context) {
     RealtimeHost& r = *static_cast<RealtimeHost*>(context);
-    finish_recording(r, now_ns(r));
+    r.recording_claimed.store(true);
+    while (r.recording_busy.load()) {
+        std::this_thread::yield();
+    }
+    std::string error;
+    if (gif_recording(*r.recording) && !gif_finish(*r.recording, now_ns(r), error))
+        report_error(r, error);
 }
+
+// The host's own use of the recording, unless the last work has taken it over.
+struct RecordingTurn {
+    RealtimeHost& r;
+    bool ours;
+    explicit RecordingTurn(RealtimeHost& host) : r(host) {
+        r.recording_busy.store(true);
+        ours = !r.recording_claimed.load();
+        if (!ours) r.recording_busy.store(false);
+    }
+    ~RecordingTurn() {
+        if (ours) r.recording_busy.store(false);
+    }
+    RecordingTurn(const RecordingTurn&) = delete;
+    RecordingTurn& operator=(const RecordingTurn&) = delete;
+};
 
 }  // namespace
 
@@ -42,18 +66,23 @@ bool begin_recording(RealtimeHost& r) {
         return false;
     }
     guard_work(finish_at_the_end, &r, r.recording->file.temp_path);
+    set_watchdog_cleanup(finish_guarded_work);
     return true;
 }
 
 void record_shown(RealtimeHost& r, uint64_t now) {
-    if (r.recording == nullptr || !gif_recording(*r.recording)) return;
+    if (r.recording == nullptr) return;
+    const RecordingTurn turn(r);
+    if (!turn.ours || !gif_recording(*r.recording)) return;
     if (!gif_add(*r.recording, r.shown_frame.data(), r.colours.data(), now))
         record_failure(r, r.recording->error);
     say_record_note(r);
 }
 
 void finish_recording(RealtimeHost& r, uint64_t now) {
-    if (r.recording == nullptr || !gif_recording(*r.recording)) return;
+    if (r.recording == nullptr) return;
+    const RecordingTurn turn(r);
+    if (!turn.ours || !gif_recording(*r.recording)) return;
     std::string error;
     if (!gif_finish(*r.recording, now, error)) record_failure(r, error);
     say_record_note(r);

@@ -65,11 +65,7 @@ for round in $(seq "$repeats"); do
                 fail "$name, SIG$signal: $lines lines on standard error, not one"
             [ -s "$robust_work/stdout.txt" ] &&
                 fail "$name, SIG$signal: standard output says '$(head -c 200 "$robust_work/stdout.txt")'"
-            [ "$(ls -A "$robust_work/rec")" = run.gif ] ||
-                fail "$name, SIG$signal: the recording's folder holds: $(ls -A "$robust_work/rec")"
-            [ "$(tail -c 1 "$robust_work/rec/run.gif" | od -An -tx1 | tr -d ' ')" = 3b ] &&
-                identify -regard-warnings "$robust_work/rec/run.gif" >/dev/null 2>&1 ||
-                fail "$name, SIG$signal: the recording is not a whole GIF"
+            check_recording "$robust_work/rec" "$name, SIG$signal"
             [ "$took" -gt "$worst" ] && worst=$took
             [ "$round" -eq 1 ] &&
                 note "$name, SIG$signal: status $status after $took ms: $(cat "$robust_work/stderr.txt")"

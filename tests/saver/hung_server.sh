@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The X server stops answering (SIGSTOP) while zandrel runs, and a signal asks zandrel to end:
 # it must be gone within 1 second in saver mode and within 2 in its own window (on the title
-# screen, or drawing), with status 0 and nothing on standard output, while the server is
-# still stopped. Three rounds of every case.
+# screen, or drawing), dying by that signal and with nothing on standard output, while the
+# server is still stopped. Every run records, and its recording must be finished: in place,
+# whole, no temporary beside it. Three rounds of every case.
 # Usage: hung_server.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
-need_tools Xvfb xdotool
+need_tools Xvfb xdotool identify
 
 # name | arguments | keys once the window is up | signal | tenths of a second allowed
 cases=(
@@ -23,7 +24,9 @@ for round in 1 2 3; do
         start_xvfb
         server=$xvfb_pid
         # shellcheck disable=SC2086
-        "$bin" $args >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt" &
+        rm -rf "$robust_work/rec" && mkdir "$robust_work/rec"
+        "$bin" $args --record "$robust_work/rec/run.gif" >"$robust_work/stdout.txt" \
+            2>"$robust_work/stderr.txt" &
         app=$!
         robust_pids+=("$app")
         if [ "$keys" = - ]; then
@@ -48,9 +51,11 @@ for round in 1 2 3; do
             fail "$name: zandrel still runs $((allowed * 100)) ms after SIG$signal with the server stopped"
         wait "$app"
         status=$?
-        [ "$status" -eq 0 ] || fail "$name: status $status after SIG$signal, not 0"
+        [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
+            fail "$name: status $status after SIG$signal, not death by the signal"
         [ -s "$robust_work/stdout.txt" ] &&
             fail "$name: standard output says '$(head -c 200 "$robust_work/stdout.txt")'"
+        check_recording "$robust_work/rec" "$name, SIG$signal"
         stop_pid "$server"
         [ "$took" -gt "$worst" ] && worst=$took
         [ "$round" -eq 1 ] && note "$name, SIG$signal: gone after $took ms"

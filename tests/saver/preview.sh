@@ -6,8 +6,9 @@
 #   2. the window is resized to 300x400: the picture follows at 4:3;
 #   3. the window is destroyed: zandrel ends within 1 second with status 0;
 #   4. --root with XSCREENSAVER_WINDOW in decimal draws in that window;
-#   5. a window id that names no window, and an XSCREENSAVER_WINDOW that is no id, are
-#      errors with status 2 and nothing on standard output;
+#   5. a window id that names no window or an input-only one, and an XSCREENSAVER_WINDOW that
+#      is no id, are errors with status 2 and nothing on standard output; ids with a leading
+#      0 are decimal, never octal.
 #   6. a window of 9000x9000 (larger than the 8192 drawn on a side): the picture box is drawn
 #      within 8192x8192, centred, black around it, and standard error says so once.
 # Usage: preview.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
@@ -17,12 +18,12 @@ need_tools Xvfb xwd convert xwininfo xprop python3
 
 start_xvfb
 
-# open_test_window NAME WIDTH HEIGHT FD X Y: starts a test window, commands on fd FD and
-# answers on FD + 1; sets window.
+# open_test_window NAME WIDTH HEIGHT FD X Y [input-only]: starts a test window, commands on
+# fd FD and answers on FD + 1; sets window.
 open_test_window() {
     local fifo_in="$robust_work/window_in.$1" fifo_out="$robust_work/window_out.$1"
     mkfifo "$fifo_in" "$fifo_out"
-    "$test_window" "$2" "$3" "$5" "$6" <"$fifo_in" >"$fifo_out" 2>>"$robust_work/test_window.txt" &
+    "$test_window" "$2" "$3" "$5" "$6" ${7:-} <"$fifo_in" >"$fifo_out" 2>>"$robust_work/test_window.txt" &
     robust_pids+=($!)
     eval "exec $4>\"$fifo_in\" $(($4 + 1))<\"$fifo_out\""
     read -r -t 10 window <&$(($4 + 1)) || fail "the test window did not start"
@@ -84,15 +85,21 @@ kill -TERM "$app"
 gone_within "$app" 10 || fail "zandrel still runs 1 s after SIGTERM"
 wait "$app"
 status=$?
-[ "$status" -eq 0 ] || fail "status $status after SIGTERM, not 0"
+[ "$status" -eq 143 ] || fail "status $status after SIGTERM, not death by SIGTERM (143)"
 
 # Errors: status 2, one line on standard error, nothing on standard output.
+open_test_window c 200 100 9 0 500 input-only
+input_only=$window
 # variable | arguments | what the line must say
 cases=(
     "|--window-id 0x7ffffff0|no window 0x7ffffff0"
     "banana|--root|XSCREENSAVER_WINDOW needs a window id"
     "$preview|--root|no window $preview"
     "|--window-id 12abc|--window-id needs a window id"
+    "|--window-id $input_only|window $input_only is input-only"
+    "$input_only|--root|window $input_only is input-only"
+    "|--window-id 010|no window 0xa on"
+    "09|--root|no window 0x9 on"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r variable args says <<<"$entry"
@@ -110,7 +117,7 @@ done
 # A window too large to draw whole, placed so that the screen shows the box's top left corner:
 # the window's 8192x8192 middle starts at (404, 404), the 4:3 box in it 1024 lower, and the
 # window stands at (-300, -1300), so the box starts at (104, 128) on the screen.
-open_test_window c 9000 9000 9 -300 -1300
+open_test_window d 9000 9000 11 -300 -1300
 "$bin" --window-id "$window" --pattern H --cycle 0 >"$robust_work/stdout.txt" \
     2>"$robust_work/stderr.txt" &
 app=$!
