@@ -28,7 +28,8 @@ void save_screen(RealtimeHost& r, const DisplayState& ds) {
     std::string error;
     if (save_capture_png(shown ? r.shown_frame.data() : ds.frame.data(),
                          shown ? r.shown_palette : ds.palette,
-                         capture_scale(r.settings->capture_4x3), r.settings->capture_dir,
+                         capture_scale(r.settings->run.capture.capture_4x3),
+                         r.settings->run.capture.capture_dir,
                          local_time(r), path, error)) {
         report_error(r, "saved the screen to " + quoted_path(path));
     } else {

@@ -73,8 +73,8 @@ class Headless : public ::testing::Test {
         std::ofstream(file, std::ios::binary) << script;
         HeadlessSettings options;
         options.script_file = file.string();
-        options.no_vga = no_vga;
-        options.arguments = words;
+        options.run.no_vga = no_vga;
+        options.run.arguments = words;
         return run_file(options);
     }
 
@@ -289,7 +289,7 @@ TEST_F(Headless, AStopRequestEndsALongWaitAsTheEndOfTheScriptDoes) {
             << "key space h\nwait 1000000000\nsnap " << (dir / "never.png").string() << "\n";
         HeadlessSettings options;
         options.script_file = (dir / "long.script").string();
-        options.record_file = c.record ? (dir / "h.gif").string() : "";
+        options.run.capture.record_file = c.record ? (dir / "h.gif").string() : "";
         System stopping;
         stopping.stop_requested = [](void*) { return stop_after_looks(); };
         options.system = &stopping;
@@ -354,7 +354,7 @@ TEST_F(Headless, RecordingTargetsThatCannotTakeAFileAreRefusedBeforeTheRun) {
         SCOPED_TRACE(c.target);
         HeadlessSettings options;
         options.script_file = file.string();
-        options.record_file = c.target;
+        options.run.capture.record_file = c.target;
         const RunResult result = run_file(options);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err,
@@ -376,14 +376,15 @@ TEST_F(Headless, ARecordingAtItsLimitEndsWholeAndTheRunGoesOn) {
                         << "\n";
     HeadlessSettings options;
     options.script_file = file.string();
-    options.record_file = (dir / "h.gif").string();
-    options.record_limit = uint64_t{4} << 20;
-    options.capture_4x3 = true;
+    options.run.capture.record_file = (dir / "h.gif").string();
+    options.run.capture.record_limit = uint64_t{4} << 20;
+    options.run.capture.capture_4x3 = true;
     const RunResult result = run_file(options);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "zandrel: the recording " + zandrel::quoted(options.record_file) +
+    EXPECT_EQ(result.err, "zandrel: the recording " +
+                              zandrel::quoted(options.run.capture.record_file) +
                               " reached its limit of 4 MiB; it ends here, whole\n");
-    EXPECT_LE(fs::file_size(dir / "h.gif"), options.record_limit);
+    EXPECT_LE(fs::file_size(dir / "h.gif"), options.run.capture.record_limit);
     EXPECT_TRUE(fs::exists(dir / "end.raw"));  // the script went on to its end
 }
 
