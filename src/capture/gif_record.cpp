@@ -5,7 +5,6 @@
 #endif
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/files.h"
 #include "base/text.h"
 
 namespace zandrel {
@@ -98,12 +98,14 @@ int write_out(GifFileType* gif, const GifByteType* data, int size) {
 constexpr uint64_t space_look_step = uint64_t{1} << 20;
 
 void look_at_space(GifRecording& recording) {
-    struct statvfs fs {};
     recording.next_space_look = recording.room.written + space_look_step;
-    if (fstatvfs(recording.file.fd, &fs) != 0) return;  // nothing known: the limit alone
-    recording.room.free_at_look = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    uint64_t free_bytes = 0;
+    uint64_t total_bytes = 0;
+    // Nothing known: the limit alone.
+    if (!free_space(recording.file.temp_path, free_bytes, total_bytes)) return;
+    recording.room.free_at_look = free_bytes;
     recording.room.written_at_look = recording.room.written;
-    recording.room.floor = gif_space_floor(static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize);
+    recording.room.floor = gif_space_floor(total_bytes);
 }
 
 std::string size_text(uint64_t bytes) {
