@@ -513,6 +513,17 @@ void close_window(zw_window* w) {
     delete w;
 }
 
+#if ZW_TABLE_VERSION >= 3
+// Short notices in the title bar of our own window; the savers' windows have none.
+void set_title(zw_window* w, const char* title) {
+    if (w->kind != Kind::normal || w->hwnd == nullptr || title == nullptr) return;
+    wchar_t text[256] = {};
+    if (MultiByteToWideChar(CP_UTF8, 0, title, -1, text, static_cast<int>(std::size(text))) == 0)
+        return;
+    SetWindowTextW(w->hwnd, text);
+}
+#endif
+
 uint64_t display_period_ns() {
     DEVMODEW mode{};
     mode.dmSize = sizeof mode;
@@ -623,6 +634,9 @@ constexpr zw_table table = {
     .refresh_period_ns = refresh_period_ns,
     .toggle_fullscreen = toggle_fullscreen,
     .close = close_window,
+#if ZW_TABLE_VERSION >= 3
+    .set_title = set_title,
+#endif
 };
 
 }  // namespace
