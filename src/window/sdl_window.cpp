@@ -136,7 +136,7 @@ struct zw_window {
     std::vector<uint32_t> mixed;                         // and scaled to the box's width
     std::vector<uint32_t> canvas;  // with a GPU: the scaled picture, sent in pieces
 
-    std::array<SDL_Rect, 64> updates{};  // the window rectangles to send
+    std::array<SDL_Rect, 128> updates{};  // the window rectangles to send
 };
 
 namespace {
