@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "cli/console.h"
 #include "fuzz_support.h"
-#include "host/text.h"
 
 namespace zandrel::fuzz {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "display/input.h"
 #include "fuzz_support.h"
-#include "host/keymap.h"
+#include "realtime/keymap.h"
 
 namespace zandrel::fuzz {
 namespace {

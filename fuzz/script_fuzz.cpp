@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "capture/snapshot.h"
 #include "fuzz_support.h"
-#include "host/script.h"
-#include "host/snapshot.h"
+#include "scripted/script.h"
 
 namespace zandrel::fuzz {
 namespace {

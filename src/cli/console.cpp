@@ -14,12 +14,12 @@
 #include <optional>
 #include <ostream>
 
+#include "base/text.h"
+#include "capture/snapshot.h"
 #include "display/ellipse.h"
 #include "display/lines.h"
 #include "display/screen.h"
 #include "display/turtle.h"
-#include "host/snapshot.h"
-#include "host/text.h"
 
 namespace zandrel {
 

@@ -25,9 +25,9 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/window_module.h"
-#include "host/headless.h"
-#include "host/realtime.h"
-#include "host/stop_signals.h"
+#include "realtime/realtime.h"
+#include "realtime/stop_signals.h"
+#include "scripted/headless.h"
 
 namespace {
 

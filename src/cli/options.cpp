@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/text.h"
+#include "base/text.h"
 
 namespace zandrel {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "window/window_table.h"
+#include "port/window_table.h"
 
 namespace zandrel {
 

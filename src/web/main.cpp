@@ -2,7 +2,7 @@
 // its command tail from the query string. A run that ends leaves its text on the page; a key
 // or a tap starts the next one. Under asyncify the host's sleeps and waits yield to the page,
 // so the program keeps its blocking shape.
-#include "host/realtime.h"
+#include "realtime/realtime.h"
 #include "web/web_host.h"
 
 int main() {

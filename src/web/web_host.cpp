@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/pace.h"
+#include "realtime/pace.h"
 
 namespace zandrel {
 

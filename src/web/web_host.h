@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/realtime.h"
-#include "window/window_table.h"
+#include "port/window_table.h"
+#include "realtime/realtime.h"
 
 namespace zandrel {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "window/fit.h"
-#include "window/scale.h"
-#include "window/window_table.h"
+#include "port/fit.h"
+#include "port/scale.h"
+#include "port/window_table.h"
 #include "window/x11_foreign.h"
 
 namespace {

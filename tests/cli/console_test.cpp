@@ -1,6 +1,6 @@
 #include "cli/console.h"
 
-#include "host/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

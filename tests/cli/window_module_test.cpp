@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/text.h"
+#include "base/text.h"
 #include "scratch_dir.h"
 
 namespace zandrel {

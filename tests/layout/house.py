@@ -4,10 +4,12 @@
 Usage: house.py SOURCE_DIR [BUILD_DIR]
 
 1. Each folder of src/ includes only itself and the folders below it:
-   display <- patterns <- palette <- app <- host <- cli, and web (the browser's entry and
-   canvas) beside cli, neither including the other. The window module (src/window/)
-   includes only its own headers and SDL; of it, the others may include only its table and
-   its fitting arithmetic.
+   display <- patterns <- palette <- app <- capture <- realtime <- scripted <- cli, and web
+   (the browser's entry and canvas) beside cli, neither including the other. The port
+   (src/port/: the window table and its arithmetic) and the small helpers (src/base/)
+   include nothing outside themselves, and only the hosts above the program include them.
+   The window module (src/window/) includes only its own headers, the port and SDL; no
+   other folder includes it.
 2. With BUILD_DIR: every source of src/ is compiled once (compile_commands.json), and the
    window module exports no function of the core, only its table's entry.
 Exit 0 when all hold, 1 with a line for each breach.
@@ -18,12 +20,14 @@ import re
 import subprocess
 import sys
 
-ORDER = ['display', 'patterns', 'palette', 'app', 'host', 'cli']
+ORDER = ['display', 'patterns', 'palette', 'app', 'capture', 'realtime', 'scripted', 'cli']
 LEVEL = {name: i for i, name in enumerate(ORDER)}
 LEVEL['web'] = LEVEL['cli']  # the other top: the browser's entry
+# Headers of their own, beside the order: any host may include them, they include nothing.
+STANDALONE = ('port', 'base')
+FIRST_HOST = LEVEL['capture']
 # Built only by the WebAssembly toolchain, so a native build compiles them never.
 NOT_NATIVE = ('web',)
-WINDOW_PUBLIC = {'window/window_table.h', 'window/fit.h'}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -43,18 +47,30 @@ def breaches_of_includes(src):
                 target = m.group(1)
                 target_folder = target.split('/')[0] if '/' in target else folder
                 where = 'src/%s/%s:%d' % (folder, name, number)
+                if target_folder == folder:
+                    continue
+                known = folder in LEVEL or folder in STANDALONE or folder == 'window'
+                if not known or not (target_folder in LEVEL or target_folder in STANDALONE or
+                                     target_folder == 'window'):
+                    found.append('%s: %s is outside the known folders' % (where, target))
+                    continue
                 if folder == 'window':
-                    if target_folder != 'window':
+                    if target_folder != 'port':
                         found.append('%s: the window module includes %s' % (where, target))
                     continue
                 if target_folder == 'window':
-                    if target not in WINDOW_PUBLIC:
-                        found.append('%s: %s is the module\'s own' % (where, target))
+                    found.append('%s: %s is the window module\'s own' % (where, target))
                     continue
-                if folder not in LEVEL or target_folder not in LEVEL:
-                    found.append('%s: %s is outside the known folders' % (where, target))
+                if folder in STANDALONE:
+                    found.append('%s: %s/ includes %s; it stands on nothing' %
+                                 (where, folder, target))
                     continue
-                if target_folder != folder and LEVEL[target_folder] >= LEVEL[folder]:
+                if target_folder in STANDALONE:
+                    if LEVEL.get(folder, -1) < FIRST_HOST:
+                        found.append('%s: %s/ includes %s, which only the hosts use' %
+                                     (where, folder, target))
+                    continue
+                if LEVEL[target_folder] >= LEVEL[folder]:
                     found.append('%s: %s/ includes %s, which is above it' %
                                  (where, folder, target))
     return found

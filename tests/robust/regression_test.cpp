@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "host/script.h"
+#include "scripted/script.h"
 
 namespace zandrel {
 namespace {

@@ -3,10 +3,12 @@
 #   1. cmake --install into a scratch prefix: libexec/xscreensaver/zandrel is a link to
 #      bin/zandrel, and run through the link zandrel finds its window module and draws; every
 #      command line that XScreenSaver's dialog can make from zandrel.xml is one zandrel takes;
-#   2. xsecurelock, as nobody, with XSECURELOCK_SAVER naming the installed wrapper
-#      libexec/xsecurelock/saver_zandrel: the screen shows a pattern inside the 4:3 box on
-#      black, zandrel runs through SIGUSR1 (the prompt closing), and ending xsecurelock with
-#      SIGTERM ends zandrel within 1 second.
+#   2. xsecurelock, as nobody, with XSECURELOCK_SAVER holding a bare name, as its users set
+#      it: the name is a link in xsecurelock's own folder to the scratch prefix's
+#      libexec/xsecurelock/saver_zandrel, as a /usr/local install needs (without root, the
+#      prefix's path itself); the screen shows a pattern inside the 4:3 box on black, no
+#      saver child fails, zandrel runs through SIGUSR1 (the prompt closing), and ending
+#      xsecurelock with SIGTERM ends zandrel within 1 second.
 # Usage: xsecurelock.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -25,8 +27,9 @@ link="$prefix/libexec/xscreensaver/zandrel"
 result=$(python3 "$src/tests/saver/check_config.py" "$bin" \
     "$prefix/share/xscreensaver/config/zandrel.xml") || fail "zandrel.xml: $result"
 note "zandrel.xml: $result"
-wrapper="$prefix/libexec/xsecurelock/saver_zandrel"
-[ -x "$wrapper" ] || fail "libexec/xsecurelock/saver_zandrel is not installed as a program"
+saver="$prefix/libexec/xsecurelock/saver_zandrel"
+[ -L "$saver" ] && [ "$(realpath "$saver")" = "$prefix/bin/zandrel" ] ||
+    fail "libexec/xsecurelock/saver_zandrel is not a link to bin/zandrel"
 installed=$(realpath "$prefix/bin/zandrel")
 
 start_xvfb
@@ -45,12 +48,23 @@ status=$?
 
 # On the way out, xsecurelock itself ends what it started; only then the ids we know of go.
 locker=
+own_saver_dir=/usr/libexec/xsecurelock
+bare_name="saver_zandrel_test_$$"
+named=
 end_locker() {
     [ -n "$locker" ] && kill -TERM "$locker" 2>/dev/null && sleep 0.5
+    [ -n "$named" ] && rm -f "$own_saver_dir/$bare_name"
     robust_cleanup
 }
 trap end_locker EXIT
-XSECURELOCK_SAVER=$wrapper HOME=$robust_work "${as_nobody[@]}" xsecurelock \
+if [ -w "$own_saver_dir" ] && ln -s "$saver" "$own_saver_dir/$bare_name"; then
+    named=$bare_name
+    note "xsecurelock runs $bare_name, a link in $own_saver_dir to the prefix's saver_zandrel"
+else
+    named=
+    note "$own_saver_dir is not ours to write: xsecurelock runs the prefix's path instead"
+fi
+XSECURELOCK_SAVER=${named:-$saver} HOME=$robust_work "${as_nobody[@]}" xsecurelock \
     >"$robust_work/xsecurelock.txt" 2>&1 &
 locker=$!
 robust_pids+=("$locker")
@@ -59,6 +73,9 @@ robust_pids+=("$app")
 sleep 2.5
 capture_root "$robust_work/locked.ppm" || fail "cannot capture the screen"
 check_picture "under xsecurelock" "$robust_work/locked.ppm" --inside
+if grep -q "failed with status" "$robust_work/xsecurelock.txt"; then
+    fail "a saver child of xsecurelock failed: $(grep -m 3 . "$robust_work/xsecurelock.txt")"
+fi
 kill -USR1 "$app"
 sleep 1
 kill -0 "$app" 2>/dev/null || fail "zandrel ended on SIGUSR1"

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "window/fit.h"
-#include "window/scale.h"
+#include "port/fit.h"
+#include "port/scale.h"
 
 namespace {
 

@@ -1,0 +1,341 @@
+#include "capture/gif_record.h"
+
+#ifndef ZANDREL_NO_GIF
+#include <gif_lib.h>
+#endif
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/text.h"
+
+namespace zandrel {
+
+constexpr uint64_t ns_per_hundredth = 10'000'000;
+
+#ifndef ZANDREL_NO_GIF
+namespace {
+
+static_assert(sizeof(GifColorType) == 3, "giflib's colours are three bytes");
+
+GifColorType* colour_map(GifRecording& recording) {
+    return reinterpret_cast<GifColorType*>(recording.map_colours.data());
+}
+
+std::string gif_reason(int code) {
+    const char* text = GifErrorString(code);
+    return text != nullptr ? text : "GIF encoding failed";
+}
+
+// Remembers the first failure and lets the recording go.
+bool fail(GifRecording& recording, const std::string& reason) {
+    if (!recording.failed) {
+        recording.failed = true;
+        recording.error = "cannot record to " + quoted(recording.file.target) + ": " + reason;
+    }
+    gif_abandon(recording);
+    return false;
+}
+
+bool fail_gif(GifRecording& recording) {
+    const int code = recording.gif != nullptr ? recording.gif->Error : 0;
+    // A write that failed in the C library leaves its reason in errno; giflib's own text
+    // guesses at a full disk.
+    if ((code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL) && errno != 0)
+        return fail(recording, std::strerror(errno));
+    return fail(recording, gif_reason(code));
+}
+
+void fill_map(GifRecording& recording, const std::array<uint32_t, 256>& colours) {
+    for (size_t i = 0; i < colours.size(); ++i) {
+        recording.map_colours[3 * i] = static_cast<uint8_t>(colours[i] >> 16);
+        recording.map_colours[3 * i + 1] = static_cast<uint8_t>(colours[i] >> 8);
+        recording.map_colours[3 * i + 2] = static_cast<uint8_t>(colours[i]);
+    }
+}
+
+// The logical screen with the first frame's colours as the global map, and the loop for ever.
+bool put_header(GifRecording& recording) {
+    GifFileType* gif = recording.gif;
+    recording.global_colours = recording.pending_colours;
+    fill_map(recording, recording.global_colours);
+    ColorMapObject* map = GifMakeMapObject(256, colour_map(recording));
+    if (map == nullptr) return fail(recording, "out of memory");
+    // Without this the header says GIF87a, which has no delays and no loop.
+    EGifSetGifVersion(gif, true);
+    const int ok = EGifPutScreenDesc(gif, screen_width * recording.scale.across,
+                                     screen_height * recording.scale.down, 8, 0, map);
+    GifFreeMapObject(map);
+    if (ok == GIF_ERROR) return false;
+    static constexpr GifByteType loop[] = {1, 0, 0};  // sub-block 1, repeat count 0: for ever
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+           EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_ERROR &&
+           EGifPutExtensionBlock(gif, sizeof loop, loop) != GIF_ERROR &&
+           EGifPutExtensionTrailer(gif) != GIF_ERROR;
+}
+
+// One frame: rect of the waiting picture, shown for delay hundredths. With a transparent index,
+// the pixels that look as they did are written as that index and left alone by the viewer: a
+// run of one code that packs into next to nothing, where the old pixels would cost as much as
+// new ones.
+bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transparent) {
+    GifFileType* gif = recording.gif;
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = static_cast<int>(delay);
+    control.TransparentColor = transparent;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
+        GIF_ERROR) {
+        return false;
+    }
+
+    ColorMapObject* map = nullptr;
+    if (recording.pending_colours != recording.global_colours) {
+        fill_map(recording, recording.pending_colours);
+        map = GifMakeMapObject(256, colour_map(recording));
+        if (map == nullptr) return false;
+    }
+    if (map == nullptr && gif->Image.ColorMap != nullptr) {
+        // giflib drops, rather than frees, its copy of the last local map when a frame has none.
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
+    const PictureScale scale = recording.scale;
+    const int ok =
+        EGifPutImageDesc(gif, rect.x * scale.across, rect.y * scale.down, rect.width * scale.across,
+                         rect.height * scale.down, false, map);
+    if (map != nullptr) GifFreeMapObject(map);
+    if (ok == GIF_ERROR) return false;
+
+    const int width = rect.width * scale.across;
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        const uint8_t* from = recording.pending.data() + y * screen_width + rect.x;
+        const uint8_t* old = recording.written.data() + y * screen_width + rect.x;
+        uint8_t* to = recording.line.data();
+        for (int x = 0; x < rect.width; ++x) {
+            uint8_t pixel = from[x];
+            if (transparent >= 0 &&
+                recording.written_colours[old[x]] == recording.pending_colours[pixel]) {
+                pixel = static_cast<uint8_t>(transparent);
+            }
+            std::fill_n(to, scale.across, pixel);
+            to += scale.across;
+        }
+        for (int repeat = 0; repeat < scale.down; ++repeat) {
+            if (EGifPutLine(gif, recording.line.data(), width) == GIF_ERROR) return false;
+        }
+    }
+    return true;
+}
+
+// Writes the waiting picture as the next frame, shown for delay hundredths. A delay longer than
+// the field holds goes on in frames of one unchanged pixel.
+bool write_pending(GifRecording& recording, uint64_t delay) {
+    errno = 0;
+    if (!recording.written_any && !put_header(recording))
+        return recording.failed ? false : fail_gif(recording);
+    Rect rect{0, 0, screen_width, screen_height};
+    int transparent = NO_TRANSPARENT_COLOR;
+    if (recording.written_any) {
+        rect = changed_rect(recording.written.data(), recording.written_colours.data(),
+                            recording.pending.data(), recording.pending_colours.data());
+        // The picture changed and changed back: a pixel carries the delay.
+        if (rect.empty()) rect = Rect{0, 0, 1, 1};
+        transparent =
+            unused_index(recording.written.data(), recording.written_colours.data(),
+                         recording.pending.data(), recording.pending_colours.data(), rect);
+    }
+    for (bool first = true; first || delay > 0; first = false) {
+        uint64_t part = std::min(delay, max_gif_delay);
+        if (delay > part && delay - part < min_gif_delay) part -= min_gif_delay;
+        if (!put_frame(recording, first ? rect : Rect{0, 0, 1, 1}, part,
+                       first ? transparent : NO_TRANSPARENT_COLOR))
+            return fail_gif(recording);
+        delay -= part;
+    }
+    recording.written = recording.pending;
+    recording.written_colours = recording.pending_colours;
+    recording.written_any = true;
+    return true;
+}
+
+}  // namespace
+#endif
+
+Rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
+                  const uint32_t* after_colours) {
+    const bool same_colours =
+        std::memcmp(before_colours, after_colours, 256 * sizeof(uint32_t)) == 0;
+    int top = -1;
+    int bottom = -1;
+    int left = screen_width;
+    int right = -1;
+    for (int y = 0; y < screen_height; ++y) {
+        const uint8_t* a = before + y * screen_width;
+        const uint8_t* b = after + y * screen_width;
+        if (same_colours && std::memcmp(a, b, screen_width) == 0) continue;
+        int first = 0;
+        while (first < screen_width && before_colours[a[first]] == after_colours[b[first]])
+            ++first;
+        if (first == screen_width) continue;
+        int last = screen_width - 1;
+        while (before_colours[a[last]] == after_colours[b[last]])
+            --last;
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top < 0) return Rect{};
+    return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+int unused_index(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
+                 const uint32_t* after_colours, Rect rect) {
+    std::array<bool, 256> used{};
+    bool any_unchanged = false;
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        const uint8_t* a = before + y * screen_width;
+        const uint8_t* b = after + y * screen_width;
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
+            if (before_colours[a[x]] == after_colours[b[x]]) {
+                any_unchanged = true;
+            } else {
+                used[b[x]] = true;
+            }
+        }
+    }
+    if (!any_unchanged) return -1;
+    const auto free = std::find(used.begin(), used.end(), false);
+    return free == used.end() ? -1 : static_cast<int>(free - used.begin());
+}
+
+uint64_t rounded_hundredths(uint64_t ns) {
+    return ns / ns_per_hundredth + (ns % ns_per_hundredth >= ns_per_hundredth / 2 ? 1 : 0);
+}
+
+uint64_t gif_next_picture(GifClock& clock, uint64_t t_ns) {
+    const uint64_t at = rounded_hundredths(t_ns);
+    if (!clock.started) {
+        clock.started = true;
+        clock.pending_at = at;
+        return 0;
+    }
+    if (at < clock.pending_at + min_gif_delay) return 0;
+    const uint64_t delay = at - clock.pending_at;
+    clock.pending_at = at;
+    return delay;
+}
+
+uint64_t gif_last_delay(const GifClock& clock, uint64_t t_ns) {
+    const uint64_t at = rounded_hundredths(t_ns);
+    return at < clock.pending_at + min_gif_delay ? min_gif_delay : at - clock.pending_at;
+}
+
+bool gif_recording(const GifRecording& recording) {
+    return recording.gif != nullptr;
+}
+
+#ifndef ZANDREL_NO_GIF
+bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
+               std::string& error) {
+    gif_abandon(recording);
+    recording.scale = scale;
+    recording.clock = GifClock{};
+    recording.failed = false;
+    recording.error.clear();
+    recording.has_pending = false;
+    recording.written_any = false;
+    if (!safe_file_begin(path, recording.file, error)) return false;
+    // giflib closes what it is given; the safe writer keeps its own descriptor to sync and
+    // close, and the file's mode is the safe writer's, not the 0600 of giflib's own open.
+    const int handle = dup(recording.file.fd);
+    int code = 0;
+    if (handle >= 0) recording.gif = EGifOpenFileHandle(handle, &code);
+    if (recording.gif == nullptr) {
+        const std::string reason = handle < 0 ? std::strerror(errno) : gif_reason(code);
+        if (handle >= 0) close(handle);
+        fail(recording, reason);
+        error = recording.error;
+        return false;
+    }
+    return true;
+}
+
+bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colours,
+             uint64_t t_ns) {
+    if (recording.gif == nullptr) return !recording.failed;
+    if (recording.has_pending &&
+        changed_rect(recording.pending.data(), recording.pending_colours.data(), frame, colours)
+            .empty()) {
+        return true;  // nothing to see
+    }
+    const uint64_t delay = gif_next_picture(recording.clock, t_ns);
+    if (delay > 0 && !write_pending(recording, delay)) return false;
+    std::memcpy(recording.pending.data(), frame, frame_bytes);
+    std::memcpy(recording.pending_colours.data(), colours, sizeof recording.pending_colours);
+    recording.has_pending = true;
+    return true;
+}
+
+bool gif_finish(GifRecording& recording, uint64_t t_ns, std::string& error) {
+    if (recording.gif != nullptr && !recording.has_pending)
+        fail(recording, "nothing was shown to record");
+    if (recording.gif != nullptr &&
+        write_pending(recording, gif_last_delay(recording.clock, t_ns))) {
+        int code = 0;
+        errno = 0;
+        const int closed = EGifCloseFile(recording.gif, &code);
+        recording.gif = nullptr;
+        if (closed == GIF_ERROR) {
+            const bool in_errno = code == E_GIF_ERR_CLOSE_FAILED ||
+                                  code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL;
+            fail(recording, in_errno && errno != 0 ? std::strerror(errno) : gif_reason(code));
+        } else if (!safe_file_commit(recording.file, error)) {
+            recording.failed = true;
+            recording.error = error;
+            return false;
+        }
+    }
+    if (recording.failed) {
+        error = recording.error;
+        return false;
+    }
+    return true;
+}
+
+void gif_abandon(GifRecording& recording) {
+    if (recording.gif != nullptr) {
+        int code = 0;
+        EGifCloseFile(recording.gif, &code);
+        recording.gif = nullptr;
+    }
+    safe_file_abandon(recording.file);
+}
+
+#else
+// A build without giflib (the WebAssembly one) records nothing, and says so.
+bool gif_begin(GifRecording&, const std::string&, PictureScale, std::string& error) {
+    error = "this build records no GIF";
+    return false;
+}
+
+bool gif_add(GifRecording&, const uint8_t*, const uint32_t*, uint64_t) {
+    return false;
+}
+
+bool gif_finish(GifRecording&, uint64_t, std::string& error) {
+    error = "this build records no GIF";
+    return false;
+}
+
+void gif_abandon(GifRecording&) {}
+#endif
+
+}  // namespace zandrel

@@ -1,0 +1,97 @@
+// Animated GIF recordings of what is shown, with the exact palette: every frame carries the
+// colours that were on screen (a local colour map wherever they differ from the file's
+// global one), nothing is quantised or dithered. After a full first frame each frame is the
+// smallest rectangle whose colours changed, with the pixels in it that did not change left
+// transparent, each frame left in place (no disposal), and the file loops
+// for ever. Frames are written as they come, through giflib's streaming writer, into the
+// safe writer's temporary, so a recording that fails leaves no file behind.
+//
+// The frame-diff and timing rules are plain functions, so they can be checked on their own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "capture/safe_file.h"
+#include "capture/snapshot.h"
+#include "display/display_state.h"
+
+struct GifFileType;  // giflib's, kept out of this header
+
+namespace zandrel {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The smallest rectangle holding every pixel whose colour differs between two 320x200
+// pictures, each seen through its own colours (0x00RRGGBB); empty when none does. Colours,
+// not indices: a palette write recolours old pixels, and two entries may look the same.
+Rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
+                  const uint32_t* after_colours);
+
+// An index that no changed pixel of rect takes in the new picture, to stand for the pixels
+// that look as before; -1 when every pixel of rect changed or every index is taken.
+int unused_index(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
+                 const uint32_t* after_colours, Rect rect);
+
+// Delays are whole hundredths taken between rounded timestamps, so that rounding errors never
+// add up, and none is under 2: browsers show 0 and 1 as a tenth of a second.
+inline constexpr uint64_t min_gif_delay = 2;
+inline constexpr uint64_t max_gif_delay = 65535;  // the field's 16 bits
+
+uint64_t rounded_hundredths(uint64_t ns);
+
+// The frame waiting to be written: it started at pending_at (hundredths).
+struct GifClock {
+    bool started = false;
+    uint64_t pending_at = 0;
+};
+
+// A changed picture at t_ns: the delay of the waiting frame, to be written now before the new
+// picture waits in its place; or 0 when the change came too soon, and the waiting frame takes
+// the new picture instead (its start unchanged). The first picture only starts the clock.
+uint64_t gif_next_picture(GifClock& clock, uint64_t t_ns);
+// The delay of the last frame when the recording ends at t_ns (at least min_gif_delay).
+uint64_t gif_last_delay(const GifClock& clock, uint64_t t_ns);
+
+struct GifRecording {
+    SafeFile file;
+    GifFileType* gif = nullptr;
+    PictureScale scale;
+    GifClock clock;
+    bool failed = false;
+    std::string error;  // the first failure
+
+    bool has_pending = false;
+    bool written_any = false;
+    // What the frames written so far show, and the picture waiting for its delay.
+    std::array<uint8_t, frame_bytes> written{};
+    std::array<uint32_t, 256> written_colours{};
+    std::array<uint32_t, 256> global_colours{};
+    std::array<uint8_t, frame_bytes> pending{};
+    std::array<uint32_t, 256> pending_colours{};
+    std::array<uint8_t, 3 * 256> map_colours{};    // red, green, blue: giflib's colour map
+    std::array<uint8_t, screen_width * 5> line{};  // one row of pixels at the largest scale
+};
+
+// Starts a recording into path (a temporary beside it until the end); false with the reason.
+bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
+               std::string& error);
+bool gif_recording(const GifRecording& recording);
+// The picture shown at t_ns (a clock of any origin that never goes back). False once the
+// recording has failed: it is abandoned then, and error says why.
+bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colours, uint64_t t_ns);
+// Ends the recording at t_ns and puts the file in place; false with the reason, and no file,
+// when it failed now or before, or when nothing was shown.
+bool gif_finish(GifRecording& recording, uint64_t t_ns, std::string& error);
+// Drops the recording and its temporary.
+void gif_abandon(GifRecording& recording);
+
+}  // namespace zandrel

@@ -1,0 +1,79 @@
+// The program on a real clock: what every host that a person watches shares, whatever shows
+// the picture. It keeps the pace (modelled time follows the clock times a speed, frames on the
+// refresh beat), counts the timer ticks exactly, sleeps while the program only waits for a
+// key, turns window events into the PC's key texts, keeps --stats, and tells the time of day.
+//
+// The picture goes to a window backend through its table, or nowhere (the terminal-only run,
+// where the graphics mode is refused). The clock, the sleep and the terminal come in as a
+// record too, so that all of it can be tested without a window and without waiting.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "display/host.h"
+#include "port/window_table.h"
+
+namespace zandrel {
+
+struct RealtimeSettings {
+    double speed = 1.0;  // modelled seconds per wall second
+    bool unpaced = false;
+    bool stats = false;   // figures of the frames shown, on standard error at the end
+    bool no_vga = false;  // the graphics mode is refused
+    bool fullscreen = false;
+    bool whole_presents = false;  // every picture shown whole, not only what changed
+    bool square_pixels = false;
+    bool sharp_scaling = true;  // false: nearest neighbour
+
+    // Saver mode: no window of our own, no title or farewell, any input ignored.
+    bool saver = false;
+    uint64_t foreign_window = 0;          // the window to draw in; 0 with saver: the root window
+    std::optional<double> cycle_seconds;  // the auto-cycle; saver mode's default is 10
+    std::optional<char> first_pattern;    // upper case; saver mode's default is a random one
+
+    // Capture.
+    std::string record_file;  // an animated GIF of everything shown; empty: none
+    std::string capture_dir;  // where Print Screen saves; empty: the current folder
+    bool capture_4x3 = false;
+
+    std::string arguments;  // the program's command tail
+};
+
+// The outside world of a real-time run.
+struct RealtimeSystem {
+    void* context = nullptr;
+    uint64_t (*now_ns)(void* context) = nullptr;  // a monotonic clock
+    void (*sleep_until_ns)(void* context, uint64_t wake_ns) = nullptr;
+    TimeOfDay (*time_of_day)(void* context) = nullptr;
+    void (*write_text)(void* context, std::string_view text) = nullptr;   // standard output
+    void (*write_error)(void* context, std::string_view line) = nullptr;  // standard error
+    double (*cpu_seconds)(void* context) = nullptr;  // the process's CPU time, for --stats
+    // 0, or the errno of the first write to standard output that failed (nullptr: none fails).
+    int (*text_failure)(void* context) = nullptr;
+    std::tm (*local_time)(void* context) = nullptr;  // the local date and time, for captures
+    // A signal asked the run to end (status 0); none: never.
+    bool (*stop_requested)(void* context) = nullptr;
+    // A signal asked saver mode to start its cycle over, once each; none: never.
+    bool (*take_restart)(void* context) = nullptr;
+    // Around every call into the window system, which may block; none: nothing to do.
+    void (*window_call)(void* context, bool begins) = nullptr;
+    // Bits that differ from run to run, for saver mode's random first pattern.
+    uint64_t (*entropy)(void* context) = nullptr;
+};
+
+// The process's own clock, sleep, time of day, standard streams and signals (see
+// realtime/stop_signals.h; install_stop_signals is the caller's).
+RealtimeSystem process_system();
+
+// Runs the program with the picture in the window the table opens (none: nullptr) and returns
+// its exit status; text that could not be written is one line on standard error and status 1.
+// In saver mode the window is taken over before the program starts: a window that does not
+// exist ends the run with status 2, no window at all with 1.
+int run_realtime(const RealtimeSettings& settings, const zw_table* window,
+                 const RealtimeSystem& system);
+
+}  // namespace zandrel

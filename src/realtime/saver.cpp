@@ -1,0 +1,46 @@
+#include "realtime/saver.h"
+
+#include <array>
+#include <cstdio>
+
+#include "display/input.h"
+
+namespace zandrel {
+
+std::string cycle_tail(std::optional<double> cycle_seconds, const std::string& tail, bool saver) {
+    if (!cycle_seconds) {
+        if (!tail.empty() || !saver) return tail;
+        cycle_seconds = saver_default_cycle_seconds;
+    }
+    // Nine digits bring back the 32-bit number the program reads.
+    std::array<char, 32> word{};
+    std::snprintf(word.data(), word.size(), "%.9g", *cycle_seconds);
+    return word.data();
+}
+
+char pick_pattern(uint64_t entropy) {
+    // splitmix64's finish, so that nearby clock readings give unrelated letters.
+    entropy ^= entropy >> 30;
+    entropy *= 0xbf58476d1ce4e5b9ull;
+    entropy ^= entropy >> 27;
+    entropy *= 0x94d049bb133111ebull;
+    entropy ^= entropy >> 31;
+    constexpr std::array<char, 8> letters{'H', 'V', 'B', 'S', 'C', 'E', 'F', 'A'};
+    return letters[entropy % letters.size()];
+}
+
+void press_start_keys(DisplayState& ds, char first_pattern) {
+    push_key(ds, KeyText::character(' '));
+    push_key(ds, KeyText::character(first_pattern));
+}
+
+void restart_cycle(DisplayState& ds, char pattern) {
+    push_key(ds, KeyText::character(pattern));
+    PeriodicEvent& event = ds.event;
+    if (event.state != EventState::off) {
+        event.countdown = event.period_ticks;
+        event.pending = false;
+    }
+}
+
+}  // namespace zandrel

@@ -1,0 +1,92 @@
+#include "realtime/stop_signals.h"
+
+#include <pthread.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <initializer_list>
+
+namespace zandrel {
+
+namespace {
+
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the handlers read it");
+
+volatile sig_atomic_t stop = 0;
+volatile sig_atomic_t restart = 0;
+volatile sig_atomic_t in_window_call = 0;
+std::atomic<unsigned> window_calls{0};  // calls begun so far
+unsigned calls_at_last_look = 0;        // the watchdog's, at its last tick
+pthread_t main_thread;
+
+constexpr suseconds_t watchdog_us = 200'000;
+
+void on_stop(int signal) {
+    if (stop == 0) {
+        stop = 1;
+        calls_at_last_look = window_calls.load();
+        itimerval every{{0, watchdog_us}, {0, watchdog_us}};
+        setitimer(ITIMER_REAL, &every, nullptr);
+    }
+#ifndef __EMSCRIPTEN__
+    // A thread of a library took it: pass it on, so that the main thread's sleep or wait
+    // ends now and it sees the flag. (A browser's page has neither threads nor signals.)
+    if (!pthread_equal(pthread_self(), main_thread)) pthread_kill(main_thread, signal);
+#else
+    (void)signal;
+#endif
+}
+
+void on_watchdog(int) {
+    const unsigned calls = window_calls.load();
+    // The same call into the window system as a tick ago: it waits on a server that does
+    // not answer, and nothing of ours is at risk.
+    if (in_window_call != 0 && calls == calls_at_last_look) _exit(0);
+    calls_at_last_look = calls;
+}
+
+void on_restart(int) {
+    restart = 1;
+}
+
+void handle(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // Writes go on through a signal; sleeps and polls end early, whatever the flag says.
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void install_stop_signals() {
+    main_thread = pthread_self();
+    handle(SIGALRM, on_watchdog);
+    handle(SIGUSR1, on_restart);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        handle(signal, on_stop);
+}
+
+bool stop_requested() {
+    return stop != 0;
+}
+
+bool take_restart_request() {
+    if (restart == 0) return false;
+    restart = 0;
+    return true;
+}
+
+void window_call_begins() {
+    window_calls.fetch_add(1);
+    in_window_call = 1;
+}
+
+void window_call_ends() {
+    in_window_call = 0;
+}
+
+}  // namespace zandrel

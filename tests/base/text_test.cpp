@@ -1,0 +1,64 @@
+#include "base/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zandrel {
+namespace {
+
+TEST(Quoted, ControlCharactersAreEscapedAndCharactersKept) {
+    const struct {
+        std::string word;
+        std::string shown;
+    } cases[] = {
+        {"", "''"},
+        {"   ", "''"},
+        {" \t ", "''"},
+        {" x ", "' x '"},
+        {"a\x1b[2J", "'a\\x1b[2J'"},
+        {"\x7f", "'\\x7f'"},
+        {"\x9b"
+         "2J",
+         "'\\x9b2J'"},        // C1, raw
+        {"\x85", "'\\x85'"},  // C1, raw
+        {"\xc2\x9b"
+         "2J",
+         "'\\xc2\\x9b2J'"},  // C1, UTF-8 encoded
+        {"\xc2\x80\xc2\x9f", "'\\xc2\\x80\\xc2\\x9f'"},
+        {"\xc2\xa0", "'\xc2\xa0'"},          // the first character past C1
+        {"\xe2\x82\xac", "'\xe2\x82\xac'"},  // a continuation byte in 0x80..0x9F is no C1
+        {"\xf0\x9f\x98\x80", "'\xf0\x9f\x98\x80'"},
+        {"\xe2\x82", "'\xe2\\x82'"},           // cut short: the stray 0x82 is raw C1
+        {"\xe0\x82\x9b", "'\xe0\\x82\\x9b'"},  // an over-long form is no character
+        {"\xed\xa0\x80", "'\xed\xa0\\x80'"},   // nor is a surrogate
+        {"\xe9t\xe9", "'\xe9t\xe9'"},          // Latin-1 letters are no controls
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(quoted(c.word), c.shown);
+    }
+}
+
+// At most 40 bytes of the word are shown, cut between characters.
+TEST(Quoted, LongWordsAreCutBetweenCharacters) {
+    const std::string euro = "\xe2\x82\xac";
+    const struct {
+        std::string word;
+        std::string shown;
+    } cases[] = {
+        {std::string(40, 'a'), "'" + std::string(40, 'a') + "'"},
+        {std::string(41, 'a'), "'" + std::string(40, 'a') + "...'"},
+        {std::string(37, 'a') + euro, "'" + std::string(37, 'a') + euro + "'"},
+        {std::string(38, 'a') + euro, "'" + std::string(38, 'a') + "...'"},
+        {std::string(39, 'a') + euro + "b", "'" + std::string(39, 'a') + "...'"},
+        {std::string(39, 'a') + "\x1b" + "b", "'" + std::string(39, 'a') + "\\x1b...'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(quoted(c.word), c.shown);
+    }
+}
+
+}  // namespace
+}  // namespace zandrel

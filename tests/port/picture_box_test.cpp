@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "port/fit.h"
+
+namespace zandrel::fit {
+namespace {
+
+TEST(PictureBox, LargestBoxOfTheShapeCentredOnBlack) {
+    struct Case {
+        int width, height;
+        bool square;
+        Box box;
+    };
+    const Case cases[] = {
+        {960, 720, false, {0, 0, 960, 720}},    // exactly 4:3
+        {1000, 720, false, {20, 0, 960, 720}},  // wider: bars left and right
+        {960, 800, false, {0, 40, 960, 720}},   // taller: bars above and below
+        {565, 317, false, {71, 0, 423, 317}},   // a saver preview, 423 = 317 * 4 / 3 rounded
+        {320, 200, true, {0, 0, 320, 200}},     // square pixels keep 8:5
+        {800, 600, true, {0, 50, 800, 500}},
+        {1, 1, false, {0, 0, 1, 1}},  // never smaller than one pixel
+        {0, 0, false, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(picture_box(c.width, c.height, c.square), c.box)
+            << c.width << "x" << c.height << (c.square ? " square" : "");
+    }
+}
+
+TEST(PictureBox, EverySourceRowAndColumnIsShownInOrder) {
+    for (int n : {320, 333, 640, 736, 960, 1600}) {
+        int last = -1;
+        for (int i = 0; i < n; ++i) {
+            const int s = source_index(i, n, picture_width);
+            ASSERT_GE(s, last) << n;
+            ASSERT_LE(s - last, 1) << "column " << s - 1 << " is skipped at width " << n;
+            last = s;
+        }
+        EXPECT_EQ(last, picture_width - 1) << n;
+    }
+    // Three times the height: each source row three output rows.
+    for (int i = 0; i < 600; ++i)
+        EXPECT_EQ(source_index(i, 600, picture_height), i / 3);
+}
+
+TEST(PictureBox, ThePixelCentreFallsOnTheOutputThatShowsIt) {
+    for (int n : {320, 333, 736, 960, 1600}) {
+        for (int i = 0; i < picture_width; ++i)
+            ASSERT_EQ(source_index(output_centre(i, picture_width, n), n, picture_width), i) << n;
+    }
+    EXPECT_EQ(output_centre(0, picture_height, 720), 1);  // rows of 3.6: the middle of 0..3
+    EXPECT_EQ(output_centre(199, picture_height, 720), 718);
+}
+
+TEST(PictureBox, FirstSizeIs960WideWhereItFits) {
+    struct Case {
+        bool square;
+        int usable_w, usable_h;
+        Size size;
+    };
+    const Case cases[] = {
+        {false, 0, 0, {960, 720}},  // nothing known
+        {false, 1920, 1080, {960, 720}}, {true, 1920, 1080, {960, 600}},
+        {false, 800, 600, {736, 552}},  // 600 - 48 leaves 552 rows
+        {false, 300, 200, {320, 240}},  // never narrower than the picture
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(initial_size(c.square, c.usable_w, c.usable_h), c.size)
+            << c.usable_w << "x" << c.usable_h;
+    }
+}
+
+}  // namespace
+}  // namespace zandrel::fit
