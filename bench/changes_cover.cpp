@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "host/changes.h"
+#include "realtime/changes.h"
 
 namespace {
 
