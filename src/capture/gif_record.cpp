@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "capture/colour.h"
+#include "palette/ramps.h"
 
 namespace zandrel {
 
@@ -57,10 +59,11 @@ void fill_map(GifRecording& recording, const std::array<uint32_t, 256>& colours)
     }
 }
 
-// The logical screen with the first frame's colours as the global map, and the loop for ever.
+// The logical screen with the preferred colours or the first frame's as the global map, and
+// the loop for ever.
 bool put_header(GifRecording& recording) {
     GifFileType* gif = recording.gif;
-    recording.global_colours = recording.pending_colours;
+    if (!recording.has_preferred) recording.global_colours = recording.pending_colours;
     fill_map(recording, recording.global_colours);
     ColorMapObject* map = GifMakeMapObject(256, colour_map(recording));
     if (map == nullptr) return fail(recording, "out of memory");
@@ -242,6 +245,16 @@ bool gif_recording(const GifRecording& recording) {
     return recording.gif != nullptr;
 }
 
+void gif_prefer_colours(GifRecording& recording, const uint32_t* colours) {
+    if (recording.written_any) return;  // the header is out
+    std::memcpy(recording.global_colours.data(), colours, sizeof recording.global_colours);
+    recording.has_preferred = true;
+}
+
+void gif_prefer_pattern_colours(GifRecording& recording) {
+    gif_prefer_colours(recording, colours_of(ramps_palette()).data());
+}
+
 #ifndef ZANDREL_NO_GIF
 bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
                std::string& error) {
@@ -252,6 +265,7 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
     recording.error.clear();
     recording.has_pending = false;
     recording.written_any = false;
+    recording.has_preferred = false;
     if (!safe_file_begin(path, recording.file, error)) return false;
     // giflib closes what it is given; the safe writer keeps its own descriptor to sync and
     // close, and the file's mode is the safe writer's, not the 0600 of giflib's own open.

@@ -75,6 +75,7 @@ struct GifRecording {
     std::array<uint8_t, frame_bytes> written{};
     std::array<uint32_t, 256> written_colours{};
     std::array<uint32_t, 256> global_colours{};
+    bool has_preferred = false;  // global_colours were chosen before the first frame
     std::array<uint8_t, frame_bytes> pending{};
     std::array<uint32_t, 256> pending_colours{};
     std::array<uint8_t, 3 * 256> map_colours{};    // red, green, blue: giflib's colour map
@@ -85,6 +86,12 @@ struct GifRecording {
 bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
                std::string& error);
 bool gif_recording(const GifRecording& recording);
+// Before the first frame: the colours most frames will be shown in, for the file's global
+// map, so that only the frames in other colours carry a map of their own. Without it the
+// global map is the first frame's colours.
+void gif_prefer_colours(GifRecording& recording, const uint32_t* colours);
+// The same with the colours the patterns are shown in: the program's recordings.
+void gif_prefer_pattern_colours(GifRecording& recording);
 // The picture shown at t_ns (a clock of any origin that never goes back). False once the
 // recording has failed: it is abandoned then, and error says why.
 bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colours, uint64_t t_ns);

@@ -524,6 +524,7 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window,
             system.write_error(system.context, "zandrel: " + error);
             return 1;
         }
+        gif_prefer_pattern_colours(*r->recording);
     }
 
     Host host{
