@@ -150,7 +150,9 @@ struct zw_window {
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
-    uint16_t held_mods = 0;  // the ZW_MOD_* bits of the modifier keys held down
+    uint16_t held_mods = 0;    // the ZW_MOD_* bits of the modifier keys held down
+    wl_fixed_t pointer_x = 0;  // where the pointer entered our surface
+    wl_fixed_t pointer_y = 0;
 
     std::array<uint32_t, picture_pixels> picture{};
     std::array<uint32_t, 256> colours{};
@@ -351,6 +353,16 @@ void draw_stale(zw_window& w, Surface& s, Buffer& b, const Buffer& other) {
 void frame_done(void* data, wl_callback* callback, uint32_t);
 constexpr wl_callback_listener frame_listener{.done = frame_done};
 
+// Damage in buffer pixels; a compositor older than wl_surface version 4 takes it in surface
+// pixels, which are the buffer's here (the buffer's scale is 1).
+void damage(const Surface& s, int x, int y, int width, int height) {
+    if (wl_surface_get_version(s.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+        wl_surface_damage_buffer(s.surface, x, y, width, height);
+    } else {
+        wl_surface_damage(s.surface, x, y, width, height);
+    }
+}
+
 // Commits what changed, unless the compositor has not yet shown the last commit (then the
 // frame callback does it) or holds both buffers.
 void flush_surface(zw_window& w, Surface& s) {
@@ -366,12 +378,12 @@ void flush_surface(zw_window& w, Surface& s) {
     draw_stale(w, s, *b, b == &s.buffers[0] ? s.buffers[1] : s.buffers[0]);
     wl_surface_attach(s.surface, b->buffer, 0, 0);
     if (s.damage.whole) {
-        wl_surface_damage_buffer(s.surface, 0, 0, s.width, s.height);
+        damage(s, 0, 0, s.width, s.height);
     } else {
         for (size_t i = 0; i < s.damage.count; ++i) {
             zandrel::fit::Box r;
             if (shown_rect(s, s.damage.rects[i], r))
-                wl_surface_damage_buffer(s.surface, s.box.x + r.x, s.box.y + r.y, r.w, r.h);
+                damage(s, s.box.x + r.x, s.box.y + r.y, r.w, r.h);
         }
     }
     s.damage.clear();
@@ -411,16 +423,10 @@ void apply_configure(zw_window& w, Surface& s) {
         std::fflush(stderr);
         _exit(1);
     }
-    const bool first = !s.configured;
     s.configured = true;
-    if (first || s.frame == nullptr) {
-        // Nothing waits for a frame callback: commit now (the first commit shows the surface).
-        if (s.frame != nullptr) {
-            wl_callback_destroy(s.frame);
-            s.frame = nullptr;
-        }
-        flush_surface(w, s);
-    }
+    // Now, unless a commit still waits for its frame callback, which then commits this too
+    // (the first commit shows the surface).
+    flush_surface(w, s);
     push_simple(w, ZW_EVENT_EXPOSE);
 }
 
@@ -700,16 +706,20 @@ constexpr wl_keyboard_listener keyboard_listener{
 };
 
 // The pointer: hidden over a full-screen picture; in the saver, any motion or button ends it.
-void pointer_enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t,
-                   wl_fixed_t) {
+void pointer_enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t x,
+                   wl_fixed_t y) {
     auto& w = *static_cast<zw_window*>(data);
+    w.pointer_x = x;
+    w.pointer_y = y;
     const bool full = w.idle_saver || (!w.surfaces.empty() && w.surfaces.front()->fullscreen);
     if (full) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
 void pointer_leave(void*, wl_pointer*, uint32_t, wl_surface*) {}
-void pointer_motion(void* data, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {
+// A surface that appears under the pointer may be told of it as a motion to where it already
+// was: only a pointer that moved counts.
+void pointer_motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
     auto& w = *static_cast<zw_window*>(data);
-    if (w.idle_saver) push_simple(w, ZW_EVENT_QUIT);
+    if (w.idle_saver && (x != w.pointer_x || y != w.pointer_y)) push_simple(w, ZW_EVENT_QUIT);
 }
 void pointer_button(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
     auto& w = *static_cast<zw_window*>(data);
