@@ -109,7 +109,7 @@ struct Surface {
     wl_callback* frame = nullptr;  // a commit waits for this
     RectList damage;               // what changed since the last commit
 
-    zandrel::fit::Box box;
+    zw_rect box{};
     zandrel::fit::AxisScale columns;
     zandrel::fit::AxisScale rows;
     std::vector<uint32_t> mixed;  // two picture rows mixed, for the rows across an edge
@@ -257,7 +257,7 @@ bool fit_surface(zw_window& w, Surface& s, int width, int height) {
     for (Buffer& b : s.buffers) {
         if (!make_buffer(w, b, width, height)) return false;
     }
-    const zandrel::fit::Box b = zandrel::fit::picture_box(width, height, w.square_pixels);
+    const zw_rect b = zandrel::fit::picture_box(width, height, w.square_pixels);
     if (b.w != s.box.w || b.h != s.box.h || s.columns.taps.empty()) {
         s.columns = zandrel::fit::axis_scale(b.w, picture_width, w.sharp);
         s.rows = zandrel::fit::axis_scale(b.h, picture_height, w.sharp);
@@ -305,17 +305,17 @@ void scale_into(zw_window& w, Surface& s, uint32_t* pixels, int x0, int x1, int 
 }
 
 // The buffer rectangle that shows picture rectangle r; false when it shows on no pixel.
-bool shown_rect(const Surface& s, const zw_rect& r, zandrel::fit::Box& out) {
+bool shown_rect(const Surface& s, const zw_rect& r, zw_rect& out) {
     if (r.w <= 0 || r.h <= 0) return false;
     const zandrel::fit::Span xs = zandrel::fit::shown_span(s.columns, r.x, r.x + r.w - 1);
     const zandrel::fit::Span ys = zandrel::fit::shown_span(s.rows, r.y, r.y + r.h - 1);
     if (xs.first > xs.last || ys.first > ys.last) return false;
-    out = zandrel::fit::Box{xs.first, ys.first, xs.last - xs.first + 1, ys.last - ys.first + 1};
+    out = zw_rect{xs.first, ys.first, xs.last - xs.first + 1, ys.last - ys.first + 1};
     return true;
 }
 
 // Copies buffer rectangle r from one buffer into the other.
-void copy_rect(const Surface& s, const Buffer& from, Buffer& to, const zandrel::fit::Box& r) {
+void copy_rect(const Surface& s, const Buffer& from, Buffer& to, const zw_rect& r) {
     const auto stride = static_cast<ptrdiff_t>(s.width);
     const ptrdiff_t first = (s.box.y + r.y) * stride + s.box.x + r.x;
     for (int y = 0; y < r.h; ++y) {
@@ -339,7 +339,7 @@ void draw_stale(zw_window& w, Surface& s, Buffer& b, const Buffer& other) {
                               ? 0
                               : b.stale.count - other.stale.count;
     for (size_t i = 0; i < b.stale.count; ++i) {
-        zandrel::fit::Box r;
+        zw_rect r{};
         if (!shown_rect(s, b.stale.rects[i], r)) continue;
         if (i < copied) {
             copy_rect(s, other, b, r);
@@ -381,7 +381,7 @@ void flush_surface(zw_window& w, Surface& s) {
         damage(s, 0, 0, s.width, s.height);
     } else {
         for (size_t i = 0; i < s.damage.count; ++i) {
-            zandrel::fit::Box r;
+            zw_rect r{};
             if (shown_rect(s, s.damage.rects[i], r))
                 damage(s, s.box.x + r.x, s.box.y + r.y, r.w, r.h);
         }
