@@ -25,6 +25,7 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/window_module.h"
+#include "cli/xscreensaver_list.h"
 #include "realtime/realtime.h"
 #include "realtime/stop_signals.h"
 #include "scripted/headless.h"
@@ -188,6 +189,12 @@ int main(int argc, char** argv) {
     if (options->version) {
         std::fputs(zandrel::version_text().c_str(), stdout);
         return checked_output(0);
+    }
+    if (options->add_to_xscreensaver) {
+        TextStreams streams;
+        const int status = zandrel::add_to_xscreensaver(
+            std::getenv("HOME"), zandrel::xscreensaver_defaults_files(), streams.out, streams.err);
+        return checked_output(status, streams.out_buffer.failure);
     }
     if (options->draw_file) {
         TextStreams streams;

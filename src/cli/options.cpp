@@ -14,7 +14,7 @@ namespace zandrel {
 namespace {
 
 // Where an option belongs, for the checks of options that cannot go together.
-enum class Kind { general, console, scripted, window, saver, capture, count };
+enum class Kind { general, console, scripted, window, saver, capture, setup, count };
 
 struct OptionRow {
     const char* name;        // the long form, without its dashes
@@ -154,6 +154,11 @@ const OptionRow option_rows[] = {
          return true;
      }},
 
+    {"add-to-xscreensaver", false, 0, nullptr, Kind::setup, "Setup",
+     "add zandrel to XScreenSaver's programs list in ~/.xscreensaver (made from the daemon's "
+     "defaults when there is none), say what was done and how to undo it, and end",
+     [](Options& o, const std::string*, std::string&) { return o.add_to_xscreensaver = true; }},
+
     {"draw", false, 0, "FILE", Kind::console, "Without a window",
      "run a drawing-console file (see the README)",
      [](Options& o, const std::string* v, std::string& error) {
@@ -264,7 +269,9 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     };
     if (conflict(Kind::console, Kind::scripted) || conflict(Kind::console, Kind::window) ||
         conflict(Kind::console, Kind::saver) || conflict(Kind::console, Kind::capture) ||
-        conflict(Kind::scripted, Kind::saver)) {
+        conflict(Kind::scripted, Kind::saver) || conflict(Kind::setup, Kind::console) ||
+        conflict(Kind::setup, Kind::scripted) || conflict(Kind::setup, Kind::window) ||
+        conflict(Kind::setup, Kind::saver) || conflict(Kind::setup, Kind::capture)) {
         return std::nullopt;
     }
     if (options.headless && !options.script_file) {

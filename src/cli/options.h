@@ -43,6 +43,8 @@ struct Options {
     bool capture_4x3 = false;                // --capture-4x3: 1600x1200, pixels 5 by 6
     std::optional<std::string> capture_dir;  // --capture-dir DIR: where Print Screen saves
 
+    bool add_to_xscreensaver = false;  // --add-to-xscreensaver: list zandrel there, and end
+
     std::string tail;  // the non-option words joined by single blanks
 
     bool saver() const { return root || window_id.has_value(); }
