@@ -57,14 +57,17 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.txt" 2>&1 ||
     fail "cmake --install failed"
 
 # 1. The layout.
-for file in bin/zandrel "$libdir/zandrel/zandrel-window.so" share/man/man6/zandrel.6.gz \
+for file in bin/zandrel "$libdir/zandrel/zandrel-window.so" "$libdir/zandrel/zandrel-wayland.so" \
+    share/man/man6/zandrel.6.gz \
     share/applications/zandrel.desktop share/icons/hicolor/48x48/apps/zandrel.png \
     share/icons/hicolor/256x256/apps/zandrel.png share/doc/zandrel/README.md \
     share/doc/zandrel/copyright share/doc/zandrel/changelog.gz; do
     [ -f "$prefix/$file" ] || fail "the install has no $file"
 done
 [ -x "$prefix/bin/zandrel" ] || fail "bin/zandrel is not executable"
-[ -x "$prefix/$libdir/zandrel/zandrel-window.so" ] && fail "the module is installed executable"
+for module in zandrel-window.so zandrel-wayland.so; do
+    [ -x "$prefix/$libdir/zandrel/$module" ] && fail "$module is installed executable"
+done
 python3 - "$prefix/share/icons/hicolor" <<'EOF' || fail "the icons are not PNGs of their folder's size"
 import struct, sys
 for size in (48, 256):
