@@ -384,7 +384,7 @@ Keys:
             text += std::string("\n") + group + ":\n";
         }
         std::string line = std::string("  ") + option.form;
-        if (line.size() < 24) {
+        if (line.size() <= 22) {  // two blanks at least between the form and its text
             line.resize(24, ' ');
         } else {
             line += "\n" + std::string(24, ' ');
