@@ -1,10 +1,8 @@
 #include "cli/xscreensaver_list.h"
 
-#include <sys/stat.h>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -226,16 +224,15 @@ int add_to_xscreensaver(const char* home, const std::vector<std::string>& defaul
     const std::string shown = std::string(home) + "/.xscreensaver";
     std::string path = shown;
     // A link (a dotfile kept elsewhere) stays one: its target is what is rewritten.
-    struct stat link {};
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        char* real = realpath(path.c_str(), nullptr);
-        if (real == nullptr) {
+    std::error_code failure;
+    if (std::filesystem::is_symlink(path, failure)) {
+        const std::filesystem::path real = std::filesystem::canonical(path, failure);
+        if (failure) {
             err << "zandrel: " << quoted(shown)
-                << " is a link to a file that cannot be reached: " << std::strerror(errno) << "\n";
+                << " is a link to a file that cannot be reached: " << failure.message() << "\n";
             return 1;
         }
-        path = real;
-        std::free(real);
+        path = real.string();
     }
     errno = 0;
     std::optional<std::string> text = read_text(path);
