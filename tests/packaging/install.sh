@@ -137,7 +137,7 @@ kill -TERM "$app_pid"
 wait "$app_pid"
 status=$?
 app_pid=
-[ "$status" -eq 0 ] || fail "the window through the symlink ended with status $status"
+[ "$status" -eq 143 ] || fail "the window through the symlink ended with status $status, not death by SIGTERM"
 grep -q 'window module' "$work/saver-err.txt" && fail "the symlink did not find the module"
 
 # 4. The manual page: no warning, and every option in the form --help shows.

@@ -49,12 +49,12 @@ robust_window_env() {
     export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$robust_work/lsan.supp:print_suppressions=0"
 }
 
-# Starts Xvfb on a free display; sets DISPLAY and xvfb_pid. The X tests run on X even from
-# a Wayland desktop.
+# Starts Xvfb on a free display (its screen WxHxDEPTH, 1280x1024x24 unless given); sets
+# DISPLAY and xvfb_pid. The X tests run on X even from a Wayland desktop.
 start_xvfb() {
     unset WAYLAND_DISPLAY
     local out="$robust_work/display.$RANDOM"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" 2>>"$robust_work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3>"$out" 2>>"$robust_work/xvfb.log" &
     xvfb_pid=$!
     robust_pids+=("$xvfb_pid")
     local _
