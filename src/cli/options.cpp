@@ -169,7 +169,7 @@ const OptionRow option_rows[] = {
      "capture at 1600x1200, each pixel 5 wide and 6 tall, instead of 320x200",
      [](Options& o, const std::string*, std::string&) { return o.capture_4x3 = true; }},
     {"capture-dir", false, 0, "DIR", Kind::window, "Capture",
-     "where Print Screen saves its PNG (default the current folder)",
+     "where Print Screen and Ctrl+F5 save their PNG (default the current folder)",
      [](Options& o, const std::string* v, std::string& error) {
          if (v->empty()) return needs(error, "--capture-dir", "a folder", *v);
          o.capture_dir = *v;
@@ -382,8 +382,11 @@ Keys:
   P  turns the yellow ramp purple
   Q  farewell screen; any key then ends the program
   Any other key stops a pattern and leaves the picture standing.
-  S, F and A finish their run before they read the keys.
+  S, F and A finish their run before they read the keys; meanwhile the window's
+  title says "key waiting".
   Alt+Enter toggles full screen.
+  Print Screen or Ctrl+F5 saves the picture as a PNG (see --capture-dir); the
+  title names the file for two seconds.
 )";
     const char* group = nullptr;
     for (const OptionHelp& option : option_help()) {

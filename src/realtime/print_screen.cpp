@@ -41,8 +41,10 @@ void save_screen(RealtimeHost& r, const DisplayState& ds) {
                           shown ? r.shown_palette : ds.palette,
                           capture_scale(r.settings->capture_4x3), path, error)) {
         report_error(r, "saved the screen to " + path);
+        notice(r, "saved " + file_part(path));
     } else {
         report_error(r, error);
+        notice(r, error);
     }
 }
 

@@ -116,6 +116,7 @@ const zw_table fake_table{
     .refresh_period_ns = fake_refresh,
     .toggle_fullscreen = fake_toggle,
     .close = fake_close,
+    .set_title = nullptr,
 };
 
 System fake_system(World& w) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "realtime/pace.h"
+#include "scratch_dir.h"
 
 namespace zandrel {
 namespace {
@@ -29,6 +30,11 @@ struct FakeWorld {
     std::vector<uint64_t> presents_ns;
     bool closed = false;
     uint64_t slept_ns = 0;
+    struct Title {
+        uint64_t at_ns;
+        std::string text;
+    };
+    std::vector<Title> titles;
 
     void at(uint64_t at_ns, zw_event event) { events.push_back({at_ns, event}); }
     void key(uint64_t at_ns, zw_scancode scancode, char text) {
@@ -78,6 +84,9 @@ void fake_toggle(zw_window*) {}
 void fake_close(zw_window*) {
     world->closed = true;
 }
+void fake_title(zw_window*, const char* title) {
+    world->titles.push_back({world->now_ns, title});
+}
 
 constexpr zw_table fake_table{
     .version = ZW_TABLE_VERSION,
@@ -89,6 +98,7 @@ constexpr zw_table fake_table{
     .refresh_period_ns = fake_period,
     .toggle_fullscreen = fake_toggle,
     .close = fake_close,
+    .set_title = fake_title,
 };
 
 System fake_system() {
@@ -198,6 +208,53 @@ TEST_F(Realtime, StatsComeAsOneLineAtTheEnd) {
     EXPECT_EQ(w.errors[0].rfind("zandrel: ", 0), 0u);
     EXPECT_NE(w.errors[0].find("frames presented"), std::string::npos);
     EXPECT_GE(w.now_ns, start + 5 * second);
+}
+
+// The title tells what the picture must not: Ctrl+F5's capture for two seconds, then a key
+// that waits while S finishes its run, then the plain name once S takes the key; a recording
+// is announced when the window opens. Nothing of it reaches the program.
+TEST_F(Realtime, TheTitleTellsOfCapturesRecordingsAndAWaitingKey) {
+    test::ScratchDir dir;
+    const uint64_t start = w.now_ns;
+    w.key(start + second, ZW_SCANCODE_SPACE, ' ');
+    w.key(start + second + second / 5, static_cast<zw_scancode>(22), 's');  // S: a 5.9 s run
+    zw_event capture{};
+    capture.type = ZW_EVENT_KEY_DOWN;
+    capture.key = {ZW_SCANCODE_F5, ZW_KEY_F5, ZW_MOD_LCTRL};
+    w.at(start + 2 * second + second / 2, capture);
+    w.key(start + 3 * second, ZW_SCANCODE_B, 'b');  // waits for the end of S's run
+    w.key(start + 9 * second, ZW_SCANCODE_Q, 'q');
+    w.key(start + 10 * second, ZW_SCANCODE_SPACE, ' ');
+    RealtimeSettings settings;
+    settings.capture_dir = dir.path.string();
+    settings.record_file = (dir.path / "run.gif").string();
+    ASSERT_EQ(run(settings), 0);
+
+    const std::set<std::string> files = dir.names();
+    ASSERT_EQ(files.size(), 2u);  // run.gif and the capture
+    const std::string saved = *files.rbegin();
+    ASSERT_TRUE(saved.starts_with("zandrel-") && saved.ends_with(".png")) << saved;
+    const uint64_t frame = 2 * frame_ns + 1;  // a key is seen at a frame, a notice ends at one
+    struct Want {
+        uint64_t from_ns, to_ns;  // after start
+        std::string text;
+    };
+    const std::vector<Want> want = {
+        {0, frame, "Zandrel - recording run.gif"},
+        {2 * second, 2 * second + frame, "Zandrel"},
+        {2 * second + second / 2, 2 * second + second / 2 + frame, "Zandrel - saved " + saved},
+        {4 * second + second / 2, 4 * second + second / 2 + frame, "Zandrel - key waiting"},
+        {6 * second, 8 * second, "Zandrel"},
+    };
+    ASSERT_EQ(w.titles.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(want[i].text);
+        EXPECT_EQ(w.titles[i].text, want[i].text);
+        EXPECT_GE(w.titles[i].at_ns - start, want[i].from_ns);
+        EXPECT_LE(w.titles[i].at_ns - start, want[i].to_ns);
+    }
+    // B was taken after S's run, so S ran its whole first pass: F5 did not stop it.
+    EXPECT_EQ(w.titles.back().at_ns - start > 6 * second, true);
 }
 
 }  // namespace
