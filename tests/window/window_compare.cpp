@@ -104,7 +104,7 @@ bool shows_ring(const zandrel::fit::Tap& t, int size, int ring) {
 
 int compare_whole(bool sharp, const Picture& window, const Picture& reference, int ring) {
     namespace fit = zandrel::fit;
-    const fit::Box box = fit::picture_box(window.width, window.height, false);
+    const zw_rect box = fit::picture_box(window.width, window.height, false);
     const fit::AxisScale columns = fit::axis_scale(box.w, fit::picture_width, sharp);
     const fit::AxisScale rows = fit::axis_scale(box.h, fit::picture_height, sharp);
     std::vector<uint32_t> source(fit::picture_width);
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     namespace fit = zandrel::fit;
-    const fit::Box box = fit::picture_box(window.width, window.height, square);
+    const zw_rect box = fit::picture_box(window.width, window.height, square);
     long bad = 0;
     std::string examples;
     for (int y = skip; y < 200 - skip; ++y) {
