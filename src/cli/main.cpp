@@ -73,12 +73,16 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "zandrel: %s\n", error.c_str());
         return 2;
     }
+    // Through the checked stream, which keeps the reason of a write that fails before the
+    // last flush (the help is longer than stdio's buffer).
     if (options->help) {
-        std::fputs(zandrel::usage_text().c_str(), stdout);
+        zandrel::TextStreams streams;
+        streams.out << zandrel::usage_text();
         return zandrel::checked_exit(0);
     }
     if (options->version) {
-        std::fputs(zandrel::version_text().c_str(), stdout);
+        zandrel::TextStreams streams;
+        streams.out << zandrel::version_text();
         return zandrel::checked_exit(0);
     }
     if (options->add_to_xscreensaver) {
