@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "capture/safe_file.h"
+#include "base/safe_file.h"
 
 namespace zandrel {
 
