@@ -100,16 +100,14 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "zandrel: %s\n", error.c_str());
         return 2;
     }
-    // Through the checked stream, which keeps the reason of a write that fails before the
-    // last flush (the help is longer than stdio's buffer).
+    // Through the checked buffer, which keeps the reason of a write that fails part way: a
+    // text longer than stdio's buffer is partly written before the final flush.
     if (options->help) {
-        zandrel::TextStreams streams;
-        streams.out << zandrel::usage_text();
+        zandrel::standard_output().write_through(zandrel::usage_text());
         return zandrel::checked_exit(0);
     }
     if (options->version) {
-        zandrel::TextStreams streams;
-        streams.out << zandrel::version_text();
+        zandrel::standard_output().write_through(zandrel::version_text());
         return zandrel::checked_exit(0);
     }
     if (options->add_to_xscreensaver) {

@@ -101,3 +101,12 @@ capture() {
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }
+
+# check_recording FOLDER WHAT: the folder holds run.gif alone (no temporary beside it), and it
+# is a whole GIF: its trailer written, read without a warning.
+check_recording() {
+    [ "$(ls -A "$1")" = run.gif ] || fail "$2: the recording's folder holds: $(ls -A "$1")"
+    [ "$(tail -c 1 "$1/run.gif" | od -An -tx1 | tr -d ' ')" = 3b ] &&
+        identify -regard-warnings "$1/run.gif" >/dev/null 2>&1 ||
+        fail "$2: the recording is not a whole GIF"
+}
