@@ -50,11 +50,6 @@ var ZW = (function () {
     nextPattern: 0,
     canvas: null,
     context: null,
-    view: null,       // what the page shows: the picture scaled, in device pixels
-    viewContext: null,
-    blocks: null,     // the picture with every pixel a block of whole pixels
-    blocksContext: null,
-    fit: { n: 1, m: 1, width: 320, height: 200 },
     image: null,
     text: null,
   };
@@ -173,61 +168,7 @@ var ZW = (function () {
 
   function showText(shown) {
     state.text.style.display = shown ? 'block' : 'none';
-    state.view.style.display = shown ? 'none' : 'block';
-  }
-
-  // Even pixels at any size, as the window's sharp scaling has them: every picture pixel first
-  // becomes a block of whole pixels, at the smallest whole multiple at least as large as the
-  // page's 4:3 box in device pixels, and that is then smoothed down to the box. Every column
-  // and row is then as wide as the next give or take one device pixel, with at most one mixed
-  // between. The browser's pixelated scaling instead rounds each edge, so that at 1280x800
-  // two thirds of the columns are 3 pixels wide and a third 4.
-  function fit() {
-    var ratio = window.devicePixelRatio || 1;
-    var pageWidth = Math.round(window.innerWidth * ratio);
-    var pageHeight = Math.round(window.innerHeight * ratio);
-    var width = Math.max(1, Math.min(pageWidth, Math.round(pageHeight * 4 / 3)));
-    var height = Math.max(1, Math.min(pageHeight, Math.round(pageWidth * 3 / 4)));
-    var n = Math.ceil(width / 320), m = Math.ceil(height / 200);
-    var view = state.view;
-    view.width = width;
-    view.height = height;
-    // On whole device pixels, so that the browser shows the canvas as it is.
-    view.style.width = width / ratio + 'px';
-    view.style.height = height / ratio + 'px';
-    view.style.left = Math.floor((pageWidth - width) / 2) / ratio + 'px';
-    view.style.top = Math.floor((pageHeight - height) / 2) / ratio + 'px';
-    if (state.blocks.width !== 320 * n || state.blocks.height !== 200 * m) {
-      state.blocks.width = 320 * n;
-      state.blocks.height = 200 * m;
-    }
-    state.fit = { n: n, m: m, width: width, height: height };
-    // A canvas given a size forgets its settings.
-    state.blocksContext.imageSmoothingEnabled = false;
-    state.viewContext.imageSmoothingEnabled = true;
-    state.viewContext.imageSmoothingQuality = 'low';  // plain bilinear: one mixed pixel
-    showScaled(0, 0, 320, 200);
-  }
-
-  // The rectangle of the picture that changed, into the blocks and from there into the view,
-  // which is drawn whole but only inside the device pixels that rectangle (and the pixel
-  // around it, which smoothing reaches) covers.
-  function showScaled(x, y, width, height) {
-    var f = state.fit;
-    state.blocksContext.drawImage(state.canvas, x, y, width, height,
-                                  x * f.n, y * f.m, width * f.n, height * f.m);
-    var sx = f.width / 320, sy = f.height / 200;
-    var left = Math.floor(Math.max(0, x - 1) * sx);
-    var top = Math.floor(Math.max(0, y - 1) * sy);
-    var right = Math.ceil(Math.min(320, x + width + 1) * sx);
-    var bottom = Math.ceil(Math.min(200, y + height + 1) * sy);
-    var view = state.viewContext;
-    view.save();
-    view.beginPath();
-    view.rect(left, top, right - left, bottom - top);
-    view.clip();
-    view.drawImage(state.blocks, 0, 0, f.width, f.height);
-    view.restore();
+    state.canvas.style.display = shown ? 'none' : 'block';
   }
 
   // Timers that yield to the page, all on its animation frames: the program wakes at most
@@ -293,7 +234,6 @@ var ZW = (function () {
     state.context.fillRect(0, 0, 320, 200);
     state.image = null;
     showText(false);
-    fit();
     return true;
   };
 
@@ -304,7 +244,6 @@ var ZW = (function () {
                                           320, 200);
     }
     state.context.putImageData(image, 0, 0, x, y, width, height);
-    showScaled(x, y, width, height);
     if (state.firstPresentMs === undefined) state.firstPresentMs = performance.now();
   };
 
@@ -331,16 +270,7 @@ var ZW = (function () {
   };
 
   state.canvas = document.getElementById('screen');
-  state.view = document.getElementById('view');
-  state.viewContext = state.view.getContext('2d', { alpha: false });
-  state.blocks = document.createElement('canvas');
-  state.blocksContext = state.blocks.getContext('2d', { alpha: false });
   state.text = document.getElementById('text');
-  // A new size of the page, full screen, or another device pixel ratio (a zoom, another
-  // monitor) all come as a resize.
-  window.addEventListener('resize', function () {
-    if (state.context) fit();
-  });
   window.addEventListener('keydown', onKeyDown);
   window.addEventListener('keyup', onKeyUp);
   window.addEventListener('blur', onBlur);

@@ -8,9 +8,7 @@
 #      on the page and a key starts the program again; the window test's keys (a key, F,
 #      then x, taken once F has finished) give the headless picture of the same keys,
 #      through the same colour rule; P turns the yellow of that picture purple; the query
-#      string is the command tail (?1 cycles the patterns); a tap leaves the title; at two
-#      page sizes and a device pixel ratio of 1.25 the picture's columns are even (3 or 4
-#      device pixels of one colour, at most one mixed between).
+#      string is the command tail (?1 cycles the patterns); a tap leaves the title.
 # Usage: web.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where emscripten or chromium is
 # missing, except in CI, where they are installed and a missing one is a failure.
 set -uo pipefail
@@ -205,7 +203,7 @@ async function waitFor(test, what, seconds) {
     await page.keyboard.press('Space');
     await waitFor(async () => (await text()) === 'Goodbye...\n',
                   'Q and a key do not show Goodbye... on the page', 5);
-    if (await page.evaluate(() => getComputedStyle(document.getElementById('view')).display !==
+    if (await page.evaluate(() => getComputedStyle(document.getElementById('screen')).display !==
                                   'none')) {
       throw new Error('the canvas still shows after the end');
     }
@@ -252,68 +250,6 @@ async function waitFor(test, what, seconds) {
     await waitFor(async () => differences(await pixels(), title, 0).bad > 0,
                   'a tap does not leave the title', 5);
 
-    // Even pixels: at two page sizes and a device pixel ratio of 1.25, while H draws its
-    // columns of stepping colours, every picture column told apart from both neighbours is 3
-    // or 4 device pixels of its one colour, with at most one mixed device column between two
-    // columns, and the view lies on whole device pixels, so the browser shows it as it is.
-    for (const size of [{ width: 1280, height: 800 }, { width: 1024, height: 768 }]) {
-      const what = `${size.width}x${size.height} at 1.25`;
-      const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1.25 });
-      page = await context.newPage();
-      page.on('pageerror', (e) => errors.push(e.message));
-      await page.goto(url);
-      await expectPicture(title, 0, 'the title at ' + what, 10);
-      await page.keyboard.press('Space');
-      await sleep(1500);
-      const f = await page.evaluate(() => {
-        const view = document.getElementById('view');
-        const box = view.getBoundingClientRect();
-        const ratio = window.devicePixelRatio;
-        const picture = document.getElementById('screen').getContext('2d')
-                            .getImageData(0, 100, 320, 1).data;
-        const y = Math.floor(100.5 * view.height / 200);
-        const row = view.getContext('2d').getImageData(0, y, view.width, 1).data;
-        return { box: [box.left, box.top, box.width, box.height].map((v) => v * ratio),
-                 width: view.width, height: view.height,
-                 picture: Array.from(picture), row: Array.from(row) };
-      });
-      // Layout keeps 1/64 of a CSS pixel, and painting snaps to the nearest device pixel.
-      const whole = (v) => Math.abs(v - Math.round(v)) < 1 / 32;
-      if (!f.box.every(whole) || Math.round(f.box[2]) !== f.width ||
-          Math.round(f.box[3]) !== f.height) {
-        throw new Error(`${what}: the view is ${f.width}x${f.height} shown at ${f.box}`);
-      }
-      const same = (a, i, b, j) =>
-        a[4 * i] === b[4 * j] && a[4 * i + 1] === b[4 * j + 1] && a[4 * i + 2] === b[4 * j + 2];
-      const scale = f.width / 320;
-      const first = new Array(320).fill(-1), last = new Array(320).fill(-1);
-      for (let x = 0; x < f.width; x++) {
-        const k = Math.min(319, Math.floor((x + 0.5) / scale));
-        for (const c of [k, k - 1, k + 1]) {
-          if (c < 0 || c > 319 || !same(f.row, x, f.picture, c)) continue;
-          if (first[c] < 0) first[c] = x;
-          last[c] = x;
-          break;
-        }
-      }
-      let checked = 0;
-      const widths = new Set();
-      for (let k = 1; k < 319; k++) {
-        if (same(f.picture, k, f.picture, k - 1) || same(f.picture, k, f.picture, k + 1)) continue;
-        const width = last[k] - first[k] + 1;
-        const mixed = first[k + 1] - last[k] - 1;
-        if (first[k] < 0 || width < 3 || width > 4 || mixed > 1) {
-          throw new Error(`${what}: picture column ${k} is ${width} device pixels of its colour ` +
-                          `(${first[k]} to ${last[k]}), then ${mixed} mixed`);
-        }
-        widths.add(width);
-        checked++;
-      }
-      if (checked < 50) throw new Error(`${what}: only ${checked} columns told apart in row 100`);
-      console.log(`${what}: ${checked} columns ${[...widths].join(' or ')} device pixels wide`);
-      await context.close();
-    }
-
     if (errors.length > 0) throw new Error('console errors: ' + errors.join(' | '));
   } finally {
     await browser.close();
@@ -326,5 +262,4 @@ EOF
 node "$work/page.js" "$modules" "$url" "$work" >"$work/page.txt" 2>&1 ||
     fail "the page in chromium: $(cat "$work/page.txt")"
 
-grep "device pixels wide" "$work/page.txt"
 echo "web test passed"
