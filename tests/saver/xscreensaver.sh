@@ -17,13 +17,7 @@ need_tools Xvfb xwd convert python3 setpriv xscreensaver xscreensaver-command
 rounds=20
 selects=3  # rounds that start the saver over first
 start_xvfb
-# The daemon runs the saver as nobody, who may not reach the build folder (a checkout in a
-# home folder of mode 700): it gets a copy of the binary with its module beside it.
-mkdir "$robust_work/bin"
-cp "$bin" "$(dirname "$bin")/zandrel-window.so" "$robust_work/bin/" ||
-    fail "cannot copy the binary and its module for the daemon"
-chmod -R a+rX "$robust_work/bin"
-bin="$robust_work/bin/zandrel"
+copy_binary_for_nobody
 home="$robust_work/home"
 mkdir "$home"
 cat >"$home/.xscreensaver" <<END
@@ -47,14 +41,7 @@ end_daemon() {
     robust_cleanup
 }
 trap end_daemon EXIT
-HOME=$home "${as_nobody[@]}" xscreensaver --no-splash --verbose >"$robust_work/xscreensaver.txt" 2>&1 &
-daemon=$!
-robust_pids+=("$daemon")
-for _ in $(seq 100); do
-    xscreensaver-command -time >/dev/null 2>&1 && break
-    kill -0 "$daemon" 2>/dev/null || fail "the XScreenSaver daemon did not start"
-    sleep 0.1
-done
+start_xscreensaver "$home" "$robust_work/xscreensaver.txt"
 
 # Whether the process has ended: gone, or a zombie waiting for the daemon to reap it.
 ended() {
