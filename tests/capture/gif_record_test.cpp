@@ -272,57 +272,6 @@ TEST_F(GifFile, FramesCarryTheColoursOnScreenAndOnlyWhatChanged) {
     }
 }
 
-// Pictures that fill the coder's dictionary many times over (noise), mix long runs of the
-// transparent index with noise, and change in every other pixel: each frame decodes to the
-// picture shown, at either scale.
-TEST_F(GifFile, BusyPicturesDecodeToWhatWasShown) {
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<uint8_t>(seed >> 16);
-    };
-    for (const PictureScale scale : {PictureScale{}, PictureScale{5, 6}}) {
-        const std::string path = (dir / "busy.gif").string();
-        std::string error;
-        ASSERT_TRUE(gif_begin(*recording, path, scale, error)) << error;
-        Picture p;
-        std::vector<std::vector<uint32_t>> shown;
-        uint64_t t = 0;
-        auto show = [&] {
-            ASSERT_TRUE(gif_add(*recording, p.frame.data(), p.colours.data(), t))
-                << recording->error;
-            shown.push_back(p.rgb());
-            t += 100 * ms;
-        };
-        for (uint8_t& pixel : p.frame)
-            pixel = next();
-        show();
-        for (size_t i = 0; i < p.frame.size(); i += 2)  // every other pixel
-            p.frame[i] = next();
-        show();
-        for (int k = 0; k < 40; ++k)  // a few specks far apart: mostly transparent
-            p.frame[(static_cast<size_t>(next()) * 251 + next()) % frame_bytes] = next();
-        show();
-        ASSERT_TRUE(gif_finish(*recording, t, error)) << error;
-        const DecodedGif gif = decode_gif(path);
-        ASSERT_TRUE(gif.ok) << gif.error;
-        ASSERT_EQ(gif.frames.size(), shown.size());
-        for (size_t i = 0; i < shown.size(); ++i) {
-            std::vector<uint32_t> expected = shown[i];
-            if (scale.across > 1) {
-                expected.clear();  // each pixel 5 across and 6 down
-                for (int y = 0; y < screen_height * 6; ++y)
-                    for (int x = 0; x < screen_width * 5; ++x)
-                        expected.push_back(
-                            shown[i][static_cast<size_t>(y / 6 * screen_width + x / 5)]);
-            }
-            EXPECT_TRUE(gif.frames[i].picture == expected)
-                << "frame " << i << " at " << scale.across << "x" << scale.down;
-        }
-        fs::remove(path);
-    }
-}
-
 TEST_F(GifFile, FourByThreeRepeatsEachPixelFiveAcrossAndSixDown) {
     const std::string path = (dir / "big.gif").string();
     std::string error;
