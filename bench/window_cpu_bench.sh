@@ -36,7 +36,7 @@ bench_subject() {
     bench_start_x display "$size"
     printf '%s\n' "$display" >"$bench_work/$name.display"
     bench_launch "$name" "$display" --cpu-from "$from" --cpu-to "$to" --limit "$((to + 1))" \
-        --server-pid "${bench_x_pids[-1]}" -- "$@"
+        --server-pid "$xvfb_pid" -- "$@"
 }
 display_of() { cat "$bench_work/$1.display"; }
 
@@ -70,7 +70,7 @@ for hack in "${hacks[@]}"; do
     bench_start_x hack_display 960x720
     root=$(DISPLAY=$hack_display xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
     bench_launch "hack_$hack" "$hack_display" --cpu-from "$from" --cpu-to "$to" \
-        --limit "$((to + 1))" --server-pid "${bench_x_pids[-1]}" -- \
+        --limit "$((to + 1))" --server-pid "$xvfb_pid" -- \
         "$hack_dir/$hack" -window-id "$root"
 done
 select_patterns "${names[@]}"

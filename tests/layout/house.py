@@ -83,15 +83,20 @@ def breaches_of_build(src, build):
     for entry in commands:
         path = os.path.realpath(os.path.join(entry['directory'], entry['file']))
         counts[path] = counts.get(path, 0) + 1
+    # A build without the window module compiles none of its sources, and any module file
+    # in its folder is left over from another configuration.
+    cache = open(os.path.join(build, 'CMakeCache.txt')).read()
+    with_window = 'ZANDREL_WINDOW:BOOL=OFF' not in cache
+    left_out = NOT_NATIVE if with_window else NOT_NATIVE + ('window',)
     for root, _, files in os.walk(src):
         for name in files:
-            if name.endswith('.cpp') and os.path.basename(root) not in NOT_NATIVE:
+            if name.endswith('.cpp') and os.path.basename(root) not in left_out:
                 path = os.path.realpath(os.path.join(root, name))
                 n = counts.get(path, 0)
                 if n != 1:
                     found.append('%s is compiled %d times' % (os.path.relpath(path, src), n))
     module = os.path.join(build, 'zandrel-window.so')
-    if os.path.exists(module):
+    if with_window and os.path.exists(module):
         out = subprocess.run(['nm', '-D', '--defined-only', module], capture_output=True,
                              text=True, check=True).stdout
         exported = [line.split()[-1] for line in out.splitlines()

@@ -23,9 +23,9 @@ for round in 1 2 3; do
         start_xvfb
         server=$xvfb_pid
         # shellcheck disable=SC2086
-        "$bin" $args >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt" &
+        "$bin" $args >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
         app=$!
-        robust_pids+=("$app")
+        test_pids+=("$app")
         if [ "$keys" = - ]; then
             sleep 1.5
         else
@@ -49,8 +49,8 @@ for round in 1 2 3; do
         wait "$app"
         status=$?
         [ "$status" -eq 0 ] || fail "$name: status $status after SIG$signal, not 0"
-        [ -s "$robust_work/stdout.txt" ] &&
-            fail "$name: standard output says '$(head -c 200 "$robust_work/stdout.txt")'"
+        [ -s "$test_work/stdout.txt" ] &&
+            fail "$name: standard output says '$(head -c 200 "$test_work/stdout.txt")'"
         stop_pid "$server"
         [ "$took" -gt "$worst" ] && worst=$took
         [ "$round" -eq 1 ] && note "$name, SIG$signal: gone after $took ms"

@@ -21,9 +21,9 @@ for entry in "${cases[@]}"; do
     start_xvfb
     displays+=("$DISPLAY")
     # shellcheck disable=SC2086
-    "$bin" $args >"$robust_work/stdout.txt" 2>>"$robust_work/stderr.txt" &
+    "$bin" $args >"$test_work/stdout.txt" 2>>"$test_work/stderr.txt" &
     apps+=($!)
-    robust_pids+=($!)
+    test_pids+=($!)
 done
 sleep 45
 for i in "${!cases[@]}"; do

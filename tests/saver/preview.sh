@@ -11,17 +11,17 @@
 # Usage: preview.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
-need_tools Xvfb xwd convert xwininfo xprop python3
+need_tools Xvfb xwd convert xwininfo xprop
 
 start_xvfb
 
 # open_test_window NAME WIDTH HEIGHT FD X Y: starts a test window, commands on fd FD and
 # answers on FD + 1; sets window.
 open_test_window() {
-    local fifo_in="$robust_work/window_in.$1" fifo_out="$robust_work/window_out.$1"
+    local fifo_in="$test_work/window_in.$1" fifo_out="$test_work/window_out.$1"
     mkfifo "$fifo_in" "$fifo_out"
-    "$test_window" "$2" "$3" "$5" "$6" <"$fifo_in" >"$fifo_out" 2>>"$robust_work/test_window.txt" &
-    robust_pids+=($!)
+    "$test_window" "$2" "$3" "$5" "$6" <"$fifo_in" >"$fifo_out" 2>>"$test_work/test_window.txt" &
+    test_pids+=($!)
     eval "exec $4>\"$fifo_in\" $(($4 + 1))<\"$fifo_out\""
     read -r -t 10 window <&$(($4 + 1)) || fail "the test window did not start"
 }
@@ -38,15 +38,15 @@ open_test_window b 400 300 7 700 0
 other=$window
 
 XSCREENSAVER_WINDOW=$other "$bin" --window-id "$preview" --pattern C --cycle 0 \
-    >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt" &
+    >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
 app=$!
-robust_pids+=("$app")
+test_pids+=("$app")
 sleep 2.5
 kill -0 "$app" 2>/dev/null || fail "zandrel ended within 2.5 s of starting in the preview"
-capture_window "$preview" "$robust_work/preview.ppm" || fail "cannot capture the preview"
-check_picture "preview 565x317" "$robust_work/preview.ppm"
-capture_window "$other" "$robust_work/other.ppm" || fail "cannot capture the other window"
-case $(python3 "$src/tests/saver/picture_box.py" "$robust_work/other.ppm") in
+capture_window "$preview" "$test_work/preview.ppm" || fail "cannot capture the preview"
+check_picture "preview 565x317" "$test_work/preview.ppm"
+capture_window "$other" "$test_work/other.ppm" || fail "cannot capture the other window"
+case $(window_compare --box "$test_work/other.ppm") in
     *"all black"*) ;;
     *) fail "zandrel drew in XSCREENSAVER_WINDOW although --window-id was given" ;;
 esac
@@ -57,8 +57,8 @@ xprop -id "$preview" WM_NAME | grep -q '"zandrel test preview"' ||
 
 tell_window 5 "size 300 400"
 sleep 1.5
-capture_window "$preview" "$robust_work/resized.ppm" || fail "cannot capture the resized preview"
-check_picture "preview resized to 300x400" "$robust_work/resized.ppm"
+capture_window "$preview" "$test_work/resized.ppm" || fail "cannot capture the resized preview"
+check_picture "preview resized to 300x400" "$test_work/resized.ppm"
 
 start=$(now_ms)
 tell_window 5 destroy
@@ -67,17 +67,17 @@ took=$(($(now_ms) - start))
 wait "$app"
 status=$?
 [ "$status" -eq 0 ] || fail "status $status after the window was destroyed, not 0"
-[ -s "$robust_work/stdout.txt" ] && fail "standard output says '$(head -c 200 "$robust_work/stdout.txt")'"
+[ -s "$test_work/stdout.txt" ] && fail "standard output says '$(head -c 200 "$test_work/stdout.txt")'"
 note "destroyed window: zandrel gone after $took ms, status 0"
 
 # The daemon's variable, in decimal as xsecurelock gives it.
-XSCREENSAVER_WINDOW=$((other)) "$bin" --root --pattern C --cycle 0 >"$robust_work/stdout.txt" \
-    2>"$robust_work/stderr.txt" &
+XSCREENSAVER_WINDOW=$((other)) "$bin" --root --pattern C --cycle 0 >"$test_work/stdout.txt" \
+    2>"$test_work/stderr.txt" &
 app=$!
-robust_pids+=("$app")
+test_pids+=("$app")
 sleep 2.5
-capture_window "$other" "$robust_work/other.ppm" || fail "cannot capture the other window"
-check_picture "--root with XSCREENSAVER_WINDOW=$((other))" "$robust_work/other.ppm"
+capture_window "$other" "$test_work/other.ppm" || fail "cannot capture the other window"
+check_picture "--root with XSCREENSAVER_WINDOW=$((other))" "$test_work/other.ppm"
 kill -TERM "$app"
 gone_within "$app" 10 || fail "zandrel still runs 1 s after SIGTERM"
 wait "$app"
@@ -95,14 +95,14 @@ cases=(
 for entry in "${cases[@]}"; do
     IFS='|' read -r variable args says <<<"$entry"
     # shellcheck disable=SC2086
-    XSCREENSAVER_WINDOW=$variable timeout 10 "$bin" $args >"$robust_work/stdout.txt" \
-        2>"$robust_work/stderr.txt"
+    XSCREENSAVER_WINDOW=$variable timeout 10 "$bin" $args >"$test_work/stdout.txt" \
+        2>"$test_work/stderr.txt"
     status=$?
     [ "$status" -eq 2 ] || fail "'$args' with XSCREENSAVER_WINDOW='$variable': status $status, not 2"
-    grep -q -- "$says" "$robust_work/stderr.txt" ||
+    grep -q -- "$says" "$test_work/stderr.txt" ||
         fail "'$args' with XSCREENSAVER_WINDOW='$variable': the error does not say '$says'"
-    lines=$(grep -c . "$robust_work/stderr.txt")
+    lines=$(grep -c . "$test_work/stderr.txt")
     [ "$lines" -eq 1 ] || fail "'$args': $lines lines on standard error, not one"
-    [ -s "$robust_work/stdout.txt" ] && fail "'$args': standard output says '$(head -c 200 "$robust_work/stdout.txt")'"
+    [ -s "$test_work/stdout.txt" ] && fail "'$args': standard output says '$(head -c 200 "$test_work/stdout.txt")'"
 done
 note "preview passed"

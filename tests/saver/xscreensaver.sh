@@ -9,18 +9,18 @@
 # Usage: xscreensaver.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
-need_tools Xvfb xwd convert python3 setpriv xscreensaver xscreensaver-command
+need_tools Xvfb xwd convert setpriv xscreensaver xscreensaver-command
 
 rounds=20
 start_xvfb
 # The daemon runs the saver as nobody, who may not reach the build folder (a checkout in a
 # home folder of mode 700): it gets a copy of the binary with its module beside it.
-mkdir "$robust_work/bin"
-cp "$bin" "$(dirname "$bin")/zandrel-window.so" "$robust_work/bin/" ||
+mkdir "$test_work/bin"
+cp "$bin" "$(dirname "$bin")/zandrel-window.so" "$test_work/bin/" ||
     fail "cannot copy the binary and its module for the daemon"
-chmod -R a+rX "$robust_work/bin"
-bin="$robust_work/bin/zandrel"
-home="$robust_work/home"
+chmod -R a+rX "$test_work/bin"
+bin="$test_work/bin/zandrel"
+home="$test_work/home"
 mkdir "$home"
 cat >"$home/.xscreensaver" <<END
 mode:		one
@@ -40,40 +40,32 @@ chown -R 65534:65534 "$home"
 # On the way out, the daemon itself ends what it started; only then the ids we know of go.
 end_daemon() {
     xscreensaver-command -exit >/dev/null 2>&1 && sleep 0.5
-    robust_cleanup
 }
-trap end_daemon EXIT
-HOME=$home "${as_nobody[@]}" xscreensaver --no-splash --verbose >"$robust_work/xscreensaver.txt" 2>&1 &
+on_exit end_daemon
+HOME=$home "${as_nobody[@]}" xscreensaver --no-splash --verbose >"$test_work/xscreensaver.txt" 2>&1 &
 daemon=$!
-robust_pids+=("$daemon")
+test_pids+=("$daemon")
 for _ in $(seq 100); do
     xscreensaver-command -time >/dev/null 2>&1 && break
     kill -0 "$daemon" 2>/dev/null || fail "the XScreenSaver daemon did not start"
     sleep 0.1
 done
 
-# Whether the process has ended: gone, or a zombie waiting for the daemon to reap it.
-ended() {
-    local state
-    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 0
-    [ -z "$state" ] || [ "$state" = Z ]
-}
-
 worst=0
 worst_total=0
 for round in $(seq "$rounds"); do
-    xscreensaver-command -activate >>"$robust_work/command.txt" 2>&1 ||
+    xscreensaver-command -activate >>"$test_work/command.txt" 2>&1 ||
         fail "round $round: xscreensaver-command -activate failed"
     app=$(wait_for_process "$bin" 50) || fail "round $round: the daemon did not start zandrel"
-    robust_pids+=("$app")
+    test_pids+=("$app")
     if [ "$round" -eq 1 ]; then
         sleep 2.5
-        capture_root "$robust_work/screen.ppm" || fail "cannot capture the screen"
-        check_picture "XScreenSaver, 1280x1024" "$robust_work/screen.ppm"
+        capture_root "$test_work/screen.ppm" || fail "cannot capture the screen"
+        check_picture "XScreenSaver, 1280x1024" "$test_work/screen.ppm"
     else
         sleep 1
     fi
-    ended "$app" && fail "round $round: zandrel ended before -deactivate"
+    running "$app" || fail "round $round: zandrel ended before -deactivate"
     # The daemon's helper that runs the savers sends the SIGTERM and then exits. It may
     # itself take seconds to act on the SIGTERM that the daemon sends it (its signal can
     # come just before it starts a long poll), so zandrel's time is counted from the
@@ -81,16 +73,16 @@ for round in $(seq "$rounds"); do
     helper=$(awk '{ print $4 }' "/proc/$app/stat")
     start=$(now_ms)
     helper_end=
-    xscreensaver-command -deactivate >>"$robust_work/command.txt" 2>&1 &
+    xscreensaver-command -deactivate >>"$test_work/command.txt" 2>&1 &
     command=$!
     for _ in $(seq 800); do
-        [ -z "$helper_end" ] && ended "$helper" && helper_end=$(now_ms)
-        ended "$app" && break
+        [ -z "$helper_end" ] && ! running "$helper" && helper_end=$(now_ms)
+        running "$app" || break
         sleep 0.01
     done
     end=$(now_ms)
     wait "$command"
-    ended "$app" || fail "round $round: zandrel still runs 8 s after -deactivate"
+    running "$app" && fail "round $round: zandrel still runs 8 s after -deactivate"
     took=$((end - ${helper_end:-$end}))
     [ "$took" -gt 1000 ] &&
         fail "round $round: zandrel ended $took ms after the daemon's helper sent SIGTERM and exited"
@@ -106,6 +98,6 @@ done
 sleep 2
 left=$(processes_of "$bin")
 for pid in $left; do
-    ended "$pid" || fail "zandrel (pid $pid) is left running after $rounds rounds"
+    running "$pid" && fail "zandrel (pid $pid) is left running after $rounds rounds"
 done
 note "XScreenSaver: in $rounds of $rounds rounds zandrel ended within 1 s of the daemon's SIGTERM (the slowest $worst ms after its helper ended; from -deactivate at most $worst_total ms)"
