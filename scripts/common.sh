@@ -26,11 +26,13 @@ zandrel_need_packages() {
         { echo "apt-get install failed" >&2; exit 1; }
 }
 
-ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev)
+ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev
+    libwayland-dev wayland-protocols libxkbcommon-dev)
 # What ./scripts/run needs besides the build: xdpyinfo, to see whether a display answers.
 ZANDREL_RUN_PACKAGES=(x11-utils)
 ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libclang-rt-dev
-    procps python3 python3-pil x11-utils xscreensaver xsecurelock xprintidle util-linux)
+    procps python3 python3-pil x11-utils xscreensaver xsecurelock xprintidle util-linux
+    sway grim wtype swayidle)
 # The package command's tools, and the checks of what it makes.
 ZANDREL_PACKAGE_PACKAGES=(dpkg-dev file)
 ZANDREL_PACKAGE_TEST_PACKAGES=(lintian debootstrap desktop-file-utils man-db)
@@ -43,7 +45,7 @@ command -v npm >/dev/null 2>&1 || ZANDREL_WEB_TEST_PACKAGES+=(npm)
 # The benchmarks: Google Benchmark, the X tools, and the desktop hacks the window's CPU is
 # compared with.
 ZANDREL_BENCH_PACKAGES=(libbenchmark-dev xvfb xdotool x11-utils xscreensaver-data
-    xscreensaver-data-extra)
+    xscreensaver-data-extra sway util-linux)
 
 # Configures and builds into the given folder with any extra CMake arguments.
 zandrel_build() {

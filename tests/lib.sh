@@ -10,7 +10,7 @@
 #   on_exit COMMAND        runs COMMAND at exit, before the processes are ended
 #   fail TEXT, note TEXT   report and exit 1; a line of the test's findings
 #   need_tools TOOL...     exit 77 (skipped) when one is missing, except in CI (a failure)
-#   window_module_built    true unless the build has no window module
+#   window_module_built    true unless the build has no window module (module_built NAME)
 #   x_leak_suppressions    under the sanitizers, what the X and GL libraries keep is theirs
 #   xvfb_start [WxH]       a new Xvfb on a free display: xvfb_display, xvfb_pid
 #   start_xvfb [WxH]       the same, exported as DISPLAY
@@ -98,14 +98,20 @@ need_tools() {
     exit 77
 }
 
-# CTest says whether the build has the window module (ZANDREL_WINDOW_MODULE=ON or OFF); run by
-# hand, a module beside the binary says so.
-window_module_built() {
-    case ${ZANDREL_WINDOW_MODULE:-} in
+# module_built window|wayland: whether the build has that window module. CTest says so
+# (ZANDREL_WINDOW_MODULE, ZANDREL_WAYLAND_MODULE: ON or OFF); run by hand, a module beside the
+# binary does.
+module_built() {
+    local said
+    said=ZANDREL_${1^^}_MODULE
+    case ${!said:-} in
         ON) return 0 ;;
         OFF) return 1 ;;
     esac
-    [ -f "$(dirname "$bin")/zandrel-window.so" ]
+    [ -f "$(dirname "$bin")/zandrel-$1.so" ]
+}
+window_module_built() {
+    module_built window
 }
 
 x_leak_suppressions() {
@@ -136,8 +142,10 @@ xvfb_start() {
     xvfb_display=":$(head -1 "$out")"
 }
 
+# The X tests run on X even from a Wayland desktop.
 start_xvfb() {
     xvfb_start "$@"
+    unset WAYLAND_DISPLAY
     export DISPLAY=$xvfb_display
 }
 

@@ -130,6 +130,19 @@ int checked_output(int status, int earlier_failure = 0) {
     return status != 0 ? status : 1;
 }
 
+// Wayland where a compositor is named, unless the window is an X one (a daemon's) or X11 is
+// asked for; X11 asked for on a Wayland desktop runs through Xwayland.
+bool wayland_chosen(const zandrel::Options& options) {
+    if (options.backend == zandrel::Backend::x11 || options.saver()) {
+        // SDL would take Wayland itself where both are there.
+        if (options.backend == zandrel::Backend::x11) setenv("SDL_VIDEODRIVER", "x11", 0);
+        return false;
+    }
+    if (options.backend == zandrel::Backend::wayland) return true;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name != nullptr && *name != 0;
+}
+
 int run_window(const zandrel::Options& options) {
     std::string error;
     std::optional<uint64_t> foreign_window = 0;
@@ -149,7 +162,8 @@ int run_window(const zandrel::Options& options) {
     settings.square_pixels = options.square_pixels;
     settings.sharp_scaling = options.scaling == zandrel::Scaling::sharp;
     settings.whole_presents = options.whole_presents;
-    settings.saver = options.saver();
+    settings.saver = options.saver() || options.idle_saver;
+    settings.idle_saver = options.idle_saver;
     settings.foreign_window = *foreign_window;
     settings.cycle_seconds = options.cycle_seconds;
     settings.first_pattern = options.pattern;
@@ -159,7 +173,9 @@ int run_window(const zandrel::Options& options) {
     settings.arguments = options.tail;
     const zandrel::RealtimeSystem system = zandrel::process_system();
     zandrel::install_stop_signals();
-    const zw_table* window = zandrel::load_window_module(error);
+    const zw_table* window =
+        zandrel::load_window_module(error, wayland_chosen(options) ? zandrel::wayland_module_file
+                                                                   : zandrel::window_module_file);
     if (window == nullptr) {
         std::fprintf(stderr, "zandrel: %s\n", error.c_str());
         const int status = zandrel::run_realtime(settings, nullptr, system);

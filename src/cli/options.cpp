@@ -122,6 +122,18 @@ const OptionRow option_rows[] = {
          o.pattern = static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[0])));
          return true;
      }},
+    {"backend", false, 0, "NAME", Kind::window, "Window",
+     "x11 or wayland (default: wayland where WAYLAND_DISPLAY is set, else x11)",
+     [](Options& o, const std::string* v, std::string& error) {
+         if (*v == "x11") {
+             o.backend = Backend::x11;
+         } else if (*v == "wayland") {
+             o.backend = Backend::wayland;
+         } else {
+             return needs(error, "--backend", "x11 or wayland", *v);
+         }
+         return true;
+     }},
 
     {"root", true, 0, nullptr, Kind::saver, "Saver mode",
      "draw in the window a screen-saver daemon hands over ($XSCREENSAVER_WINDOW), else in "
@@ -135,6 +147,10 @@ const OptionRow option_rows[] = {
              return needs(error, "--window-id", "a window id in decimal or 0x hex", *v);
          return true;
      }},
+    {"saver", false, 0, nullptr, Kind::saver, "Saver mode",
+     "the saver for an idle daemon (swayidle, xidlehook): full screen on every output, any "
+     "key, button or pointer motion ends it; not a lock screen",
+     [](Options& o, const std::string*, std::string&) { return o.idle_saver = true; }},
 
     {"record", false, 0, "FILE.gif", Kind::capture, "Capture",
      "record everything shown as an animated GIF with the exact palette",
@@ -265,6 +281,16 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     if (conflict(Kind::console, Kind::scripted) || conflict(Kind::console, Kind::window) ||
         conflict(Kind::console, Kind::saver) || conflict(Kind::console, Kind::capture) ||
         conflict(Kind::scripted, Kind::saver)) {
+        return std::nullopt;
+    }
+    if (options.idle_saver && options.saver()) {
+        error = std::string("--saver and ") + (options.root ? "--root" : "--window-id") +
+                " cannot go together";
+        return std::nullopt;
+    }
+    if (options.backend == Backend::wayland && options.saver()) {
+        error = std::string(options.root ? "--root" : "--window-id") +
+                " draws in an X window and cannot go with --backend wayland";
         return std::nullopt;
     }
     if (options.headless && !options.script_file) {

@@ -15,6 +15,13 @@ enum class Scaling {
     nearest,  // every window pixel takes the picture pixel under its centre
 };
 
+// Which window system shows the window.
+enum class Backend {
+    automatic,  // Wayland where WAYLAND_DISPLAY names a compositor, else X11
+    x11,
+    wayland,
+};
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -45,6 +52,11 @@ struct Options {
 
     std::string tail;  // the non-option words joined by single blanks
 
+    // --saver: the saver an idle daemon (swayidle, xidlehook) starts, full screen, ended by input.
+    bool idle_saver = false;
+    Backend backend = Backend::automatic;  // --backend
+
+    // Drawing into a daemon's X window.
     bool saver() const { return root || window_id.has_value(); }
 };
 

@@ -128,10 +128,10 @@ bool check_module_file(const std::string& path, std::string& reason) {
     return ok;
 }
 
-std::vector<std::string> window_module_paths() {
+std::vector<std::string> window_module_paths(const char* file) {
     const std::string dir = binary_dir();
-    if (dir.empty()) return {window_module_file};  // left to the loader's search
-    return {dir + "/" + window_module_file, installed_dir(dir) + "/" + window_module_file};
+    if (dir.empty()) return {file};  // left to the loader's search
+    return {dir + "/" + file, installed_dir(dir) + "/" + file};
 }
 
 const zw_table* load_window_module_from(const std::vector<std::string>& paths, std::string& error) {
@@ -180,8 +180,8 @@ const zw_table* load_window_module_from(const std::vector<std::string>& paths, s
     return table;
 }
 
-const zw_table* load_window_module(std::string& error) {
-    return load_window_module_from(window_module_paths(), error);
+const zw_table* load_window_module(std::string& error, const char* file) {
+    return load_window_module_from(window_module_paths(file), error);
 }
 
 }  // namespace zandrel

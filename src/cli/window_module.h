@@ -16,12 +16,14 @@
 namespace zandrel {
 
 inline constexpr const char* window_module_file = "zandrel-window.so";
+// The window on Wayland, without SDL: the same table from a module of its own.
+inline constexpr const char* wayland_module_file = "zandrel-wayland.so";
 
 // The window table of the module, or nullptr with a one-line reason in error.
-const zw_table* load_window_module(std::string& error);
+const zw_table* load_window_module(std::string& error, const char* file = window_module_file);
 
 // Where the module is looked for, in order.
-std::vector<std::string> window_module_paths();
+std::vector<std::string> window_module_paths(const char* file = window_module_file);
 
 // The same from the given paths: the first that exists is the module; when none does, the
 // error names them all.

@@ -208,6 +208,9 @@ typedef struct zw_open_settings {
      * it is 0), and leave the desktop's idle timer alone. */
     int saver;
     uint64_t foreign_window;
+    /* The saver an idle daemon starts: full screen on every output, no title, never holding
+     * the idle timer; any key, button or pointer motion is ZW_EVENT_QUIT. */
+    int idle_saver;
 } zw_open_settings;
 
 /* A rectangle of the 320x200 picture, in its pixels. */

@@ -360,7 +360,8 @@ bool open_graphics(void* context) {
     open.fullscreen = r.settings->fullscreen ? 1 : 0;
     open.square_pixels = r.settings->square_pixels ? 1 : 0;
     open.scaling = r.settings->sharp_scaling ? ZW_SCALING_SHARP : ZW_SCALING_NEAREST;
-    open.saver = r.settings->saver ? 1 : 0;
+    open.saver = r.settings->saver && !r.settings->idle_saver ? 1 : 0;
+    open.idle_saver = r.settings->idle_saver ? 1 : 0;
     open.foreign_window = r.settings->foreign_window;
     std::array<char, 512> error{};
     r.open_failure = ZW_OPEN_NO_DISPLAY;

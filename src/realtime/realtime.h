@@ -31,7 +31,9 @@ struct RealtimeSettings {
 
     // Saver mode: no window of our own, no title or farewell, any input ignored.
     bool saver = false;
-    uint64_t foreign_window = 0;          // the window to draw in; 0 with saver: the root window
+    uint64_t foreign_window = 0;  // the window to draw in; 0 with saver: the root window
+    // With saver: our own full-screen picture, as an idle daemon starts it, ended by any input.
+    bool idle_saver = false;
     std::optional<double> cycle_seconds;  // the auto-cycle; saver mode's default is 10
     std::optional<char> first_pattern;    // upper case; saver mode's default is a random one
 

@@ -106,8 +106,11 @@ struct zw_window {
     bool square_pixels = false;
     bool sharp = true;  // sharp scaling, else nearest neighbour
     bool fullscreen = false;
-    bool foreign = false;  // saver mode: the window is not ours to change
-    int x_fd = -1;         // the X connection, waited on directly so that a signal cuts it short
+    bool foreign = false;     // saver mode: the window is not ours to change
+    bool idle_saver = false;  // an idle daemon's saver: any input ends it
+    int pointer_x = 0;        // where the pointer was when it started
+    int pointer_y = 0;
+    int x_fd = -1;  // the X connection, waited on directly so that a signal cuts it short
     bool video_started = false;
     bool must_redraw = true;  // borders and all: a new size, an expose
     uint64_t period_ns = ns_per_second / 70;
@@ -142,33 +145,6 @@ struct zw_window {
 namespace {
 
 using zandrel::fit::Box;
-
-// Takes the picture into w.picture through the colours: all of it when no rectangles are
-// given (the first picture, new colours), else only the changed rectangles, whose colours
-// are those of the last call.
-void convert_picture(zw_window& w, const uint8_t* frame, const uint32_t* colours,
-                     const zw_rect* changed, size_t count) {
-    if (changed == nullptr) {
-        for (size_t i = 0; i < w.colours.size(); ++i)
-            w.colours[i] = 0xFF000000u | colours[i];
-        for (size_t i = 0; i < w.picture.size(); ++i)
-            w.picture[i] = w.colours[frame[i]];
-        return;
-    }
-    for (size_t n = 0; n < count; ++n) {
-        const zw_rect& r = changed[n];
-        const int x0 = std::clamp(r.x, 0, picture_width);
-        const int x1 = std::clamp(r.x + r.w, x0, picture_width);
-        const int y0 = std::clamp(r.y, 0, picture_height);
-        const int y1 = std::clamp(r.y + r.h, y0, picture_height);
-        for (int y = y0; y < y1; ++y) {
-            const size_t row = static_cast<size_t>(y) * picture_width;
-            for (int x = x0; x < x1; ++x)
-                w.picture[row + static_cast<size_t>(x)] =
-                    w.colours[frame[row + static_cast<size_t>(x)]];
-        }
-    }
-}
 
 // Fits the picture to an output of width x height; a new size is drawn whole. The weights
 // and buffers are built here, once a size, never while presenting at that size.
@@ -363,11 +339,20 @@ bool create_window(zw_window& w, bool fullscreen, char* error, size_t error_size
 
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
-    const zandrel::fit::Size size = zandrel::fit::initial_size(w.square_pixels, usable.w, usable.h);
+    zandrel::fit::Size size = zandrel::fit::initial_size(w.square_pixels, usable.w, usable.h);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    w.window = SDL_CreateWindow("Zandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                                size.h, flags);
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect screen{};
+    if (w.idle_saver && SDL_GetDisplayBounds(0, &screen) == 0) {
+        // The whole screen even where no window manager makes it full screen.
+        size = zandrel::fit::Size{screen.w, screen.h};
+        x = screen.x;
+        y = screen.y;
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    w.window = SDL_CreateWindow(w.idle_saver ? "" : "Zandrel", x, y, size.w, size.h, flags);
     if (w.window == nullptr) {
         const std::string reason = std::string("cannot open a window: ") + SDL_GetError();
         set_error(error, error_size, reason.c_str());
@@ -418,7 +403,7 @@ bool create_window(zw_window& w, bool fullscreen, char* error, size_t error_size
     w.fullscreen = fullscreen;
     SDL_ShowCursor(w.fullscreen ? SDL_DISABLE : SDL_ENABLE);
     // The desktop's saver waits while we are full screen, as for a video; not otherwise.
-    if (w.fullscreen) SDL_DisableScreenSaver();
+    if (w.fullscreen && !w.idle_saver) SDL_DisableScreenSaver();
     SDL_ShowWindow(w.window);
     SDL_RaiseWindow(w.window);
     return true;
@@ -467,6 +452,7 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
     w->square_pixels = settings->square_pixels != 0;
     w->sharp = settings->scaling != ZW_SCALING_NEAREST;
     const bool saver = settings->saver != 0;
+    w->idle_saver = !saver && settings->idle_saver != 0;
     // The host ends the run on SIGTERM and SIGINT, also while the display server hangs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The desktop's idle timer runs unless we are full screen (see create_window); a saver
@@ -516,7 +502,7 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
     }
     const bool opened =
         saver ? take_foreign_window(*w, settings->foreign_window, failure, error, error_size)
-              : create_window(*w, settings->fullscreen != 0, error, error_size);
+              : create_window(*w, settings->fullscreen != 0 || w->idle_saver, error, error_size);
     if (!opened) {
         close_window(w);
         return nullptr;
@@ -525,7 +511,11 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
         if (!w->foreign) zandrel::x11::watch_window(zandrel::x11::window_id(w->window));
         w->x_fd = zandrel::x11::connection_fd(w->window);
     }
-    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    if (w->idle_saver) {
+        SDL_GetGlobalMouseState(&w->pointer_x, &w->pointer_y);
+    } else {
+        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    }
     // Text input would set the input focus of windows; a foreign one takes no keys anyway.
     if (!w->foreign) SDL_StartTextInput();
     w->must_redraw = true;
@@ -534,13 +524,33 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
 
 int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const zw_rect* changed,
             size_t count) {
-    convert_picture(*w, frame, colours, changed, count);
+    zandrel::fit::colour_picture(w->picture.data(), w->colours.data(), frame, colours, changed,
+                                 count);
     const bool whole = changed == nullptr;
     const bool drawn = w->renderer != nullptr ? draw_renderer(*w, whole, changed, count)
                                               : draw_surface(*w, whole, changed, count);
     if (!drawn) return 1;
     w->must_redraw = false;
     return 0;
+}
+
+// An idle daemon's saver ends on any key, button or pointer motion. A window that appears
+// under the pointer may be told of it as a motion: only a pointer that moved counts.
+bool ends_idle_saver(zw_window& w, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEWHEEL:
+            return true;
+        case SDL_MOUSEMOTION: {
+            int x = 0;
+            int y = 0;
+            SDL_GetGlobalMouseState(&x, &y);
+            return x != w.pointer_x || y != w.pointer_y;
+        }
+        default:
+            return false;
+    }
 }
 
 int poll_event(zw_window* w, zw_event* out) {
@@ -552,6 +562,10 @@ int poll_event(zw_window* w, zw_event* out) {
     }
     while (SDL_PollEvent(&event) != 0) {
         *out = zw_event{};
+        if (w->idle_saver && ends_idle_saver(*w, event)) {
+            out->type = ZW_EVENT_QUIT;
+            return 1;
+        }
         switch (event.type) {
             case SDL_QUIT:
                 out->type = ZW_EVENT_QUIT;
@@ -624,7 +638,7 @@ uint64_t refresh_period_ns(zw_window* w) {
 }
 
 void toggle_fullscreen(zw_window* w) {
-    if (w->foreign) return;  // never ours to change
+    if (w->foreign || w->idle_saver) return;  // never ours to change
     const bool on = !w->fullscreen;
     if (SDL_SetWindowFullscreen(w->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
     w->fullscreen = on;

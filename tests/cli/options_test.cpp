@@ -45,6 +45,12 @@ TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
     auto id = parse_options({"--window-id", "12345"}, error);
     ASSERT_TRUE(id);
     EXPECT_EQ(id->window_id, 12345u);
+    // The idle daemons' saver is our own full-screen picture, not a daemon's window.
+    auto idle = parse_options({"--saver", "--backend=x11"}, error);
+    ASSERT_TRUE(idle) << error;
+    EXPECT_TRUE(idle->idle_saver);
+    EXPECT_FALSE(idle->saver());
+    EXPECT_EQ(idle->backend, Backend::x11);
 }
 
 TEST(Options, BadCommandLinesSayWhatWasWrong) {
@@ -81,6 +87,12 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
         {{"--pattern", "Q"}, "--pattern needs one of the letters H V B S C E F A, not 'Q'"},
         {{"--scaling", "smooth"}, "--scaling needs sharp or nearest, not 'smooth'"},
         {{"--present", "all"}, "--present needs changed or whole, not 'all'"},
+        {{"--backend", "sdl"}, "--backend needs x11 or wayland, not 'sdl'"},
+        {{"--saver", "-root"}, "--saver and --root cannot go together"},
+        {{"--window-id", "7", "--saver"}, "--saver and --window-id cannot go together"},
+        {{"--backend=wayland", "-root"},
+         "--root draws in an X window and cannot go with --backend wayland"},
+        {{"--saver", "--draw", "a"}, "--draw and --saver cannot go together"},
     };
     for (const Case& c : cases) {
         std::string error;

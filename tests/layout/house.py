@@ -8,10 +8,11 @@ Usage: house.py SOURCE_DIR [BUILD_DIR]
    (the browser's entry and canvas) beside cli, neither including the other. The port
    (src/port/: the window table and its arithmetic) and the small helpers (src/base/)
    include nothing outside themselves, and only the hosts above the program include them.
-   The window module (src/window/) includes only its own headers, the port and SDL; no
-   other folder includes it.
+   The window backends (src/window/ on SDL, src/wayland/ on the compositor's protocol)
+   include only their own headers, the port and their platform; no other folder includes
+   them.
 2. With BUILD_DIR: every source of src/ is compiled once (compile_commands.json), and the
-   window module exports no function of the core, only its table's entry.
+   window modules export no function of the core, only their table's entry.
 Exit 0 when all hold, 1 with a line for each breach.
 """
 import json
@@ -28,6 +29,8 @@ STANDALONE = ('port', 'base')
 FIRST_HOST = LEVEL['capture']
 # Built only by the WebAssembly toolchain, so a native build compiles them never.
 NOT_NATIVE = ('web',)
+# The window backends: each a module of its own on the port.
+BACKENDS = ('window', 'wayland')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -49,17 +52,17 @@ def breaches_of_includes(src):
                 where = 'src/%s/%s:%d' % (folder, name, number)
                 if target_folder == folder:
                     continue
-                known = folder in LEVEL or folder in STANDALONE or folder == 'window'
+                known = folder in LEVEL or folder in STANDALONE or folder in BACKENDS
                 if not known or not (target_folder in LEVEL or target_folder in STANDALONE or
-                                     target_folder == 'window'):
+                                     target_folder in BACKENDS):
                     found.append('%s: %s is outside the known folders' % (where, target))
                     continue
-                if folder == 'window':
+                if folder in BACKENDS:
                     if target_folder != 'port':
-                        found.append('%s: the window module includes %s' % (where, target))
+                        found.append('%s: the %s module includes %s' % (where, folder, target))
                     continue
-                if target_folder == 'window':
-                    found.append('%s: %s is the window module\'s own' % (where, target))
+                if target_folder in BACKENDS:
+                    found.append('%s: %s is the %s module\'s own' % (where, target, target_folder))
                     continue
                 if folder in STANDALONE:
                     found.append('%s: %s/ includes %s; it stands on nothing' %
@@ -83,11 +86,14 @@ def breaches_of_build(src, build):
     for entry in commands:
         path = os.path.realpath(os.path.join(entry['directory'], entry['file']))
         counts[path] = counts.get(path, 0) + 1
-    # A build without the window module compiles none of its sources, and any module file
-    # in its folder is left over from another configuration.
+    # A build without a window module compiles none of its sources, and a module file in its
+    # folder is left over from another configuration.
     cache = open(os.path.join(build, 'CMakeCache.txt')).read()
-    with_window = 'ZANDREL_WINDOW:BOOL=OFF' not in cache
-    left_out = NOT_NATIVE if with_window else NOT_NATIVE + ('window',)
+    left_out = NOT_NATIVE
+    if 'ZANDREL_WINDOW:BOOL=OFF' in cache:
+        left_out += BACKENDS
+    elif 'ZANDREL_WAYLAND:BOOL=OFF' in cache:
+        left_out += ('wayland',)
     for root, _, files in os.walk(src):
         for name in files:
             if name.endswith('.cpp') and os.path.basename(root) not in left_out:
@@ -95,8 +101,15 @@ def breaches_of_build(src, build):
                 n = counts.get(path, 0)
                 if n != 1:
                     found.append('%s is compiled %d times' % (os.path.relpath(path, src), n))
-    module = os.path.join(build, 'zandrel-window.so')
-    if with_window and os.path.exists(module):
+    for folder, file in (('window', 'zandrel-window.so'), ('wayland', 'zandrel-wayland.so')):
+        if folder not in left_out:
+            found += breaches_of_module(os.path.join(build, file))
+    return found
+
+
+def breaches_of_module(module):
+    found = []
+    if os.path.exists(module):
         out = subprocess.run(['nm', '-D', '--defined-only', module], capture_output=True,
                              text=True, check=True).stdout
         exported = [line.split()[-1] for line in out.splitlines()
@@ -104,7 +117,7 @@ def breaches_of_build(src, build):
         extra = [s for s in exported if s != 'zandrel_window_table' and not s.startswith('_')]
         core = [s for s in exported if 'zandrel' in s and s != 'zandrel_window_table']
         for name in sorted(set(extra + core)):
-            found.append('the window module exports %s' % name)
+            found.append('%s exports %s' % (os.path.basename(module), name))
     return found
 
 

@@ -34,13 +34,15 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.txt" 2>&1 ||
     fail "cmake --install failed"
 
 # 1. The layout.
-module=$libdir/zandrel/zandrel-window.so
-if window_module_built; then
-    [ -f "$prefix/$module" ] || fail "the install has no $module"
-    [ -x "$prefix/$module" ] && fail "the module is installed executable"
-else
-    [ -e "$prefix/$module" ] && fail "a build without the window module installs $module"
-fi
+for name in window wayland; do
+    module=$libdir/zandrel/zandrel-$name.so
+    if module_built "$name"; then
+        [ -f "$prefix/$module" ] || fail "the install has no $module"
+        [ -x "$prefix/$module" ] && fail "$module is installed executable"
+    else
+        [ -e "$prefix/$module" ] && fail "a build without the $name module installs $module"
+    fi
+done
 for file in bin/zandrel share/man/man6/zandrel.6.gz \
     share/applications/zandrel.desktop share/icons/hicolor/48x48/apps/zandrel.png \
     share/icons/hicolor/256x256/apps/zandrel.png share/doc/zandrel/README.md \
