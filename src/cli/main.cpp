@@ -10,10 +10,7 @@
 // Text the program prints is checked to the last flush: standard output that cannot be
 // written (a full disk, a closed descriptor, a reader that went away) is one line on standard
 // error and status 1, never a silent success, and never death by SIGPIPE.
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +23,6 @@
 #include "cli/options.h"
 #include "cli/window_module.h"
 #include "realtime/realtime.h"
-#include "realtime/stop_signals.h"
 #include "scripted/headless.h"
 
 namespace {
@@ -103,21 +99,6 @@ struct TextStreams {
     TextStreams() { err.tie(&out); }
 };
 
-// Descriptors 0, 1 and 2 closed at start would be taken by the next file or connection opened
-// (the X connection, a snapshot), which would then receive what is meant for the terminal.
-// Standard output is opened read-only, so that text for a closed output still fails and is
-// reported rather than vanishing into /dev/null.
-void occupy_standard_descriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int opened = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
-
 // The final flush of standard output and its error flag: the status, or 1 with the reason
 // (that of an earlier failed write when the streams saw one).
 int checked_output(int status, int earlier_failure = 0) {
@@ -171,7 +152,7 @@ int run_window(const zandrel::Options& options) {
     settings.capture_dir = options.capture_dir.value_or("");
     settings.capture_4x3 = options.capture_4x3;
     settings.arguments = options.tail;
-    const zandrel::RealtimeSystem system = zandrel::process_system();
+    const zandrel::System system = zandrel::process_system();
     zandrel::install_stop_signals();
     const zw_table* window =
         zandrel::load_window_module(error, wayland_chosen(options) ? zandrel::wayland_module_file
@@ -187,9 +168,7 @@ int run_window(const zandrel::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    occupy_standard_descriptors();
-    // A reader that went away is a write error (EPIPE), reported like any other.
-    std::signal(SIGPIPE, SIG_IGN);
+    zandrel::prepare_process();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     std::optional<zandrel::Options> options = zandrel::parse_options(args, error);

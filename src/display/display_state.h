@@ -126,6 +126,7 @@ struct DisplayState {
     uint64_t polls = 0;
     uint64_t poll_due = UINT64_MAX;
     uint64_t work_at_empty_poll_ns = UINT64_MAX;  // work_ns after the last empty poll_key
+    uint64_t waiting_polls = 0;  // empty polls in a row with nothing but polling between
 };
 
 // Calls the host because a threshold was reached (out of line: the slow path).

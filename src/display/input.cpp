@@ -153,8 +153,12 @@ KeyText poll_key(DisplayState& ds) {
     charge(ds, cost::poll_ns);
     KeyboardBuffer& kb = ds.keyboard;
     if (kb.count == 0) {
-        if (only_waiting(ds) && ds.host != nullptr && ds.host->wait != nullptr)
-            ds.host->wait(ds.host->context, ds);
+        if (only_waiting(ds)) {
+            ++ds.waiting_polls;
+            if (ds.host != nullptr && ds.host->wait != nullptr) ds.host->wait(ds.host->context, ds);
+        } else {
+            ds.waiting_polls = 0;
+        }
         ds.work_at_empty_poll_ns = ds.work_ns;
     }
     if (kb.count == 0) return KeyText{};

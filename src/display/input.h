@@ -19,6 +19,12 @@ bool push_key(DisplayState& ds, KeyText key);
 // The oldest waiting key, taken out of the buffer; empty when none waits. Attends the host
 // first when poll_due is reached, and lets it wait when the program does nothing but poll.
 KeyText poll_key(DisplayState& ds);
+// Whether the program, in a host's wait, waits for a key and nothing else. One poll with
+// nothing done since the last one may be a turn that only chose what to draw next (the first
+// H); the second in a row is a program that waits. A host may block then.
+inline bool program_idle(const DisplayState& ds) {
+    return ds.waiting_polls >= 2;
+}
 KeyText to_upper(KeyText key);
 std::string to_upper(std::string_view text);
 

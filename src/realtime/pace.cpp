@@ -1,7 +1,9 @@
 #include "realtime/pace.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace zandrel {
 
@@ -154,6 +156,17 @@ double interval_percentile_ms(const FrameStats& stats, double fraction) {
         if (seen >= wanted) return static_cast<double>((bin + 1) * FrameStats::bin_ns) / 1e6;
     }
     return static_cast<double>(FrameStats::bins * FrameStats::bin_ns) / 1e6;
+}
+
+std::string stats_line(const FrameStats& stats, double cpu_seconds, uint64_t wall_ns) {
+    std::array<char, 256> line{};
+    std::snprintf(line.data(), line.size(),
+                  "zandrel: %llu frames presented; frame interval mean %.1f ms, 99th percentile "
+                  "%.1f ms; CPU time %.2f s in %.2f s",
+                  static_cast<unsigned long long>(stats.frames), mean_interval_ms(stats),
+                  interval_percentile_ms(stats, 0.99), cpu_seconds,
+                  static_cast<double>(wall_ns) / 1e9);
+    return line.data();
 }
 
 }  // namespace zandrel

@@ -8,12 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+
+#include "base/timing.h"
 
 namespace zandrel {
-
-inline constexpr uint64_t ns_per_second = 1'000'000'000;
-// One refresh of the period monitor: the budget of modelled work between two frames.
-inline constexpr uint64_t frame_ns = ns_per_second / 70;
 
 // PC timer ticks in elapsed_ns: floor(elapsed * 1,193,182 / 65,536 s). Exact for any elapsed
 // time, so ticks counted from one origin never drift.
@@ -130,5 +129,7 @@ double mean_interval_ms(const FrameStats& stats);
 // The interval that this fraction of intervals does not exceed, to the upper edge of its bin,
 // in milliseconds; 0 without intervals.
 double interval_percentile_ms(const FrameStats& stats, double fraction);
+// The line --stats ends a run with: the frames, their intervals, the CPU time in the run's.
+std::string stats_line(const FrameStats& stats, double cpu_seconds, uint64_t wall_ns);
 
 }  // namespace zandrel

@@ -9,12 +9,11 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "display/host.h"
+#include "base/system.h"
 #include "port/window_table.h"
 
 namespace zandrel {
@@ -45,37 +44,10 @@ struct RealtimeSettings {
     std::string arguments;  // the program's command tail
 };
 
-// The outside world of a real-time run.
-struct RealtimeSystem {
-    void* context = nullptr;
-    uint64_t (*now_ns)(void* context) = nullptr;  // a monotonic clock
-    void (*sleep_until_ns)(void* context, uint64_t wake_ns) = nullptr;
-    TimeOfDay (*time_of_day)(void* context) = nullptr;
-    void (*write_text)(void* context, std::string_view text) = nullptr;   // standard output
-    void (*write_error)(void* context, std::string_view line) = nullptr;  // standard error
-    double (*cpu_seconds)(void* context) = nullptr;  // the process's CPU time, for --stats
-    // 0, or the errno of the first write to standard output that failed (nullptr: none fails).
-    int (*text_failure)(void* context) = nullptr;
-    std::tm (*local_time)(void* context) = nullptr;  // the local date and time, for captures
-    // A signal asked the run to end (status 0); none: never.
-    bool (*stop_requested)(void* context) = nullptr;
-    // A signal asked saver mode to start its cycle over, once each; none: never.
-    bool (*take_restart)(void* context) = nullptr;
-    // Around every call into the window system, which may block; none: nothing to do.
-    void (*window_call)(void* context, bool begins) = nullptr;
-    // Bits that differ from run to run, for saver mode's random first pattern.
-    uint64_t (*entropy)(void* context) = nullptr;
-};
-
-// The process's own clock, sleep, time of day, standard streams and signals (see
-// realtime/stop_signals.h; install_stop_signals is the caller's).
-RealtimeSystem process_system();
-
 // Runs the program with the picture in the window the table opens (none: nullptr) and returns
 // its exit status; text that could not be written is one line on standard error and status 1.
 // In saver mode the window is taken over before the program starts: a window that does not
 // exist ends the run with status 2, no window at all with 1.
-int run_realtime(const RealtimeSettings& settings, const zw_table* window,
-                 const RealtimeSystem& system);
+int run_realtime(const RealtimeSettings& settings, const zw_table* window, const System& system);
 
 }  // namespace zandrel

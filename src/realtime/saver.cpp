@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "display/input.h"
+#include "realtime/realtime_host.h"
 
 namespace zandrel {
 
@@ -41,6 +42,27 @@ void restart_cycle(DisplayState& ds, char pattern) {
         event.countdown = event.period_ticks;
         event.pending = false;
     }
+}
+
+// Saver mode on the real-time host.
+
+char random_pattern(const RealtimeHost& r) {
+    const uint64_t bits = r.system->entropy != nullptr ? r.system->entropy(r.system->context) : 0;
+    return pick_pattern(bits ^ now_ns(r));
+}
+
+// SIGUSR1 in saver mode, once the first pattern draws; elsewhere it is only taken.
+void restart_if_asked(RealtimeHost& r, DisplayState& ds) {
+    if (r.system->take_restart == nullptr || !r.system->take_restart(r.system->context)) return;
+    if (r.settings->saver && !r.holding) restart_cycle(ds, random_pattern(r));
+}
+
+bool start_saver(RealtimeHost& r, DisplayState& ds) {
+    // The window handed over is there, or the run ends before anything starts.
+    if (!open_graphics(&r)) return false;
+    press_start_keys(ds, r.settings->first_pattern.value_or(random_pattern(r)));
+    r.holding = true;
+    return true;
 }
 
 }  // namespace zandrel

@@ -12,12 +12,12 @@
 
 #include "app/runner.h"
 #include "base/text.h"
+#include "base/timing.h"
 #include "capture/colour.h"
 #include "capture/gif_record.h"
 #include "capture/snapshot.h"
 #include "display/host.h"
 #include "display/input.h"
-#include "realtime/pace.h"
 #include "scripted/script.h"
 
 namespace zandrel {

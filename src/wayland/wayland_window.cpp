@@ -80,8 +80,9 @@ struct Buffer {
     wl_buffer* buffer = nullptr;
     uint32_t* pixels = nullptr;
     size_t bytes = 0;
-    bool busy = false;  // the compositor has it
-    RectList stale;     // what of the picture this buffer does not show yet
+    bool busy = false;    // the compositor has it
+    bool framed = false;  // the black around the box is drawn
+    RectList stale;       // what of the picture this buffer does not show yet
 };
 
 struct Output;
@@ -262,6 +263,11 @@ bool fit_surface(zw_window& w, Surface& s, int width, int height) {
     }
     s.box = b;
     s.damage.add_all();
+    // All of it is opaque (black around the box): the compositor need draw nothing beneath.
+    wl_region* opaque = wl_compositor_create_region(w.compositor);
+    wl_region_add(opaque, 0, 0, width, height);
+    wl_surface_set_opaque_region(s.surface, opaque);
+    wl_region_destroy(opaque);
     return true;
 }
 
@@ -308,7 +314,8 @@ bool shown_rect(const Surface& s, const zw_rect& r, zandrel::fit::Box& out) {
 
 void draw_stale(zw_window& w, Surface& s, Buffer& b) {
     if (b.stale.whole) {
-        std::memset(b.pixels, 0, b.bytes);  // the black around the box
+        if (!b.framed) std::memset(b.pixels, 0, b.bytes);  // the black around the box
+        b.framed = true;
         scale_into(w, s, b.pixels, 0, s.box.w - 1, 0, s.box.h - 1);
     } else {
         for (size_t i = 0; i < b.stale.count; ++i) {

@@ -6,7 +6,7 @@
 #include "web/web_host.h"
 
 int main() {
-    const zandrel::RealtimeSystem system = zandrel::page_system();
+    const zandrel::System system = zandrel::page_system();
     for (;;) {
         zandrel::RealtimeSettings settings;
         settings.arguments = zandrel::page_arguments();

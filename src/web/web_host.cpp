@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "realtime/pace.h"
+#include "base/timing.h"
 
 namespace zandrel {
 
@@ -162,8 +162,8 @@ const zw_table* canvas_table() {
     return &table;
 }
 
-RealtimeSystem page_system() {
-    return RealtimeSystem{
+System page_system() {
+    return System{
         .context = nullptr,
         .now_ns = page_now_ns,
         .sleep_until_ns = page_sleep_until_ns,

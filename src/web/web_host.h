@@ -16,7 +16,7 @@ namespace zandrel {
 const zw_table* canvas_table();
 
 // performance.now(), timers that yield to the page, the local clock, the page's text screen.
-RealtimeSystem page_system();
+System page_system();
 
 // The command tail: the page's query string, decoded (index.html?5 gives "5").
 std::string page_arguments();

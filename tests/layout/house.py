@@ -4,14 +4,18 @@
 Usage: house.py SOURCE_DIR [BUILD_DIR]
 
 1. Each folder of src/ includes only itself and the folders below it:
-   display <- patterns <- palette <- app <- capture <- realtime <- scripted <- cli, and web
-   (the browser's entry and canvas) beside cli, neither including the other. The port
-   (src/port/: the window table and its arithmetic) and the small helpers (src/base/)
-   include nothing outside themselves, and only the hosts above the program include them.
-   The window backends (src/window/ on SDL, src/wayland/ on the compositor's protocol)
-   include only their own headers, the port and their platform; no other folder includes
-   them.
-2. With BUILD_DIR: every source of src/ is compiled once (compile_commands.json), and the
+   display <- patterns <- palette <- app <- base <- os <- capture <- realtime | scripted <- cli
+   The real-time host and the scripted run stand side by side, neither including the other,
+   and so do cli and web (the browser's entry and canvas). base/ holds what the hosts share
+   (the system record, the text helpers, the frame time); os/ implements the system record,
+   one folder a platform, and no other folder includes it. The port (src/port/: the window
+   table and its arithmetic) includes nothing, and only the hosts and the window backends
+   include it. The window backends (src/window/ on SDL, src/wayland/ on the compositor's
+   protocol) include only their own files, the port and their platform; no other folder
+   includes them.
+2. No file includes a POSIX header outside the system's implementation (src/os/posix/), the
+   window backends and the few files named in POSIX_ALLOWED.
+3. With BUILD_DIR: every source of src/ is compiled once (compile_commands.json), and the
    window modules export no function of the core, only their table's entry.
 Exit 0 when all hold, 1 with a line for each breach.
 """
@@ -21,62 +25,89 @@ import re
 import subprocess
 import sys
 
-ORDER = ['display', 'patterns', 'palette', 'app', 'capture', 'realtime', 'scripted', 'cli']
-LEVEL = {name: i for i, name in enumerate(ORDER)}
-LEVEL['web'] = LEVEL['cli']  # the other top: the browser's entry
-# Headers of their own, beside the order: any host may include them, they include nothing.
-STANDALONE = ('port', 'base')
+LEVEL = {'display': 0, 'patterns': 1, 'palette': 2, 'app': 3, 'base': 4, 'os': 5,
+         'capture': 6, 'realtime': 7, 'scripted': 7, 'cli': 8, 'web': 8}
 FIRST_HOST = LEVEL['capture']
-# Built only by the WebAssembly toolchain, so a native build compiles them never.
-NOT_NATIVE = ('web',)
 # The window backends: each a module of its own on the port.
 BACKENDS = ('window', 'wayland')
+NOT_INCLUDED = ('os',) + BACKENDS  # implementations: nothing includes them
+# Built only by another toolchain, so a native build compiles them never.
+NOT_NATIVE = ('web/', 'os/win32/')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
+POSIX = re.compile(r'^(unistd|fcntl|signal|pthread|dlfcn|poll|dirent|termios|time|pwd|grp|'
+                   r'spawn|sched|semaphore|libgen|glob|fnmatch|strings|syslog|utime|'
+                   r'wordexp)\.h$|^(sys|netinet|arpa)/')
+POSIX_PLACES = ('os/posix/',) + tuple(backend + '/' for backend in BACKENDS)
+# The module loader opens the window module itself; the safe writer's own file calls are
+# still its own.
+POSIX_ALLOWED = {'cli/window_module.cpp', 'capture/safe_file.cpp', 'capture/gif_record.cpp'}
+
+
+def sources(src):
+    for root, _, files in os.walk(src):
+        for name in sorted(files):
+            if name.endswith(('.h', '.cpp')):
+                yield os.path.relpath(os.path.join(root, name), src)
+
+
+def breach_of_include(folder, target):
+    target_folder = target.split('/')[0] if '/' in target else folder
+    if target_folder == folder:
+        return None
+    known = tuple(LEVEL) + ('port',) + BACKENDS
+    if folder not in known:
+        return '%s/ is not a known folder' % folder
+    if target_folder not in known:
+        return '%s is outside the known folders' % target
+    if target_folder in NOT_INCLUDED:
+        return '%s belongs to an implementation, which nothing includes' % target
+    if folder == 'port':
+        return 'the port includes %s; it stands on nothing' % target
+    if folder in BACKENDS:
+        return None if target_folder == 'port' else 'the %s module includes %s' % (folder, target)
+    if target_folder == 'port':
+        if LEVEL[folder] < FIRST_HOST:
+            return '%s/ includes %s, which only the hosts use' % (folder, target)
+        return None
+    if LEVEL[target_folder] >= LEVEL[folder]:
+        return '%s/ includes %s, which is not below it' % (folder, target)
+    return None
 
 
 def breaches_of_includes(src):
     found = []
-    for folder in sorted(os.listdir(src)):
-        path = os.path.join(src, folder)
-        if not os.path.isdir(path):
-            continue
-        for name in sorted(os.listdir(path)):
-            if not name.endswith(('.h', '.cpp')):
+    for path in sources(src):
+        folder = path.split(os.sep)[0]
+        posix_place = path.startswith(POSIX_PLACES) or path in POSIX_ALLOWED
+        for number, line in enumerate(open(os.path.join(src, path), encoding='utf-8'), 1):
+            where = 'src/%s:%d' % (path, number)
+            m = INCLUDE.match(line)
+            if m:
+                breach = breach_of_include(folder, m.group(1))
+                if breach:
+                    found.append('%s: %s' % (where, breach))
                 continue
-            for number, line in enumerate(open(os.path.join(path, name), encoding='utf-8'), 1):
-                m = INCLUDE.match(line)
-                if not m:
-                    continue
-                target = m.group(1)
-                target_folder = target.split('/')[0] if '/' in target else folder
-                where = 'src/%s/%s:%d' % (folder, name, number)
-                if target_folder == folder:
-                    continue
-                known = folder in LEVEL or folder in STANDALONE or folder in BACKENDS
-                if not known or not (target_folder in LEVEL or target_folder in STANDALONE or
-                                     target_folder in BACKENDS):
-                    found.append('%s: %s is outside the known folders' % (where, target))
-                    continue
-                if folder in BACKENDS:
-                    if target_folder != 'port':
-                        found.append('%s: the %s module includes %s' % (where, folder, target))
-                    continue
-                if target_folder in BACKENDS:
-                    found.append('%s: %s is the %s module\'s own' % (where, target, target_folder))
-                    continue
-                if folder in STANDALONE:
-                    found.append('%s: %s/ includes %s; it stands on nothing' %
-                                 (where, folder, target))
-                    continue
-                if target_folder in STANDALONE:
-                    if LEVEL.get(folder, -1) < FIRST_HOST:
-                        found.append('%s: %s/ includes %s, which only the hosts use' %
-                                     (where, folder, target))
-                    continue
-                if LEVEL[target_folder] >= LEVEL[folder]:
-                    found.append('%s: %s/ includes %s, which is above it' %
-                                 (where, folder, target))
+            m = SYSTEM_INCLUDE.match(line)
+            if m and POSIX.search(m.group(1)) and not posix_place:
+                found.append('%s: <%s> is a POSIX header; the system record (base/system.h) '
+                             'has it' % (where, m.group(1)))
     return found
+
+
+def backends_not_built(build):
+    """The backends' folders a build configured without them (-DZANDREL_WINDOW=OFF,
+    -DZANDREL_WAYLAND=OFF) compiles never."""
+    try:
+        cache = open(os.path.join(build, 'CMakeCache.txt'), encoding='utf-8').read()
+    except OSError:
+        return ()
+
+    def off(option):
+        return re.search(r'^%s:BOOL=(OFF|FALSE|NO|0)$' % option, cache, re.M | re.I) is not None
+    if off('ZANDREL_WINDOW'):
+        return ('window/', 'wayland/')
+    return ('wayland/',) if off('ZANDREL_WAYLAND') else ()
 
 
 def breaches_of_build(src, build):
@@ -86,24 +117,14 @@ def breaches_of_build(src, build):
     for entry in commands:
         path = os.path.realpath(os.path.join(entry['directory'], entry['file']))
         counts[path] = counts.get(path, 0) + 1
-    # A build without a window module compiles none of its sources, and a module file in its
-    # folder is left over from another configuration.
-    cache = open(os.path.join(build, 'CMakeCache.txt')).read()
-    left_out = NOT_NATIVE
-    if 'ZANDREL_WINDOW:BOOL=OFF' in cache:
-        left_out += BACKENDS
-    elif 'ZANDREL_WAYLAND:BOOL=OFF' in cache:
-        left_out += ('wayland',)
-    for root, _, files in os.walk(src):
-        for name in files:
-            if name.endswith('.cpp') and os.path.basename(root) not in left_out:
-                path = os.path.realpath(os.path.join(root, name))
-                n = counts.get(path, 0)
-                if n != 1:
-                    found.append('%s is compiled %d times' % (os.path.relpath(path, src), n))
-    for folder, file in (('window', 'zandrel-window.so'), ('wayland', 'zandrel-wayland.so')):
-        if folder not in left_out:
-            found += breaches_of_module(os.path.join(build, file))
+    skipped = NOT_NATIVE + backends_not_built(build)
+    for path in sources(src):
+        if path.endswith('.cpp') and not path.startswith(skipped):
+            n = counts.get(os.path.realpath(os.path.join(src, path)), 0)
+            if n != 1:
+                found.append('%s is compiled %d times' % (path, n))
+    for file in ('zandrel-window.so', 'zandrel-wayland.so'):
+        found += breaches_of_module(os.path.join(build, file))
     return found
 
 

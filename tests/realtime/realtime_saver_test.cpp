@@ -118,8 +118,8 @@ const zw_table fake_table{
     .close = fake_close,
 };
 
-RealtimeSystem fake_system(World& w) {
-    return RealtimeSystem{
+System fake_system(World& w) {
+    return System{
         .context = &w,
         .now_ns = [](void* c) { return static_cast<World*>(c)->now; },
         .sleep_until_ns =
@@ -161,7 +161,7 @@ struct RunResult {
 
 RunResult run(World& w, const RealtimeSettings& settings) {
     world = &w;
-    const RealtimeSystem system = fake_system(w);
+    const System system = fake_system(w);
     RunResult result;
     result.status = run_realtime(settings, &fake_table, system);
     result.ended_at = w.now;

@@ -91,8 +91,8 @@ constexpr zw_table fake_table{
     .close = fake_close,
 };
 
-RealtimeSystem fake_system() {
-    return RealtimeSystem{
+System fake_system() {
+    return System{
         .context = nullptr,
         .now_ns = [](void*) { return world->now_ns; },
         .sleep_until_ns =
@@ -117,7 +117,7 @@ class Realtime : public ::testing::Test {
     void SetUp() override { world = &w; }
     void TearDown() override { world = nullptr; }
     int run(const RealtimeSettings& settings, const zw_table* table = &fake_table) {
-        const RealtimeSystem system = fake_system();
+        const System system = fake_system();
         return run_realtime(settings, table, system);
     }
     FakeWorld w;

@@ -1,4 +1,4 @@
-#include "realtime/stop_signals.h"
+#include "os/posix/stop_signals.h"
 
 #include <pthread.h>
 #include <sys/time.h>
@@ -7,6 +7,8 @@
 #include <atomic>
 #include <csignal>
 #include <initializer_list>
+
+#include "base/system.h"
 
 namespace zandrel {
 

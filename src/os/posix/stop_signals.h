@@ -12,8 +12,8 @@
 
 namespace zandrel {
 
-// Installs the handlers; the calling thread is the one that the flags and the watchdog serve.
-void install_stop_signals();
+// install_stop_signals (base/system.h) sets the handlers; the calling thread is the one that
+// the flags and the watchdog serve.
 
 bool stop_requested();
 // True once for every SIGUSR1 since the last call.

@@ -1,0 +1,100 @@
+// The real-time host's own record, shared by its files: the adapter of the Host calls
+// (realtime.cpp), the window's events (events.cpp), Print Screen (print_screen.cpp), the
+// recording (recording.cpp) and saver mode (saver.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/system.h"
+#include "capture/gif_record.h"
+#include "display/display_state.h"
+#include "port/window_table.h"
+#include "realtime/changes.h"
+#include "realtime/keymap.h"
+#include "realtime/pace.h"
+#include "realtime/realtime.h"
+
+namespace zandrel {
+
+struct RealtimeHost {
+    const RealtimeSettings* settings = nullptr;
+    const zw_table* table = nullptr;  // the window backend; nullptr for none
+    const System* system = nullptr;
+    DisplayState* ds = nullptr;
+
+    zw_window* window = nullptr;
+    bool must_redraw = true;  // the window lost its picture: a new size, an expose
+
+    // The picture last shown, to see whether anything changed, and its palette as colours.
+    bool shown_any = false;
+    std::array<uint8_t, frame_bytes> shown_frame{};
+    std::array<DacEntry, 256> shown_palette{};
+    std::array<uint32_t, 256> colours{};
+    ChangedRects changed{};  // what changed since the picture last shown
+
+    uint64_t start_ns = 0;
+    uint64_t ticks_delivered = 0;
+    Pacer pacer;
+    FrameClock frames;
+    FrameStats stats;
+    LookRate look;  // unpaced: where the rate of work is measured from
+    KeyPairing keys;
+
+    // --record: every picture shown, at the time it was presented.
+    std::unique_ptr<GifRecording> recording;
+    bool record_failed = false;
+    // Saver mode shows nothing until the keys it pressed at the start were taken: by then the
+    // title and the palette's message are gone and the first pattern draws.
+    bool holding = false;
+    // --pattern in the window: its letter is pressed after the first key, which ends the title.
+    char pattern_after_first_key = 0;
+    int open_failure = 0;  // enum zw_open_failure of the last open that found no window
+};
+
+inline uint64_t now_ns(const RealtimeHost& r) {
+    return r.system->now_ns(r.system->context);
+}
+
+inline void report_error(const RealtimeHost& r, const std::string& line) {
+    r.system->write_error(r.system->context, "zandrel: " + line);
+}
+
+// Marks a call into the window system, which may block on a server that does not answer.
+struct WindowCall {
+    const RealtimeHost& r;
+    explicit WindowCall(const RealtimeHost& host) : r(host) {
+        if (r.system->window_call != nullptr) r.system->window_call(r.system->context, true);
+    }
+    ~WindowCall() {
+        if (r.system->window_call != nullptr) r.system->window_call(r.system->context, false);
+    }
+    WindowCall(const WindowCall&) = delete;
+    WindowCall& operator=(const WindowCall&) = delete;
+};
+
+// A signal asked the run to end: it ends from wherever the program is, with status 0.
+void end_if_asked(const RealtimeHost& r);
+
+// The window's events to keys and redraws; the quit event and a stop signal end the run.
+void pump_events(RealtimeHost& r, DisplayState& ds);
+
+// Print Screen: the picture on screen as an exact PNG, under a name not yet taken.
+void save_screen(RealtimeHost& r, const DisplayState& ds);
+
+// --record: false with the reason said when the file cannot be begun.
+bool begin_recording(RealtimeHost& r);
+void record_shown(RealtimeHost& r, uint64_t now);
+void finish_recording(RealtimeHost& r, uint64_t now);
+
+// Saver mode: a random letter to start with, the cycle's restart on SIGUSR1, and the start
+// in the window handed over (false when there is none; open_failure says why).
+char random_pattern(const RealtimeHost& r);
+void restart_if_asked(RealtimeHost& r, DisplayState& ds);
+bool start_saver(RealtimeHost& r, DisplayState& ds);
+
+bool open_graphics(void* context);
+
+}  // namespace zandrel
