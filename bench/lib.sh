@@ -27,7 +27,7 @@ bench_options() {
 # bench_start_x VAR [WxH]: starts an Xvfb, by default of 1280x1024 (room for the 960x720
 # window), and sets VAR to its display, such as :3; its process id is then $xvfb_pid.
 bench_start_x() {
-    xvfb_start "${2:-1280x1024}"
+    xvfb_start "${2:-1280x1024}x24"
     printf -v "$1" '%s' "$xvfb_display"
 }
 

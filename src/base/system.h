@@ -22,7 +22,7 @@ struct System {
     // 0, or the errno of the first write to standard output that failed (nullptr: none fails).
     int (*text_failure)(void* context) = nullptr;
     std::tm (*local_time)(void* context) = nullptr;  // the local date and time, for captures
-    // A signal asked the run to end (status 0); none: never.
+    // A signal asked the run to end (status 0, then death by it in end_process); none: never.
     bool (*stop_requested)(void* context) = nullptr;
     // A signal asked saver mode to start its cycle over, once each; none: never.
     bool (*take_restart)(void* context) = nullptr;
@@ -39,8 +39,24 @@ System process_system();
 // error rather than death by signal.
 void prepare_process();
 
-// SIGTERM, SIGINT and SIGHUP end a real-time run with status 0, SIGUSR1 restarts saver mode's
-// cycle (see process_system's stop_requested and take_restart).
+// SIGTERM, SIGINT and SIGHUP ask a run to end, SIGUSR1 restarts saver mode's cycle (see
+// process_system's stop_requested and take_restart). The first thing main does, so that no
+// early signal finds the default action (SIGUSR1's would end the process); the signals are
+// unblocked, whatever mask the parent left.
 void install_stop_signals();
+
+// The stop signals' default action back, for a run that has nothing to clean up and reads
+// nothing between its steps (the drawing console): a signal ends it at once.
+void default_stop_signals();
+
+// The last thing main does, once the run has cleaned up (text written, recording finished,
+// window closed): after a stop signal the process dies by that same signal, as daemons and
+// shells expect; otherwise the status is returned.
+int end_process(int status);
+
+// Called just before the process ends at once on a stop signal because the display server
+// does not answer, with no cleanup run (nullptr: nothing). It runs in a signal handler, so it
+// may make only async-signal-safe calls.
+void set_watchdog_cleanup(void (*cleanup)());
 
 }  // namespace zandrel

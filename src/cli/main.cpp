@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "base/system.h"
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/window_module.h"
 #include "realtime/realtime.h"
+#include "realtime/saver.h"
 #include "scripted/headless.h"
 
 namespace {
@@ -153,7 +155,6 @@ int run_window(const zandrel::Options& options) {
     settings.capture_4x3 = options.capture_4x3;
     settings.arguments = options.tail;
     const zandrel::System system = zandrel::process_system();
-    zandrel::install_stop_signals();
     const zw_table* window =
         zandrel::load_window_module(error, wayland_chosen(options) ? zandrel::wayland_module_file
                                                                    : zandrel::window_module_file);
@@ -165,10 +166,7 @@ int run_window(const zandrel::Options& options) {
     return zandrel::run_realtime(settings, window, system);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    zandrel::prepare_process();
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     std::optional<zandrel::Options> options = zandrel::parse_options(args, error);
@@ -185,6 +183,7 @@ int main(int argc, char** argv) {
         return checked_output(0);
     }
     if (options->draw_file) {
+        zandrel::default_stop_signals();
         TextStreams streams;
         const int status = zandrel::run_console(*options->draw_file, streams.out, streams.err);
         return checked_output(status, streams.out_buffer.failure);
@@ -199,11 +198,25 @@ int main(int argc, char** argv) {
         settings.no_vga = options->no_vga;
         settings.record_file = options->record_file.value_or("");
         settings.capture_4x3 = options->capture_4x3;
-        settings.arguments = options->tail;
+        // --cycle as the command tail's SECONDS, --pattern after the first key, as in the window.
+        settings.arguments = zandrel::cycle_tail(options->cycle_seconds, options->tail, false);
+        settings.first_pattern = options->pattern.value_or(0);
+        const zandrel::System system = zandrel::process_system();
+        settings.system = &system;
         TextStreams streams;
         const int status = zandrel::run_headless(settings, streams.out, streams.err);
         return checked_output(status, streams.out_buffer.failure);
     }
     // The real-time host checks each of its writes and says so itself.
     return run_window(*options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before anything else: a signal that comes early must find our handlers.
+    zandrel::install_stop_signals();
+    zandrel::prepare_process();
+    // The run has cleaned up after a stop signal too; then it ends as the signal ends a process.
+    return zandrel::end_process(run(argc, argv));
 }

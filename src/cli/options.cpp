@@ -14,7 +14,9 @@ namespace zandrel {
 namespace {
 
 // Where an option belongs, for the checks of options that cannot go together.
-enum class Kind { general, console, scripted, window, saver, capture, count };
+// program: any run of the program (the window, saver mode, the scripted run); window: only
+// what a window shows.
+enum class Kind { general, console, scripted, program, window, saver, capture, count };
 
 struct OptionRow {
     const char* name;        // the long form, without its dashes
@@ -37,16 +39,19 @@ bool read_double(const std::string& text, double& value) {
     return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
 }
 
-// A window id as savers pass it: decimal or 0x hex, as X ids go (1 to 2^32 - 1).
-std::optional<uint64_t> read_window_id(const std::string& text) {
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long id = std::strtoull(text.c_str(), &end, 0);
-    if (text.empty() || text[0] == '-' || text[0] == '+' ||
-        std::isspace(static_cast<unsigned char>(text[0])) || end != text.c_str() + text.size() ||
-        errno != 0 || id == 0 || id > UINT32_MAX) {
-        return std::nullopt;
+// A window id as savers pass it: decimal or 0x hex, as X ids go (1 to 2^32 - 1). A leading 0
+// is a decimal digit like any other, never the mark of octal.
+std::optional<uint64_t> read_window_id(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
     }
+    uint64_t id = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, id, base);
+    if (text.empty() || stop != end || failure != std::errc{} || id == 0 || id > UINT32_MAX)
+        return std::nullopt;
     return id;
 }
 
@@ -100,9 +105,9 @@ const OptionRow option_rows[] = {
      [](Options& o, const std::string*, std::string&) { return o.unpaced = true; }},
     {"stats", false, 0, nullptr, Kind::window, "Window", "print frame and CPU figures at exit",
      [](Options& o, const std::string*, std::string&) { return o.stats = true; }},
-    {"cycle", false, 0, "SECONDS", Kind::window, "Window",
+    {"cycle", false, 0, "SECONDS", Kind::program, "Window",
      "switch to a random pattern every SECONDS (more than 0, less than 6001); 0 keeps one "
-     "pattern; default 10 in saver mode",
+     "pattern; default 10 in saver mode; also in a --headless run",
      [](Options& o, const std::string* v, std::string& error) {
          double seconds = 0;
          if (!read_double(*v, seconds) || seconds < 0 || seconds >= 6001)
@@ -110,8 +115,9 @@ const OptionRow option_rows[] = {
          o.cycle_seconds = seconds;
          return true;
      }},
-    {"pattern", false, 0, "LETTER", Kind::window, "Window",
-     "the first pattern: H, V, B, S, C, E, F or A (default H; a random one in saver mode)",
+    {"pattern", false, 0, "LETTER", Kind::program, "Window",
+     "the first pattern: H, V, B, S, C, E, F or A (default H; a random one in saver mode), "
+     "pressed after the key that leaves the title; also in a --headless run",
      [](Options& o, const std::string* v, std::string& error) {
          const std::string_view letters = "HVBSCEFA";
          if (v->size() != 1 ||
@@ -162,7 +168,7 @@ const OptionRow option_rows[] = {
     {"capture-4x3", false, 0, nullptr, Kind::capture, "Capture",
      "capture at 1600x1200, each pixel 5 wide and 6 tall, instead of 320x200",
      [](Options& o, const std::string*, std::string&) { return o.capture_4x3 = true; }},
-    {"capture-dir", false, 0, "DIR", Kind::capture, "Capture",
+    {"capture-dir", false, 0, "DIR", Kind::window, "Capture",
      "where Print Screen saves its PNG (default the current folder)",
      [](Options& o, const std::string* v, std::string& error) {
          if (v->empty()) return needs(error, "--capture-dir", "a folder", *v);
@@ -278,9 +284,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         error = x + " and " + y + " cannot go together";
         return true;
     };
-    if (conflict(Kind::console, Kind::scripted) || conflict(Kind::console, Kind::window) ||
-        conflict(Kind::console, Kind::saver) || conflict(Kind::console, Kind::capture) ||
-        conflict(Kind::scripted, Kind::saver)) {
+    if (conflict(Kind::console, Kind::scripted) || conflict(Kind::console, Kind::program) ||
+        conflict(Kind::console, Kind::window) || conflict(Kind::console, Kind::saver) ||
+        conflict(Kind::console, Kind::capture) || conflict(Kind::scripted, Kind::saver) ||
+        conflict(Kind::scripted, Kind::window)) {
         return std::nullopt;
     }
     if (options.idle_saver && options.saver()) {
@@ -406,6 +413,17 @@ Keys:
     }
     text += R"(
   --                    ends the options; what follows is the command tail
+
+Exit status:
+  0  the farewell and a key, the close button, or no display to show on
+  1  the window module is missing or broken, the display was lost, the window's
+     visual cannot be drawn on, or a picture, a recording (a console or script
+     snap included) or standard output could not be written
+  2  a bad command line, a window id that names no window or an input-only one,
+     or a console or script file that cannot be read
+  TERM, INT and HUP end a run once it has cleaned up; the program then dies by
+  that signal (a shell shows 128 plus its number). SIGUSR1 is taken; in saver
+  mode it starts the cycle over.
 
 See man zandrel for the whole manual.
 )";

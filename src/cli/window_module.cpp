@@ -27,6 +27,7 @@ std::string binary_dir() {
     std::vector<char> path(4096);
     const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
     if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
+    if (path[0] != '/') return {};
     std::string text(path.data(), static_cast<size_t>(n));
     const size_t slash = text.rfind('/');
     return slash == std::string::npos ? std::string{} : text.substr(0, slash);
@@ -130,11 +131,19 @@ bool check_module_file(const std::string& path, std::string& reason) {
 
 std::vector<std::string> window_module_paths(const char* file) {
     const std::string dir = binary_dir();
-    if (dir.empty()) return {file};  // left to the loader's search
+    // Never a bare name: the loader would search LD_LIBRARY_PATH and the current folder, and
+    // run the start-up code of whatever it found there.
+    if (dir.empty()) return {};
     return {dir + "/" + file, installed_dir(dir) + "/" + file};
 }
 
 const zw_table* load_window_module_from(const std::vector<std::string>& paths, std::string& error) {
+    if (paths.empty()) {
+        error =
+            "cannot load the window module: the program's own path cannot be found "
+            "(/proc/self/exe cannot be read), so neither can the module's";
+        return nullptr;
+    }
     // The first path that holds anything is the module; only a missing one sends on.
     const std::string* path = nullptr;
     for (const std::string& candidate : paths) {
@@ -155,7 +164,7 @@ const zw_table* load_window_module_from(const std::vector<std::string>& paths, s
     }
     const std::string shown = "cannot load the window module " + quoted_path(*path) + ": ";
     std::string reason;
-    if (path->find('/') != std::string::npos && !check_module_file(*path, reason)) {
+    if (!check_module_file(*path, reason)) {
         error = shown + reason;
         return nullptr;
     }

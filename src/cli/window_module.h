@@ -22,7 +22,8 @@ inline constexpr const char* wayland_module_file = "zandrel-wayland.so";
 // The window table of the module, or nullptr with a one-line reason in error.
 const zw_table* load_window_module(std::string& error, const char* file = window_module_file);
 
-// Where the module is looked for, in order.
+// Where the module is looked for, in order; none when the program's own path cannot be found
+// (/proc hidden), since a bare name would be searched for where anyone may plant a file.
 std::vector<std::string> window_module_paths(const char* file = window_module_file);
 
 // The same from the given paths: the first that exists is the module; when none does, the

@@ -223,8 +223,13 @@ typedef struct zw_rect {
 
 /* Why open found no window. */
 enum zw_open_failure {
-    ZW_OPEN_NO_DISPLAY = 1,     /* nothing here can show a window */
-    ZW_OPEN_NO_SUCH_WINDOW = 2, /* the foreign window named does not exist: the caller's error */
+    ZW_OPEN_NO_DISPLAY = 1, /* nothing here can show a window */
+    /* the foreign window named does not exist, or takes no drawing at all (input only): the
+     * caller's error */
+    ZW_OPEN_NO_SUCH_WINDOW = 2,
+    /* a window is there, but its pixels are of a kind this backend cannot draw (a visual of
+     * 8 bits): a failure of the run, not a machine without a display */
+    ZW_OPEN_CANNOT_DRAW = 3,
 };
 
 typedef struct zw_window zw_window;

@@ -193,6 +193,7 @@ bool open_graphics(void* context) {
     if (r.window == nullptr) {
         error.back() = 0;
         report_error(r, error.data());
+        if (r.open_failure == ZW_OPEN_CANNOT_DRAW) r.cannot_draw = true;
         return false;
     }
     {
@@ -255,8 +256,9 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window, const
                                                std::strerror(failure));
         if (outcome.status == 0) return 1;
     }
-    // A recording that could not be written is a failure of the run.
-    if (r->record_failed && outcome.status == 0) return 1;
+    // A recording that could not be written is a failure of the run, and so is a window
+    // that could show nothing.
+    if ((r->record_failed || r->cannot_draw) && outcome.status == 0) return 1;
     return outcome.status;
 }
 

@@ -47,7 +47,8 @@ struct RealtimeSettings {
 // Runs the program with the picture in the window the table opens (none: nullptr) and returns
 // its exit status; text that could not be written is one line on standard error and status 1.
 // In saver mode the window is taken over before the program starts: a window that does not
-// exist ends the run with status 2, no window at all with 1.
+// exist or is input only ends the run with status 2, no window at all with 1. A window that
+// opened but whose pixels cannot be drawn (a visual of 8 bits) makes the status 1.
 int run_realtime(const RealtimeSettings& settings, const zw_table* window, const System& system);
 
 }  // namespace zandrel

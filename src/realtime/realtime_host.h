@@ -51,7 +51,8 @@ struct RealtimeHost {
     bool holding = false;
     // --pattern in the window: its letter is pressed after the first key, which ends the title.
     char pattern_after_first_key = 0;
-    int open_failure = 0;  // enum zw_open_failure of the last open that found no window
+    int open_failure = 0;      // enum zw_open_failure of the last open that found no window
+    bool cannot_draw = false;  // a window opened that could show nothing: the run fails
 };
 
 inline uint64_t now_ns(const RealtimeHost& r) {
@@ -75,7 +76,8 @@ struct WindowCall {
     WindowCall& operator=(const WindowCall&) = delete;
 };
 
-// A signal asked the run to end: it ends from wherever the program is, with status 0.
+// A signal asked the run to end: it ends from wherever the program is, with status 0, and
+// main then ends the process by that signal.
 void end_if_asked(const RealtimeHost& r);
 
 // The window's events to keys and redraws; the quit event and a stop signal end the run.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/runner.h"
+#include "base/system.h"
 #include "base/text.h"
 #include "base/timing.h"
 #include "capture/colour.h"
@@ -33,7 +34,11 @@ struct HeadlessRun {
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
     bool snapshot_failed = false;
-    bool script_ended = false;  // by end or by running out of lines
+    bool script_ended = false;          // by end or by running out of lines
+    uint64_t poll_target = UINT64_MAX;  // the poll the script's wait runs on to
+    const System* system = nullptr;     // the source of stop requests
+    bool stopped = false;               // a signal ended the run
+    char pattern_after_first_key = 0;
 
     // The recording going, if any: a frame on every beat of modelled time, as a monitor
     // refreshes, so the same script gives the same file.
@@ -43,6 +48,19 @@ struct HeadlessRun {
     bool record_failed = false;
 };
 
+bool stops(const HeadlessRun& run) {
+    return run.system != nullptr && run.system->stop_requested != nullptr;
+}
+
+// How often a long wait looks at the stop flag: a few microseconds of polls.
+constexpr uint64_t stop_check_polls = 4096;
+
+// The next poll to attend: the script's, or before it a look at the stop flag.
+uint64_t next_poll_due(const HeadlessRun& run, const DisplayState& ds) {
+    if (!stops(run) || run.poll_target - ds.polls <= stop_check_polls) return run.poll_target;
+    return ds.polls + stop_check_polls;
+}
+
 void report(const HeadlessRun& run, const ScriptLine& line, const std::string& reason) {
     *run.err << "line " << line.number << ": " << reason << '\n';
 }
@@ -51,6 +69,10 @@ void push_keys(HeadlessRun& run, DisplayState& ds, const ScriptLine& line) {
     size_t dropped = 0;
     for (const KeyText& key : line.command.keys) {
         if (!push_key(ds, key)) ++dropped;
+        if (run.pattern_after_first_key != 0) {
+            if (!push_key(ds, KeyText::character(run.pattern_after_first_key))) ++dropped;
+            run.pattern_after_first_key = 0;
+        }
     }
     if (dropped > 0) {
         report(run, line,
@@ -101,7 +123,8 @@ bool run_commands(HeadlessRun& run, DisplayState& ds) {
         const ScriptCommand& command = line.command;
         switch (command.verb) {
             case ScriptVerb::wait:
-                ds.poll_due = ds.polls + command.count;
+                run.poll_target = ds.polls + command.count;
+                ds.poll_due = next_poll_due(run, ds);
                 return true;
             case ScriptVerb::key:
                 push_keys(run, ds, line);
@@ -157,6 +180,10 @@ void write_text(void* context, std::string_view text) {
 
 void attend(void* context, DisplayState& ds) {
     HeadlessRun& run = *static_cast<HeadlessRun*>(context);
+    if (stops(run) && run.system->stop_requested(run.system->context)) {
+        run.stopped = true;
+        throw ProgramEnded{0};
+    }
     if (recording(run) && ds.work_ns >= run.next_frame_ns) {
         record_picture(run, ds);
         while (run.next_frame_ns <= ds.work_ns)
@@ -164,7 +191,10 @@ void attend(void* context, DisplayState& ds) {
     }
     // No pacing without a window; a recording looks on every beat.
     ds.work_due_ns = recording(run) ? run.next_frame_ns : UINT64_MAX;
-    if (ds.polls < ds.poll_due) return;
+    if (ds.polls < run.poll_target) {
+        ds.poll_due = next_poll_due(run, ds);
+        return;
+    }
     const bool more = run_commands(run, ds);
     ds.work_due_ns = recording(run) ? run.next_frame_ns : UINT64_MAX;
     if (!more) throw ProgramEnded{0};
@@ -240,6 +270,8 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
     run.no_vga = settings.no_vga;
     run.out = &out;
     run.err = &err;
+    run.system = settings.system;
+    run.pattern_after_first_key = settings.first_pattern;
     Host host{
         .context = &run,
         .open_graphics = open_graphics,
@@ -266,15 +298,15 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
         status = outcome.status;
         if (!outcome.failure.empty()) err << "zandrel: " << outcome.failure << '\n';
     }
-    if (!run.script_ended) {
+    if (!run.script_ended && !run.stopped) {
         // The program ended by itself; say so if the script wanted more of it. The first line
         // left over is a note; a picture asked for and not written fails the run, and each
-        // such line is named (up to a few).
+        // such line is named (up to a few). Lines after an end were never to run.
         bool noted = false;
         size_t snaps_named = 0;
         for (size_t i = run.next; i < script.lines.size(); ++i) {
             const ScriptVerb verb = script.lines[i].command.verb;
-            if (verb == ScriptVerb::end) continue;
+            if (verb == ScriptVerb::end) break;
             if (verb == ScriptVerb::snap) run.snapshot_failed = true;
             if (!noted || (verb == ScriptVerb::snap && snaps_named < max_script_errors)) {
                 report(run, script.lines[i], "not run: the program had ended");

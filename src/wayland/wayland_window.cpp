@@ -312,16 +312,37 @@ bool shown_rect(const Surface& s, const zw_rect& r, zandrel::fit::Box& out) {
     return true;
 }
 
-void draw_stale(zw_window& w, Surface& s, Buffer& b) {
+// Copies buffer rectangle r from one buffer into the other.
+void copy_rect(const Surface& s, const Buffer& from, Buffer& to, const zandrel::fit::Box& r) {
+    const auto stride = static_cast<ptrdiff_t>(s.width);
+    const ptrdiff_t first = (s.box.y + r.y) * stride + s.box.x + r.x;
+    for (int y = 0; y < r.h; ++y) {
+        std::memcpy(to.pixels + first + y * stride, from.pixels + first + y * stride,
+                    static_cast<size_t>(r.w) * sizeof(uint32_t));
+    }
+}
+
+// Brings the buffer up to the picture. Both buffers are told of every change; the other one's
+// list is then the end of this one's where it was drawn more recently, and what this one
+// lacks before that, the other shows already: copied, not scaled again.
+void draw_stale(zw_window& w, Surface& s, Buffer& b, const Buffer& other) {
     if (b.stale.whole) {
         if (!b.framed) std::memset(b.pixels, 0, b.bytes);  // the black around the box
         b.framed = true;
         scale_into(w, s, b.pixels, 0, s.box.w - 1, 0, s.box.h - 1);
-    } else {
-        for (size_t i = 0; i < b.stale.count; ++i) {
-            zandrel::fit::Box r;
-            if (shown_rect(s, b.stale.rects[i], r))
-                scale_into(w, s, b.pixels, r.x, r.x + r.w - 1, r.y, r.y + r.h - 1);
+        b.stale.clear();
+        return;
+    }
+    const size_t copied = other.stale.whole || other.stale.count > b.stale.count
+                              ? 0
+                              : b.stale.count - other.stale.count;
+    for (size_t i = 0; i < b.stale.count; ++i) {
+        zandrel::fit::Box r;
+        if (!shown_rect(s, b.stale.rects[i], r)) continue;
+        if (i < copied) {
+            copy_rect(s, other, b, r);
+        } else {
+            scale_into(w, s, b.pixels, r.x, r.x + r.w - 1, r.y, r.y + r.h - 1);
         }
     }
     b.stale.clear();
@@ -342,7 +363,7 @@ void flush_surface(zw_window& w, Surface& s) {
         }
     }
     if (b == nullptr) return;
-    draw_stale(w, s, *b);
+    draw_stale(w, s, *b, b == &s.buffers[0] ? s.buffers[1] : s.buffers[0]);
     wl_surface_attach(s.surface, b->buffer, 0, 0);
     if (s.damage.whole) {
         wl_surface_damage_buffer(s.surface, 0, 0, s.width, s.height);

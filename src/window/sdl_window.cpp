@@ -326,7 +326,7 @@ bool draw_renderer(zw_window& w, bool whole, const zw_rect* changed, size_t coun
     return true;
 }
 
-bool create_window(zw_window& w, bool fullscreen, char* error, size_t error_size) {
+bool create_window(zw_window& w, bool fullscreen, int* failure, char* error, size_t error_size) {
     // The accelerated renderer where a GPU draws, the window surface (framebuffer
     // acceleration off) where the CPU would. A renderer the user names through SDL's own
     // setting (SDL_RENDER_DRIVER) is used as named. Otherwise no render node means no GPU,
@@ -386,15 +386,22 @@ bool create_window(zw_window& w, bool fullscreen, char* error, size_t error_size
         }
     }
     // Black first, then show: nothing flashes.
+    SDL_ClearError();
     if (w.renderer != nullptr) {
         SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
         SDL_RenderClear(w.renderer);
         SDL_RenderPresent(w.renderer);
-    } else if (SDL_Surface* surface = SDL_GetWindowSurface(w.window); surface != nullptr) {
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+               zandrel::x11::drawable_surface(surface)) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         SDL_UpdateWindowSurface(w.window);
     } else {
-        const std::string reason = std::string("cannot draw in the window: ") + SDL_GetError();
+        // A window of a visual SDL has no pixel format for, or only palette entries (8 bits):
+        // it opened, but can show nothing, which is a failure of the run rather than a
+        // machine without a display.
+        if (failure != nullptr) *failure = ZW_OPEN_CANNOT_DRAW;
+        const std::string reason =
+            "cannot draw in the window: " + zandrel::x11::undrawable_reason(w.window);
         set_error(error, error_size, reason.c_str());
         SDL_DestroyWindow(w.window);
         w.window = nullptr;
@@ -422,12 +429,11 @@ void close_window(zw_window* w) {
 // Saver mode: the daemon's window (or the root window) as it is. Nothing of it changes but its
 // pixels; the picture waits for the first present.
 bool take_foreign_window(zw_window& w, uint64_t id, int* failure, char* error, size_t error_size) {
-    bool no_such_window = false;
+    int why = ZW_OPEN_NO_DISPLAY;
     std::string reason;
-    w.window = zandrel::x11::open_foreign_window(id, no_such_window, reason);
+    w.window = zandrel::x11::open_foreign_window(id, why, reason);
     if (w.window == nullptr) {
-        if (failure != nullptr)
-            *failure = no_such_window ? ZW_OPEN_NO_SUCH_WINDOW : ZW_OPEN_NO_DISPLAY;
+        if (failure != nullptr) *failure = why;
         set_error(error, error_size, reason.c_str());
         return false;
     }
@@ -502,7 +508,8 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
     }
     const bool opened =
         saver ? take_foreign_window(*w, settings->foreign_window, failure, error, error_size)
-              : create_window(*w, settings->fullscreen != 0 || w->idle_saver, error, error_size);
+              : create_window(*w, settings->fullscreen != 0 || w->idle_saver, failure, error,
+                              error_size);
     if (!opened) {
         close_window(w);
         return nullptr;

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "port/window_table.h"
+
 namespace zandrel::x11 {
 
 namespace {
@@ -63,8 +65,26 @@ bool watched_window_lost() {
     return window_lost != 0;
 }
 
-SDL_Window* open_foreign_window(uint64_t requested, bool& no_such_window, std::string& error) {
-    no_such_window = false;
+bool drawable_surface(const SDL_Surface* surface) {
+    return surface != nullptr && surface->format->BytesPerPixel >= 2 &&
+           !SDL_ISPIXELFORMAT_INDEXED(surface->format->format);
+}
+
+std::string undrawable_reason(SDL_Window* window) {
+    const std::string reason = SDL_GetError();
+    std::string depth = "its pixels are palette entries";
+    SDL_SysWMinfo info;
+    XWindowAttributes attributes{};
+    if (wm_info(window, info) &&
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0) {
+        depth = "a visual " + std::to_string(attributes.depth) + " bits deep";
+    }
+    depth += "; the picture is drawn on true-colour visuals of 15 to 32 bits";
+    return reason.empty() ? depth : reason + " (" + depth + ")";
+}
+
+SDL_Window* open_foreign_window(uint64_t requested, int& failure, std::string& error) {
+    failure = ZW_OPEN_NO_DISPLAY;
     // Ask the server before SDL does: SDL reads the attributes of a window that does not
     // exist as if it did. A connection of our own, so that SDL's sees no error.
     Display* probe = XOpenDisplay(nullptr);
@@ -82,8 +102,14 @@ SDL_Window* open_foreign_window(uint64_t requested, bool& no_such_window, std::s
     XCloseDisplay(probe);
     watch_window(target);
     if (!exists) {
-        no_such_window = true;
+        failure = ZW_OPEN_NO_SUCH_WINDOW;
         error = "there is no window " + hex(target) + " on this X display";
+        return nullptr;
+    }
+    // Every drawing call on it would be an X error: nothing could ever be shown.
+    if (attributes.c_class == InputOnly) {
+        failure = ZW_OPEN_NO_SUCH_WINDOW;
+        error = "the window " + hex(target) + " is input-only: nothing can be drawn in it";
         return nullptr;
     }
 
@@ -103,8 +129,18 @@ SDL_Window* open_foreign_window(uint64_t requested, bool& no_such_window, std::s
     XSelectInput(info.info.x11.display, info.info.x11.window, StructureNotifyMask | ExposureMask);
     XSync(info.info.x11.display, False);
     if (watched_window_lost()) {
-        no_such_window = true;
+        failure = ZW_OPEN_NO_SUCH_WINDOW;
         error = "the window " + hex(target) + " went away as it was taken over";
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    // The surface the picture goes to, asked for now: where SDL has no pixel format for the
+    // window's visual, or only palette entries (8 bits), every present would fail or show
+    // black for ever.
+    SDL_ClearError();
+    if (!drawable_surface(SDL_GetWindowSurface(window))) {
+        failure = ZW_OPEN_CANNOT_DRAW;
+        error = "cannot draw in the window " + hex(target) + ": " + undrawable_reason(window);
         SDL_DestroyWindow(window);
         return nullptr;
     }

@@ -22,8 +22,18 @@ bool watched_window_lost();
 // Takes over an existing window (requested, or the root window for 0) without changing it:
 // it is not shown, raised, resized, retitled, and its cursor is left alone. SDL selects no
 // events on such a window, so its size changes and exposes are asked for here (never keys or
-// buttons). nullptr when the window does not exist (no_such_window set) or SDL refuses it.
-SDL_Window* open_foreign_window(uint64_t requested, bool& no_such_window, std::string& error);
+// buttons). nullptr with failure set to a zw_open_failure when the window does not exist or
+// is input only (ZW_OPEN_NO_SUCH_WINDOW), when its visual cannot be drawn on
+// (ZW_OPEN_CANNOT_DRAW), or when SDL refuses it.
+SDL_Window* open_foreign_window(uint64_t requested, int& failure, std::string& error);
+
+// Whether the picture can be drawn on a window surface: there is one, and its pixels are
+// colours rather than entries of a palette.
+bool drawable_surface(const SDL_Surface* surface);
+
+// Why a window's surface cannot be drawn on: SDL's reason if it gave one, and the depth of
+// the window's visual.
+std::string undrawable_reason(SDL_Window* window);
 
 // Whether an X event that SDL passed on says that the watched window is gone.
 bool destroys_watched_window(const SDL_SysWMmsg& message);

@@ -101,6 +101,32 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
     }
 }
 
+// The scripted run takes --pattern and --cycle as the window does; an option that could only
+// change what a window shows would do nothing there, so it is refused naming both.
+TEST(Options, TheScriptedRunRefusesOptionsThatOnlyAWindowHas) {
+    const std::vector<std::vector<std::string>> window_only = {
+        {"--speed", "2"},    {"--unpaced"},          {"--stats"},
+        {"--scaling=sharp"}, {"--present", "whole"}, {"--square-pixels"},
+        {"--fullscreen"},    {"--capture-dir", "d"}, {"--backend", "x11"},
+    };
+    for (const std::vector<std::string>& option : window_only) {
+        std::vector<std::string> args = {"--headless", "--script", "s"};
+        args.insert(args.end(), option.begin(), option.end());
+        std::string error;
+        EXPECT_FALSE(parse_options(args, error)) << option[0];
+        EXPECT_EQ(error, "--headless and " + option[0].substr(0, option[0].find('=')) +
+                             " cannot go together");
+    }
+    std::string error;
+    const auto options =
+        parse_options({"--pattern", "c", "--headless", "--script", "s", "--cycle=5"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->pattern, 'C');
+    EXPECT_EQ(options->cycle_seconds, 5.0);
+    EXPECT_FALSE(parse_options({"--draw", "a", "--pattern", "C"}, error));
+    EXPECT_EQ(error, "--draw and --pattern cannot go together");
+}
+
 TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
     const std::string text = usage_text();
     for (const OptionHelp& option : option_help()) {

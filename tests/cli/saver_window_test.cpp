@@ -30,6 +30,13 @@ TEST(SaverWindowTest, WindowIdThenTheDaemonsVariableThenTheRootWindow) {
         {{"--root"}, "-5", std::nullopt, "XSCREENSAVER_WINDOW needs a window id"},
         {{"--root"}, "0x100000000", std::nullopt, "XSCREENSAVER_WINDOW needs a window id"},
         {{"--root"}, " 12", std::nullopt, "XSCREENSAVER_WINDOW needs a window id"},
+        // Decimal, never octal: a leading 0 is a decimal digit like any other.
+        {{"--root"}, "010", 10, ""},
+        {{"--root"}, "09", 9, ""},
+        {{"--root"}, "0X1F", 0x1f, ""},
+        {{"--window-id", "0010"}, nullptr, 10, ""},
+        {{"--window-id", "08"}, nullptr, 8, ""},
+        {{"--root"}, "00", std::nullopt, "XSCREENSAVER_WINDOW needs a window id"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -45,7 +52,8 @@ TEST(SaverWindowTest, WindowIdThenTheDaemonsVariableThenTheRootWindow) {
 }
 
 TEST(SaverWindowTest, BadWindowIdsOnTheCommandLineAreRefused) {
-    for (const char* id : {"0", "-1", "+5", "0x", "12abc", "4294967296", " 7", ""}) {
+    for (const char* id :
+         {"0", "-1", "+5", "0x", "12abc", "4294967296", " 7", "", "0x-5", "0x 5", "0b101", "000"}) {
         std::string error;
         EXPECT_FALSE(parse_options({"--window-id", id}, error)) << id;
         EXPECT_EQ(error.rfind("--window-id needs a window id", 0), 0u) << error;

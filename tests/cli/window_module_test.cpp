@@ -100,6 +100,13 @@ TEST(WindowModule, AMissingModuleNamesEveryPathSearched) {
     EXPECT_EQ(error, "cannot load the window module " + zandrel::quoted_path(installed) +
                          ": not an ELF file");
 
+    // Without the program's own path there is nowhere to look: never a bare name for the
+    // loader to search for.
+    EXPECT_EQ(load_window_module_from({}, error), nullptr);
+    EXPECT_EQ(
+        error.rfind("cannot load the window module: the program's own path cannot be found", 0), 0u)
+        << error;
+
     const std::vector<std::string> paths = window_module_paths();
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_TRUE(paths[0].ends_with(std::string("/") + window_module_file));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -298,15 +299,35 @@ FullWalk full_walk(PixelPos centre, int r, int squeeze, bool vertical, uint8_t e
     return w;
 }
 
+struct Shape {
+    std::optional<float> aspect;
+    int squeeze;
+    bool vertical;
+};
+const Shape shapes[] = {{{}, 213, true},   {2.0f, 128, false}, {0.2f, 51, true},
+                        {1.0f, 256, true}, {0.5f, 128, true},  {3.0f, 85, false},
+                        {1e-30f, 0, true}, {1e30f, 0, false}};
+
+// The service's outline against the full walk: the same pixels, the same points charged.
+testing::AssertionResult same_as_full_walk(DisplayState& ds, const Shape& shape, PixelPos centre,
+                                           int r, const FullWalk& want) {
+    ds.frame.fill(0);
+    ds.work_ns = 0;
+    draw_ellipse(ds, centre, static_cast<float>(r), 9, shape.aspect);
+    const std::string where = "radius " + std::to_string(r) + ", " + shape_name(shape.aspect) +
+                              ", centre " + std::to_string(centre.x) + "," +
+                              std::to_string(centre.y);
+    if (!frame_is(ds.frame, want.frame)) return testing::AssertionFailure() << "pixels, " << where;
+    if (ds.work_ns != cost::call_ns + want.points * cost::point_ns)
+        return testing::AssertionFailure() << "charged " << ds.work_ns << " ns, " << where;
+    return testing::AssertionSuccess();
+}
+
+bool draws_anything(const FullWalk& walk) {
+    return std::any_of(walk.frame.begin(), walk.frame.end(), [](uint8_t v) { return v != 0; });
+}
+
 TEST_F(Ellipse, DrawsAndChargesWhatTheFullWalkDoes) {
-    struct Shape {
-        std::optional<float> aspect;
-        int squeeze;
-        bool vertical;
-    };
-    const Shape shapes[] = {{{}, 213, true},   {2.0f, 128, false}, {0.2f, 51, true},
-                            {1.0f, 256, true}, {0.5f, 128, true},  {3.0f, 85, false},
-                            {1e-30f, 0, true}, {1e30f, 0, false}};
     const PixelPos centres[] = {{160, 100}, {161, 100}, {0, 0},           {319, 199},
                                 {-50, 100}, {400, -30}, {160, -200},      {5, 195},
                                 {160, 420}, {-300, 90}, {-32768, -32768}, {32767, 150}};
@@ -321,15 +342,41 @@ TEST_F(Ellipse, DrawsAndChargesWhatTheFullWalkDoes) {
         for (const PixelPos centre : centres) {
             for (const int r : radii) {
                 const FullWalk want = full_walk(centre, r, shape.squeeze, shape.vertical, 9, 0);
-                ds.frame.fill(0);
-                ds.work_ns = 0;
-                draw_ellipse(ds, centre, static_cast<float>(r), 9, shape.aspect);
-                const auto where = [&] {
-                    return "radius " + std::to_string(r) + ", " + shape_name(shape.aspect) +
-                           ", centre " + std::to_string(centre.x) + "," + std::to_string(centre.y);
-                };
-                ASSERT_TRUE(frame_is(ds.frame, want.frame)) << where();
-                ASSERT_EQ(ds.work_ns, cost::call_ns + want.points * cost::point_ns) << where();
+                ASSERT_TRUE(same_as_full_walk(ds, shape, centre, r, want));
+            }
+        }
+    }
+}
+
+// Far centres at the radius that reaches the screen's farthest corner in the shape's own
+// measure (the squeezed offset stretched back), one less and one more: where an outline
+// comes to pass outside all four corners and its walk is skipped.
+TEST_F(Ellipse, FarCentresAtTheFarthestCornerRadiusMatchTheFullWalk) {
+    const PixelPos centres[] = {{-300, 90},    {400, -30},  {160, -200}, {160, 420},
+                                {-1000, -700}, {2500, 100}, {-40, 260},  {6000, -3000}};
+    for (const Shape& shape : shapes) {
+        for (const PixelPos centre : centres) {
+            const double far_x = std::max(std::abs(centre.x), std::abs(centre.x - 319));
+            const double far_y = std::max(std::abs(centre.y), std::abs(centre.y - 199));
+            const double along = shape.vertical ? far_x : far_y;
+            const double across = shape.vertical ? far_y : far_x;
+            const int reach = static_cast<int>(std::ceil(
+                shape.squeeze == 0 ? along : std::hypot(along, across * 256 / shape.squeeze)));
+            std::vector<bool> drew;
+            for (int r = reach - 1; r <= reach + 1; ++r) {
+                const FullWalk want = full_walk(centre, r, shape.squeeze, shape.vertical, 9, 0);
+                EXPECT_TRUE(same_as_full_walk(ds, shape, centre, r, want));
+                drew.push_back(draws_anything(want));
+            }
+            // Where the squeezed offsets step finely (aspect 0.5 and rounder) the three radii
+            // straddle the flip: one less still reaches the screen, one more lies wholly
+            // outside the farthest corner. Coarser steps (0.2 steps by five) round the flip a
+            // few radii on, and a line of no width never flips.
+            if (shape.squeeze >= 128) {
+                const std::string where = shape_name(shape.aspect) + ", centre " +
+                                          std::to_string(centre.x) + "," + std::to_string(centre.y);
+                EXPECT_TRUE(drew.front()) << reach - 1 << ", " << where;
+                EXPECT_FALSE(drew.back()) << reach + 1 << ", " << where;
             }
         }
     }

@@ -118,6 +118,8 @@ TEST_F(Turtle, CommandsMoveAndDrawAsWritten) {
          {12, 13},
          0},
         {"S8 C5 BM10,10 M+5,0", 0, row(10, 10, 20, 5), {20, 10}, 8},
+        // the largest scale: a count of 1 is 255/4 pixels, cut to 63
+        {"S255 C5 BM10,10 R1", 0, row(10, 10, 73, 5), {73, 10}, 255},
         // N draws without moving; B and N survive C, S and P
         {"C5 BM10,10 NR5 D2", 0, row(10, 10, 15, 5) + column(10, 10, 12, 5), {10, 12}, 0},
         {"C5 BM10,10 N C6 R3 D1", 0, row(10, 10, 13, 6) + column(10, 10, 11, 6), {10, 11}, 0},

@@ -112,7 +112,7 @@ if window_module_built; then
     wait "$app_pid"
     status=$?
     app_pid=
-    [ "$status" -eq 0 ] || fail "the window through the symlink ended with status $status"
+    [ "$status" -eq 143 ] || fail "the window through the symlink ended with status $status, not death by SIGTERM"
     grep -q 'window module' "$work/saver-err.txt" && fail "the symlink did not find the module"
 else
     note "built without the window module: no window through the symlink"

@@ -317,6 +317,30 @@ TEST(RealtimeSaverTest, AWindowThatDoesNotExistEndsWithStatusTwoBeforeTheProgram
     }
 }
 
+// A window that opened but can show nothing (a visual of 8 bits) is said and fails the run,
+// in saver mode before the program starts, in the window after its lines for a machine
+// without the graphics mode.
+TEST(RealtimeSaverTest, AWindowThatCannotBeDrawnInFailsTheRunWithStatusOne) {
+    struct Case {
+        bool saver;
+        const char* text;
+    };
+    for (Case c : {Case{true, ""}, Case{false,
+                                        "Do you here something in the title 'Zandrel' that tells\n"
+                                        "you something?\n"}}) {
+        SCOPED_TRACE(c.saver ? "saver" : "window");
+        World w;
+        w.open_failure = ZW_OPEN_CANNOT_DRAW;
+        RealtimeSettings settings =
+            c.saver ? saver_settings('H', std::nullopt) : RealtimeSettings{};
+        const RunResult result = run(w, settings);
+        EXPECT_EQ(result.status, 1);
+        ASSERT_EQ(w.errors.size(), 1u);
+        EXPECT_EQ(w.text, c.text);
+        EXPECT_EQ(w.window.presents, 0);
+    }
+}
+
 TEST(SaverTest, CycleTailCarriesTheSecondsAsTheProgramReadsThem) {
     struct Case {
         std::optional<double> cycle;

@@ -90,6 +90,10 @@ check "2.5" 2 2.5
 check "5 then letters" 5 5xyz
 check "nan" off nan
 check "a sign alone" off -- -
+# The named option, as in the window.
+check "--cycle 5" 5 --cycle 5
+check "--cycle=6000.7" 6001 --cycle=6000.7
+check "--cycle 0" off --cycle 0
 
 # Every byte but NUL: the CR (13) ends the command tail, so only bytes 1 to 12 are read.
 every_byte=$(python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(1, 256)))')

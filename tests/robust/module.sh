@@ -42,4 +42,27 @@ for entry in "${cases[@]}"; do
     [ "$name" != missing ] || grep -q "it is not at '.*' nor at '.*'$" "$test_work/stderr.txt" ||
         fail "missing: not every place searched is named: $(cat "$test_work/stderr.txt")"
 done
+# The program's own path hidden (/proc covered, in a mount namespace of its own, as root):
+# nothing is loaded by a bare name, so a module planted in the current folder and reachable
+# through LD_LIBRARY_PATH=: never runs its start-up code.
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null 2>&1 && command -v cc >/dev/null 2>&1; then
+    planted="$test_work/planted"
+    mkdir -p "$planted"
+    printf '#include <stdio.h>\n__attribute__((constructor)) static void ran(void) {\n  FILE* f = fopen("%s/ran", "w");\n  if (f) fclose(f);\n}\n' \
+        "$planted" >"$planted/plant.c"
+    cc -shared -fPIC -o "$planted/zandrel-window.so" "$planted/plant.c" ||
+        fail "cannot build the planted module"
+    cp "$bin" "$planted/zandrel"
+    (cd "$planted" && env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH=: unshare -m sh -c \
+        'mount -t tmpfs none /proc && exec "$0"' ./zandrel \
+        >"$test_work/stdout.txt" 2>"$test_work/stderr.txt")
+    status=$?
+    [ -e "$planted/ran" ] && fail "/proc hidden: the module planted in the current folder was loaded"
+    [ "$status" -eq 1 ] || fail "/proc hidden: status $status, not 1"
+    grep -q "^zandrel: cannot load the window module: the program's own path cannot be found" \
+        "$test_work/stderr.txt" || fail "/proc hidden: the line is '$(cat "$test_work/stderr.txt")'"
+    note "/proc hidden: $(cat "$test_work/stderr.txt")"
+else
+    note "/proc hidden: skipped (needs root, unshare and cc)"
+fi
 note "a broken or missing window module is one line and status 1"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The X server stops answering (SIGSTOP) while zandrel runs, and a signal asks zandrel to end:
 # it must be gone within 1 second in saver mode and within 2 in its own window (on the title
-# screen, or drawing), with status 0 and nothing on standard output, while the server is
-# still stopped. Three rounds of every case.
+# screen, or drawing), dying by that signal and with nothing on standard output, while the
+# server is still stopped. Three rounds of every case.
 # Usage: hung_server.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -48,7 +48,8 @@ for round in 1 2 3; do
             fail "$name: zandrel still runs $((allowed * 100)) ms after SIG$signal with the server stopped"
         wait "$app"
         status=$?
-        [ "$status" -eq 0 ] || fail "$name: status $status after SIG$signal, not 0"
+        [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
+            fail "$name: status $status after SIG$signal, not death by the signal"
         [ -s "$test_work/stdout.txt" ] &&
             fail "$name: standard output says '$(head -c 200 "$test_work/stdout.txt")'"
         stop_pid "$server"

@@ -6,8 +6,9 @@
 #   2. the window is resized to 300x400: the picture follows at 4:3;
 #   3. the window is destroyed: zandrel ends within 1 second with status 0;
 #   4. --root with XSCREENSAVER_WINDOW in decimal draws in that window;
-#   5. a window id that names no window, and an XSCREENSAVER_WINDOW that is no id, are
-#      errors with status 2 and nothing on standard output.
+#   5. a window id that names no window or an input-only one, and an XSCREENSAVER_WINDOW that
+#      is no id, are errors with status 2 and nothing on standard output; ids with a leading
+#      0 are decimal, never octal.
 # Usage: preview.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -15,12 +16,12 @@ need_tools Xvfb xwd convert xwininfo xprop
 
 start_xvfb
 
-# open_test_window NAME WIDTH HEIGHT FD X Y: starts a test window, commands on fd FD and
-# answers on FD + 1; sets window.
+# open_test_window NAME WIDTH HEIGHT FD X Y [input-only]: starts a test window, commands on
+# fd FD and answers on FD + 1; sets window.
 open_test_window() {
     local fifo_in="$test_work/window_in.$1" fifo_out="$test_work/window_out.$1"
     mkfifo "$fifo_in" "$fifo_out"
-    "$test_window" "$2" "$3" "$5" "$6" <"$fifo_in" >"$fifo_out" 2>>"$test_work/test_window.txt" &
+    "$test_window" "$2" "$3" "$5" "$6" ${7:-} <"$fifo_in" >"$fifo_out" 2>>"$test_work/test_window.txt" &
     test_pids+=($!)
     eval "exec $4>\"$fifo_in\" $(($4 + 1))<\"$fifo_out\""
     read -r -t 10 window <&$(($4 + 1)) || fail "the test window did not start"
@@ -82,15 +83,21 @@ kill -TERM "$app"
 gone_within "$app" 10 || fail "zandrel still runs 1 s after SIGTERM"
 wait "$app"
 status=$?
-[ "$status" -eq 0 ] || fail "status $status after SIGTERM, not 0"
+[ "$status" -eq 143 ] || fail "status $status after SIGTERM, not death by SIGTERM (143)"
 
 # Errors: status 2, one line on standard error, nothing on standard output.
+open_test_window c 200 100 9 0 500 input-only
+input_only=$window
 # variable | arguments | what the line must say
 cases=(
     "|--window-id 0x7ffffff0|no window 0x7ffffff0"
     "banana|--root|XSCREENSAVER_WINDOW needs a window id"
     "$preview|--root|no window $preview"
     "|--window-id 12abc|--window-id needs a window id"
+    "|--window-id $input_only|window $input_only is input-only"
+    "$input_only|--root|window $input_only is input-only"
+    "|--window-id 010|no window 0xa on"
+    "09|--root|no window 0x9 on"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r variable args says <<<"$entry"

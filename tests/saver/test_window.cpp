@@ -3,9 +3,10 @@
 // commands on standard input, one a line, answering each with "ok":
 //   size W H    resize the window
 //   destroy     destroy it (the program stays, so that only the window goes)
-// End of input ends the program.
+// End of input ends the program. With input-only, the window is of the class that takes
+// input and can show nothing.
 //
-// Usage: zandrel-test-window WIDTH HEIGHT [X Y]
+// Usage: zandrel-test-window WIDTH HEIGHT [X Y [input-only]]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -16,8 +17,9 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) {
-        std::fprintf(stderr, "usage: zandrel-test-window WIDTH HEIGHT [X Y]\n");
+    const bool input_only = argc == 6 && std::string(argv[5]) == "input-only";
+    if (argc != 3 && argc != 5 && !input_only) {
+        std::fprintf(stderr, "usage: zandrel-test-window WIDTH HEIGHT [X Y [input-only]]\n");
         return 2;
     }
     const int width = std::atoi(argv[1]);
@@ -30,9 +32,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int screen = DefaultScreen(display);
-    Window window = XCreateSimpleWindow(
-        display, RootWindow(display, screen), x, y, static_cast<unsigned>(width),
-        static_cast<unsigned>(height), 0, BlackPixel(display, screen), BlackPixel(display, screen));
+    Window window =
+        input_only
+            ? XCreateWindow(display, RootWindow(display, screen), x, y,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0,
+                            InputOnly, CopyFromParent, 0, nullptr)
+            : XCreateSimpleWindow(display, RootWindow(display, screen), x, y,
+                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                  BlackPixel(display, screen), BlackPixel(display, screen));
     XStoreName(display, window, "zandrel test preview");
     XMapWindow(display, window);
     XSync(display, False);

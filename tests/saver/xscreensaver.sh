@@ -5,13 +5,17 @@
 #      shows the pattern filling the screen at 4:3 on black;
 #   2. -deactivate: zandrel has ended within 1 second of the daemon's SIGTERM (the daemon
 #      reaps it later);
-#   3. twenty rounds of both, and afterwards no zandrel process is left behind.
+#   3. twenty rounds of both, and afterwards no zandrel process is left behind;
+#   4. in the first rounds, -select starts the saver over, and the daemon's helper logs the
+#      zandrel it ended as "exited normally with SIGTERM", as it logs a stock hack, never
+#      "exited abnormally" (on -deactivate the helper itself ends before it could log).
 # Usage: xscreensaver.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 need_tools Xvfb xwd convert setpriv xscreensaver xscreensaver-command
 
 rounds=20
+selects=3  # rounds that start the saver over first
 start_xvfb
 # The daemon runs the saver as nobody, who may not reach the build folder (a checkout in a
 # home folder of mode 700): it gets a copy of the binary with its module beside it.
@@ -65,6 +69,19 @@ for round in $(seq "$rounds"); do
     else
         sleep 1
     fi
+    if [ "$round" -le "$selects" ]; then
+        xscreensaver-command -select 1 >>"$test_work/command.txt" 2>&1 ||
+            fail "round $round: xscreensaver-command -select failed"
+        old=$app
+        for _ in $(seq 50); do
+            app=$(processes_of "$bin" | grep -vx "$old" | head -1)
+            [ -n "$app" ] && running "$app" && break
+            sleep 0.1
+        done
+        [ -n "$app" ] || fail "round $round: -select started no new zandrel"
+        test_pids+=("$app")
+        sleep 1
+    fi
     running "$app" || fail "round $round: zandrel ended before -deactivate"
     # The daemon's helper that runs the savers sends the SIGTERM and then exits. It may
     # itself take seconds to act on the SIGTERM that the daemon sends it (its signal can
@@ -100,4 +117,13 @@ left=$(processes_of "$bin")
 for pid in $left; do
     running "$pid" && fail "zandrel (pid $pid) is left running after $rounds rounds"
 done
+log_of() {
+    grep -c "child pid [0-9]* ([^)]*/zandrel) exited $1" "$test_work/xscreensaver.txt"
+}
+abnormal=$(log_of abnormally)
+[ "$abnormal" -eq 0 ] || fail "the daemon logs $abnormal zandrel runs as 'exited abnormally'"
+normal=$(log_of 'normally with SIGTERM')
+[ "$normal" -eq "$selects" ] ||
+    fail "the daemon logs $normal of the $selects zandrel runs it ended as 'exited normally with SIGTERM'"
+note "XScreenSaver's log: $normal of the $selects zandrel runs ended by -select 'exited normally with SIGTERM'"
 note "XScreenSaver: in $rounds of $rounds rounds zandrel ended within 1 s of the daemon's SIGTERM (the slowest $worst ms after its helper ended; from -deactivate at most $worst_total ms)"

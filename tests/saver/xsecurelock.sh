@@ -44,7 +44,8 @@ kill -TERM "$app"
 gone_within "$app" 10 || fail "zandrel run through the link still runs 1 s after SIGTERM"
 wait "$app"
 status=$?
-[ "$status" -eq 0 ] || fail "zandrel run through the link: status $status after SIGTERM"
+[ "$status" -eq 143 ] ||
+    fail "zandrel run through the link: status $status after SIGTERM, not death by it (143)"
 
 # On the way out, xsecurelock itself ends what it started; only then the ids we know of go.
 locker=

@@ -1,5 +1,6 @@
 #include "scripted/headless.h"
 
+#include "base/system.h"
 #include "base/text.h"
 #include "scripted/script.h"
 
@@ -231,6 +232,12 @@ TEST_F(Headless, LinesAfterTheProgramHasEndedAreReportedAndAMissedSnapFailsTheRu
          "line 3: not run: the program had ended\nline 5: not run: the program had ended\n"
          "line 6: not run: the program had ended\n"},
         {"wait 1\nsnap $/late.png\n", true, 1, "line 2: not run: the program had ended\n"},
+        // Lines after an end are never run, whichever ended first, the program or the script.
+        {"wait 1\nkey space\nwait 1\nkey q x\nwait 10\nend\nsnap $/late.png\n", false, 0, ""},
+        {"wait 1\nkey space\nwait 1\nwait 10\nend\nsnap $/late.png\n", false, 0, ""},
+        {"key space q x\nwait 100\nkey a\nend\nsnap $/late.png\n", false, 0,
+         "line 3: not run: the program had ended\n"},
+        {"wait 1\nend\nsnap $/late.png\n", true, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -238,6 +245,64 @@ TEST_F(Headless, LinesAfterTheProgramHasEndedAreReportedAndAMissedSnapFailsTheRu
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.err);
         EXPECT_FALSE(fs::exists(dir / "late.png"));
+    }
+}
+
+// --pattern: its letter follows the first key pressed, as if typed right after it.
+TEST_F(Headless, APatternGivenIsPressedAfterTheFirstKey) {
+    for (char letter : {'C', 'V', 'A'}) {
+        SCOPED_TRACE(letter);
+        const std::string typed = std::string(1, static_cast<char>(letter + ('a' - 'A')));
+        ASSERT_EQ(run("key space " + typed + "\nwait 300\nsnap $/typed.raw\n").status, 0);
+        std::ofstream(dir / "given.script")
+            << "key space\nwait 300\nsnap " << (dir / "given.raw").string() << "\n";
+        HeadlessSettings options;
+        options.script_file = (dir / "given.script").string();
+        options.first_pattern = letter;
+        const RunResult given = run_file(options);
+        ASSERT_EQ(given.status, 0) << given.err;
+        EXPECT_EQ(first_difference(frame_of(dir / "given.raw"), frame_of(dir / "typed.raw")), "");
+    }
+}
+
+// A signal's stop request, seen after a given number of looks.
+int looks_before_stop = 0;
+bool stop_after_looks() {
+    return --looks_before_stop < 0;
+}
+
+TEST_F(Headless, AStopRequestEndsALongWaitAsTheEndOfTheScriptDoes) {
+    struct Case {
+        const char* name;
+        int looks;
+        bool record;
+    };
+    const Case cases[] = {
+        {"at the first look", 0, false},
+        {"in a billion polls of H", 200, false},
+        {"recording", 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir / "long.script")
+            << "key space h\nwait 1000000000\nsnap " << (dir / "never.png").string() << "\n";
+        HeadlessSettings options;
+        options.script_file = (dir / "long.script").string();
+        options.record_file = c.record ? (dir / "h.gif").string() : "";
+        System stopping;
+        stopping.stop_requested = [](void*) { return stop_after_looks(); };
+        options.system = &stopping;
+        looks_before_stop = c.looks;
+        RunResult result = run_file(options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "") << "no notes of lines left over";
+        EXPECT_LT(looks_before_stop, 0) << "the flag was looked at";
+        EXPECT_FALSE(fs::exists(dir / "never.png"));
+        if (c.record) {
+            const std::string gif = read_bytes(dir / "h.gif");
+            ASSERT_FALSE(gif.empty());
+            EXPECT_EQ(gif.back(), ';') << "the recording is finished with its trailer";
+        }
     }
 }
 

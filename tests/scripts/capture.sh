@@ -176,7 +176,7 @@ kill -0 "$app_pid" 2>/dev/null && fail "SIGTERM did not end the program"
 wait "$app_pid"
 status=$?
 app_pid=
-[ "$status" -eq 0 ] || fail "the recording run ended with status $status"
+[ "$status" -eq 143 ] || fail "the recording run ended with status $status, not death by SIGTERM"
 [ -s "$work/run.gif" ] || fail "no recording"
 read -r frames total_ms < <(pictures gif "$work/run.gif" "$work/last.ppm" 2>"$work/compare.txt") ||
     fail "the recording does not decode: $(cat "$work/compare.txt")"

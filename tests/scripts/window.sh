@@ -3,7 +3,7 @@
 #   1. leave the title, select F, then x, so the picture stands still once F completes; the
 #      window must show what the scripted headless run shows at that point;
 #   2. Q and a key end the program: "Goodbye..." on standard output, status 0;
-#   3. SIGINT and SIGTERM end a running window at once with status 0;
+#   3. SIGINT and SIGTERM end a running window at once, and it dies by that signal;
 #   4. without a display the program prints its two lines and ends with status 0;
 #   5. without its window module the binary says so in one line naming the module, prints the
 #      two lines and ends with status 1; the binary itself does not need SDL;
@@ -106,7 +106,8 @@ os.execv(sys.argv[1], sys.argv[1:])' "$bin" >"$work/stdout.txt" 2>"$work/stderr.
     wait "$app_pid"
     status=$?
     app_pid=
-    [ "$status" -eq 0 ] || fail "the program ended with status $status after SIG$signal"
+    [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
+        fail "the program ended with status $status after SIG$signal, not by the signal"
 done
 
 # 4: no display at all.

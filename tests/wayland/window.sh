@@ -98,7 +98,7 @@ keys " "
 sleep 0.5
 kill -TERM "$app_pid"
 expect_end 1 "after SIGTERM"
-[ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
+[ "$status" -eq 143 ] || fail "the program ended with status $status after SIGTERM, not death by it"
 [ ! -s "$work/stdout.txt" ] || fail "SIGTERM printed '$(cat "$work/stdout.txt")'"
 
 # 5.

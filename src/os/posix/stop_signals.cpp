@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <initializer_list>
 
 #include "base/system.h"
 
@@ -16,18 +15,21 @@ namespace {
 
 static_assert(std::atomic<unsigned>::is_always_lock_free, "the handlers read it");
 
-volatile sig_atomic_t stop = 0;
+volatile sig_atomic_t stop = 0;  // the signal that asked to stop, 0 before one did
 volatile sig_atomic_t restart = 0;
 volatile sig_atomic_t in_window_call = 0;
 std::atomic<unsigned> window_calls{0};  // calls begun so far
 unsigned calls_at_last_look = 0;        // the watchdog's, at its last tick
 pthread_t main_thread;
+void (*volatile watchdog_cleanup)() = nullptr;
+
+constexpr int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
 
 constexpr suseconds_t watchdog_us = 200'000;
 
 void on_stop(int signal) {
     if (stop == 0) {
-        stop = 1;
+        stop = signal;
         calls_at_last_look = window_calls.load();
         itimerval every{{0, watchdog_us}, {0, watchdog_us}};
         setitimer(ITIMER_REAL, &every, nullptr);
@@ -45,7 +47,10 @@ void on_watchdog(int) {
     const unsigned calls = window_calls.load();
     // The same call into the window system as a tick ago: it waits on a server that does
     // not answer, and nothing of ours is at risk.
-    if (in_window_call != 0 && calls == calls_at_last_look) _exit(0);
+    if (in_window_call != 0 && calls == calls_at_last_look) {
+        if (void (*cleanup)() = watchdog_cleanup; cleanup != nullptr) cleanup();
+        die_by_signal(stop);
+    }
     calls_at_last_look = calls;
 }
 
@@ -68,12 +73,51 @@ void install_stop_signals() {
     main_thread = pthread_self();
     handle(SIGALRM, on_watchdog);
     handle(SIGUSR1, on_restart);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    sigset_t handled;
+    sigemptyset(&handled);
+    sigaddset(&handled, SIGALRM);
+    sigaddset(&handled, SIGUSR1);
+    for (int signal : stop_signals) {
         handle(signal, on_stop);
+        sigaddset(&handled, signal);
+    }
+    // Only now: one that waits while blocked is taken by its handler.
+    pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
+}
+
+void default_stop_signals() {
+    for (int signal : stop_signals)
+        std::signal(signal, SIG_DFL);
 }
 
 bool stop_requested() {
     return stop != 0;
+}
+
+int stop_signal() {
+    return stop;
+}
+
+void die_by_signal(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);  // not reached for the signals handled here
+}
+
+void set_watchdog_cleanup(void (*cleanup)()) {
+    watchdog_cleanup = cleanup;
+}
+
+int end_process(int status) {
+    if (stop != 0) die_by_signal(stop);
+    return status;
 }
 
 bool take_restart_request() {
