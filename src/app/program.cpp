@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include <exception>
+
 #include "app/title.h"
 #include "patterns/framework.h"
 
@@ -16,6 +18,25 @@ int run_program(DisplayState& ds) {
     } catch (...) {
         if (ds.event.handler_context == &ps) ds.event = PeriodicEvent{};
         throw;
+    }
+}
+
+std::unique_ptr<DisplayState> make_display(Host& host, std::string_view arguments) {
+    auto ds = std::make_unique<DisplayState>();
+    ds->host = &host;
+    ds->arguments = std::string(arguments);
+    return ds;
+}
+
+RunOutcome run_reported(DisplayState& ds) {
+    try {
+        return RunOutcome{run_program(ds), {}};
+    } catch (const ProgramEnded& ended) {
+        return RunOutcome{ended.status, {}};
+    } catch (const ServiceError& error) {
+        return RunOutcome{1, std::string("the program stopped: ") + error.what()};
+    } catch (const std::exception& error) {
+        return RunOutcome{1, error.what()};
     }
 }
 

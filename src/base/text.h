@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,25 @@ constexpr std::string_view next_word(std::string_view& rest) {
     const std::string_view word = rest.substr(start, end - start);
     rest.remove_prefix(end);
     return word;
+}
+
+// The rules both line files (a console file, a script) follow, whichever way they are read: a
+// UTF-8 byte-order mark that an editor put before the first line is no part of it, a line ends
+// in "\n" or "\r\n", and lines are counted from 1 for the messages ("line N: ...").
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+constexpr std::string_view without_byte_order_mark(std::string_view first_line) {
+    if (first_line.starts_with(byte_order_mark)) first_line.remove_prefix(byte_order_mark.size());
+    return first_line;
+}
+
+constexpr std::string_view without_carriage_return(std::string_view line) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
+inline std::string line_message(uint64_t number, std::string_view reason) {
+    return "line " + std::to_string(number) + ": " + std::string(reason);
 }
 
 // ASCII letters in lower case, everything else as it is.

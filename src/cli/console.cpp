@@ -1,13 +1,10 @@
 #include "cli/console.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <istream>
 #include <limits>
 #include <memory>
 #include <new>
@@ -85,7 +82,7 @@ constexpr bool takes_rest(Kind kind) {
     return kind == Kind::text || kind == Kind::snapshot_file;
 }
 
-constexpr std::string_view snap_word = "snap";
+constexpr std::string_view snap_word = console_snap_word;
 constexpr int16_t int16_low = std::numeric_limits<int16_t>::min();
 constexpr int16_t int16_high = std::numeric_limits<int16_t>::max();
 
@@ -385,15 +382,11 @@ bool read_arguments(const ConsoleCommand& command, std::string_view rest, Consol
     return true;
 }
 
-std::string read_failure(int error_number) {
-    return std::strerror(error_number != 0 ? error_number : EIO);
-}
-
 }  // namespace
 
 ConsoleLine read_console_line(std::string_view line) {
     ConsoleLine cl;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = without_carriage_return(line);
     if (line.size() > console_line_limit) {
         cl.error = "longer than " + std::to_string(console_line_limit) + " bytes";
         return cl;
@@ -431,89 +424,6 @@ bool run_console_line(DisplayState& ds, const ConsoleLine& line, std::ostream& o
         error = out_of_memory;
     }
     return false;
-}
-
-ConsoleOutcome run_console_stream(DisplayState& ds, std::istream& in, std::ostream& out,
-                                  std::ostream& err) {
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-    // Room for a line at the limit, a byte-order mark before the first, its CR, and one byte
-    // more to tell an over-long line.
-    std::string buffer(byte_order_mark.size() + console_line_limit + 3, '\0');
-    std::string skipped(size_t{1} << 16, '\0');  // the rest of an over-long line, piece by piece
-    ConsoleOutcome outcome;
-    uint64_t total = 0;
-    std::string error;
-    for (long number = 1;; ++number) {
-        const size_t room = buffer.size() - (number == 1 ? 0 : byte_order_mark.size());
-        errno = 0;
-        in.getline(buffer.data(), static_cast<std::streamsize>(room));
-        if (in.bad()) {
-            outcome.read_error = read_failure(errno);
-            return outcome;
-        }
-        auto length = static_cast<size_t>(in.gcount());
-        total += length;
-        if (in.eof()) {
-            if (length == 0) break;  // the last line ended with its LF, or the input is empty
-        } else if (in.fail()) {
-            // Over-long: what was read tells the reader so. The rest of the line is skipped in
-            // pieces, all counted against the read limit, so an endless line ends too.
-            while (in.fail() && !in.eof() && total <= console_read_limit) {
-                in.clear();
-                errno = 0;
-                in.getline(skipped.data(), static_cast<std::streamsize>(skipped.size()));
-                if (in.bad()) {
-                    outcome.read_error = read_failure(errno);
-                    return outcome;
-                }
-                total += static_cast<uint64_t>(in.gcount());
-            }
-        } else {
-            --length;  // the LF
-        }
-        if (total > console_read_limit) {
-            outcome.read_error = "longer than " + std::to_string(console_read_limit >> 20) +
-                                 " MiB (stopped in line " + std::to_string(number) + ")";
-            return outcome;
-        }
-        std::string_view text(buffer.data(), length);
-        if (number == 1 && text.starts_with(byte_order_mark))
-            text.remove_prefix(byte_order_mark.size());
-        const ConsoleLine line = read_console_line(text);
-        error.clear();
-        bool ok = true;
-        if (!line.error.empty()) {
-            err << "line " << number << ": " << line.error << '\n';
-            ok = false;
-        } else if (!run_console_line(ds, line, out, error)) {
-            err << "line " << number << ": " << error << '\n';
-            ok = false;
-        }
-        if (!ok && line.name == snap_word) outcome.snapshot_failed = true;
-    }
-    return outcome;
-}
-
-int run_console(const std::string& path, std::ostream& out, std::ostream& err) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        err << "zandrel: cannot read " << quoted_path(path) << ": "
-            << (errno != 0 ? std::strerror(errno) : "cannot open") << '\n';
-        return 2;
-    }
-    // No host: the graphics mode is always there, and nothing paces the drawing.
-    auto ds = std::make_unique<DisplayState>();
-    if (!set_graphics_mode(*ds)) {
-        err << "zandrel: the graphics mode is not available\n";
-        return 2;
-    }
-    const ConsoleOutcome outcome = run_console_stream(*ds, in, out, err);
-    if (!outcome.read_error.empty()) {
-        err << "zandrel: cannot read " << quoted_path(path) << ": " << outcome.read_error << '\n';
-        return 2;
-    }
-    return outcome.snapshot_failed ? 1 : 0;
 }
 
 }  // namespace zandrel

@@ -1,7 +1,8 @@
 // The drawing console: one drawing command a line, for pictures without a window.
 //
 // The commands are rows of one table (console.cpp): the command word, the kinds of its
-// arguments and the function that runs it. One reader takes every line apart by its row.
+// arguments and the function that runs it. One reader takes every line apart by its row;
+// console_file.cpp runs a whole file, line by line.
 #pragma once
 
 #include <array>
@@ -21,6 +22,8 @@ constexpr size_t console_line_limit = 4096;
 // input (a device, a pipe) ends too.
 constexpr uint64_t console_read_limit = uint64_t{64} << 20;
 constexpr size_t console_most_arguments = 5;
+// The command that writes a snapshot; a file whose snapshot failed ends with status 1.
+inline constexpr std::string_view console_snap_word = "snap";
 
 struct ConsoleCommand;  // a row of the command table
 

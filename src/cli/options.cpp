@@ -67,17 +67,17 @@ const OptionRow option_rows[] = {
      [](Options& o, const std::string*, std::string&) { return o.version = true; }},
 
     {"fullscreen", false, 0, nullptr, Kind::window, "Window", "start full screen",
-     [](Options& o, const std::string*, std::string&) { return o.fullscreen = true; }},
+     [](Options& o, const std::string*, std::string&) { return o.window.fullscreen = true; }},
     {"square-pixels", false, 0, nullptr, Kind::window, "Window",
      "show square pixels instead of the monitor's 4:3 shape",
-     [](Options& o, const std::string*, std::string&) { return o.square_pixels = true; }},
+     [](Options& o, const std::string*, std::string&) { return o.window.square_pixels = true; }},
     {"scaling", false, 0, "MODE", Kind::window, "Window",
      "sharp (default: even pixels at any size) or nearest (plain nearest neighbour)",
      [](Options& o, const std::string* v, std::string& error) {
          if (*v == "sharp") {
-             o.scaling = Scaling::sharp;
+             o.window.scaling = ZW_SCALING_SHARP;
          } else if (*v == "nearest") {
-             o.scaling = Scaling::nearest;
+             o.window.scaling = ZW_SCALING_NEAREST;
          } else {
              return needs(error, "--scaling", "sharp or nearest", *v);
          }
@@ -87,9 +87,9 @@ const OptionRow option_rows[] = {
      "changed (default: only what changed goes to the display) or whole (every picture in full)",
      [](Options& o, const std::string* v, std::string& error) {
          if (*v == "changed") {
-             o.whole_presents = false;
+             o.window.whole_presents = false;
          } else if (*v == "whole") {
-             o.whole_presents = true;
+             o.window.whole_presents = true;
          } else {
              return needs(error, "--present", "changed or whole", *v);
          }
@@ -97,14 +97,14 @@ const OptionRow option_rows[] = {
      }},
     {"speed", false, 0, "X", Kind::window, "Window", "pace multiplier, 0.1 to 100 (default 1)",
      [](Options& o, const std::string* v, std::string& error) {
-         if (!read_double(*v, o.speed) || o.speed < 0.1 || o.speed > 100)
+         if (!read_double(*v, o.window.speed) || o.window.speed < 0.1 || o.window.speed > 100)
              return needs(error, "--speed", "a number from 0.1 to 100", *v);
          return true;
      }},
     {"unpaced", false, 0, nullptr, Kind::window, "Window", "run as fast as the machine allows",
-     [](Options& o, const std::string*, std::string&) { return o.unpaced = true; }},
+     [](Options& o, const std::string*, std::string&) { return o.window.unpaced = true; }},
     {"stats", false, 0, nullptr, Kind::window, "Window", "print frame and CPU figures at exit",
-     [](Options& o, const std::string*, std::string&) { return o.stats = true; }},
+     [](Options& o, const std::string*, std::string&) { return o.window.stats = true; }},
     {"cycle", false, 0, "SECONDS", Kind::program, "Window",
      "switch to a random pattern every SECONDS (more than 0, less than 6001); 0 keeps one "
      "pattern; default 10 in saver mode; also in a --headless run",
@@ -112,7 +112,7 @@ const OptionRow option_rows[] = {
          double seconds = 0;
          if (!read_double(*v, seconds) || seconds < 0 || seconds >= 6001)
              return needs(error, "--cycle", "0, or more than 0 and less than 6001 seconds", *v);
-         o.cycle_seconds = seconds;
+         o.window.cycle_seconds = seconds;
          return true;
      }},
     {"pattern", false, 0, "LETTER", Kind::program, "Window",
@@ -125,7 +125,8 @@ const OptionRow option_rows[] = {
                  std::string_view::npos) {
              return needs(error, "--pattern", "one of the letters H V B S C E F A", *v);
          }
-         o.pattern = static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[0])));
+         o.window.first_pattern =
+             static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[0])));
          return true;
      }},
     {"backend", false, 0, "NAME", Kind::window, "Window",
@@ -156,23 +157,25 @@ const OptionRow option_rows[] = {
     {"saver", false, 0, nullptr, Kind::saver, "Saver mode",
      "the saver for an idle daemon (swayidle, xidlehook): full screen on every output, any "
      "key, button or pointer motion ends it; not a lock screen",
-     [](Options& o, const std::string*, std::string&) { return o.idle_saver = true; }},
+     [](Options& o, const std::string*, std::string&) { return o.window.idle_saver = true; }},
 
     {"record", false, 0, "FILE.gif", Kind::capture, "Capture",
      "record everything shown as an animated GIF with the exact palette",
      [](Options& o, const std::string* v, std::string& error) {
          if (v->empty()) return needs(error, "--record", "a file name", *v);
-         o.record_file = *v;
+         o.window.run.capture.record_file = *v;
          return true;
      }},
     {"capture-4x3", false, 0, nullptr, Kind::capture, "Capture",
      "capture at 1600x1200, each pixel 5 wide and 6 tall, instead of 320x200",
-     [](Options& o, const std::string*, std::string&) { return o.capture_4x3 = true; }},
+     [](Options& o, const std::string*, std::string&) {
+         return o.window.run.capture.capture_4x3 = true;
+     }},
     {"capture-dir", false, 0, "DIR", Kind::window, "Capture",
      "where Print Screen saves its PNG (default the current folder)",
      [](Options& o, const std::string* v, std::string& error) {
          if (v->empty()) return needs(error, "--capture-dir", "a folder", *v);
-         o.capture_dir = *v;
+         o.window.run.capture.capture_dir = *v;
          return true;
      }},
 
@@ -201,7 +204,7 @@ const OptionRow option_rows[] = {
      }},
     {"no-vga", false, 0, nullptr, Kind::scripted, "Without a window",
      "a --headless run where the graphics mode is refused",
-     [](Options& o, const std::string*, std::string&) { return o.no_vga = true; }},
+     [](Options& o, const std::string*, std::string&) { return o.window.run.no_vga = true; }},
 };
 
 // The row an option word names: --name, or -name and -LETTER where the row takes them.
@@ -290,7 +293,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         conflict(Kind::scripted, Kind::window)) {
         return std::nullopt;
     }
-    if (options.idle_saver && options.saver()) {
+    if (options.window.idle_saver && options.saver()) {
         error = std::string("--saver and ") + (options.root ? "--root" : "--window-id") +
                 " cannot go together";
         return std::nullopt;
@@ -308,16 +311,17 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         error = "--script goes with --headless";
         return std::nullopt;
     }
-    if (options.no_vga && !options.headless) {
+    if (options.window.run.no_vga && !options.headless) {
         error = "--no-vga goes with --headless";
         return std::nullopt;
     }
+    std::string& tail = options.window.run.arguments;
     for (size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) options.tail += ' ';
-        options.tail += words[i];
+        if (i > 0) tail += ' ';
+        tail += words[i];
     }
-    if (options.cycle_seconds && !options.tail.empty()) {
-        error = "--cycle and the SECONDS word " + quoted(options.tail) + " cannot go together";
+    if (options.window.cycle_seconds && !tail.empty()) {
+        error = "--cycle and the SECONDS word " + quoted(tail) + " cannot go together";
         return std::nullopt;
     }
     return options;

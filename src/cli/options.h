@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace zandrel {
+#include "realtime/realtime.h"
 
-enum class Scaling {
-    sharp,    // whole-number scaling, with only the rows and columns across a boundary blended
-    nearest,  // every window pixel takes the picture pixel under its centre
-};
+namespace zandrel {
 
 // Which window system shows the window.
 enum class Backend {
@@ -28,32 +25,17 @@ struct Options {
     std::optional<std::string> draw_file;    // --draw FILE: the drawing console
     bool headless = false;                   // --headless --script FILE
     std::optional<std::string> script_file;  // --script FILE
-    bool no_vga = false;                     // --no-vga: the graphics mode is refused
 
-    // The window.
-    bool fullscreen = false;
-    bool square_pixels = false;
-    Scaling scaling = Scaling::sharp;
-    double speed = 1.0;  // --speed X, 0.1 to 100
-    bool unpaced = false;
-    bool stats = false;
-    bool whole_presents = false;  // --present whole: every picture in full
+    // The run as the options set it: the window's options, --cycle, --pattern and --saver (the
+    // saver an idle daemon such as swayidle starts), and in window.run the capture options,
+    // --no-vga and the command tail (the non-option words joined by single blanks). Saver mode
+    // and its window are the entry's to set, from root and window_id.
+    RealtimeSettings window;
 
     // Saver mode: drawing into a window that a screen-saver daemon hands over.
-    bool root = false;                    // --root: $XSCREENSAVER_WINDOW or the root window
-    std::optional<uint64_t> window_id;    // --window-id ID
-    std::optional<double> cycle_seconds;  // --cycle SECONDS (0: one pattern)
-    std::optional<char> pattern;          // --pattern LETTER, upper case
+    bool root = false;                  // --root: $XSCREENSAVER_WINDOW or the root window
+    std::optional<uint64_t> window_id;  // --window-id ID
 
-    // Capture.
-    std::optional<std::string> record_file;  // --record FILE.gif
-    bool capture_4x3 = false;                // --capture-4x3: 1600x1200, pixels 5 by 6
-    std::optional<std::string> capture_dir;  // --capture-dir DIR: where Print Screen saves
-
-    std::string tail;  // the non-option words joined by single blanks
-
-    // --saver: the saver an idle daemon (swayidle, xidlehook) starts, full screen, ended by input.
-    bool idle_saver = false;
     Backend backend = Backend::automatic;  // --backend
 
     // Drawing into a daemon's X window.

@@ -6,18 +6,16 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "port/window_table.h"
+
+constexpr bool operator==(const zw_rect& a, const zw_rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
 namespace zandrel::fit {
 
 inline constexpr int picture_width = 320;
 inline constexpr int picture_height = 200;
-
-struct Box {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    friend bool operator==(const Box&, const Box&) = default;
-};
 
 // 320x200 filled a 4:3 tube; square pixels keep 320:200 = 8:5.
 struct Shape {
@@ -29,7 +27,7 @@ constexpr Shape shape_of(bool square_pixels) {
 }
 
 // The largest box of the shape that fits width x height, centred (at least 1x1).
-constexpr Box picture_box(int width, int height, bool square_pixels) {
+constexpr zw_rect picture_box(int width, int height, bool square_pixels) {
     const Shape s = shape_of(square_pixels);
     int64_t w = width;
     int64_t h = (w * s.h + s.w / 2) / s.w;
@@ -39,8 +37,8 @@ constexpr Box picture_box(int width, int height, bool square_pixels) {
     }
     w = std::max<int64_t>(w, 1);
     h = std::max<int64_t>(h, 1);
-    return Box{static_cast<int>((width - w) / 2), static_cast<int>((height - h) / 2),
-               static_cast<int>(w), static_cast<int>(h)};
+    return zw_rect{static_cast<int>((width - w) / 2), static_cast<int>((height - h) / 2),
+                   static_cast<int>(w), static_cast<int>(h)};
 }
 
 // The picture column (or row) under the centre of output column i of n: nearest neighbour.

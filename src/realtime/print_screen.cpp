@@ -21,7 +21,7 @@ std::tm local_time(const RealtimeHost& r) {
 
 std::string free_capture_path(const RealtimeHost& r) {
     const std::tm local = local_time(r);
-    const std::string& dir = r.settings->capture_dir;
+    const std::string& dir = r.settings->run.capture.capture_dir;
     std::string path;
     for (int number = 1; number < 10'000; ++number) {
         path = capture_file_name(local, number);
@@ -39,7 +39,7 @@ void save_screen(RealtimeHost& r, const DisplayState& ds) {
     std::string error;
     if (write_picture_png(shown ? r.shown_frame.data() : ds.frame.data(),
                           shown ? r.shown_palette : ds.palette,
-                          capture_scale(r.settings->capture_4x3), path, error)) {
+                          capture_scale(r.settings->run.capture.capture_4x3), path, error)) {
         report_error(r, "saved the screen to " + path);
     } else {
         report_error(r, error);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/runner.h"
+#include "app/program.h"
 #include "capture/colour.h"
 #include "display/display_state.h"
 #include "display/input.h"
@@ -175,12 +175,12 @@ TimeOfDay time_of_day(void* context) {
 bool open_graphics(void* context) {
     RealtimeHost& r = *static_cast<RealtimeHost*>(context);
     if (r.window != nullptr) return true;
-    if (r.settings->no_vga || r.table == nullptr) return false;
+    if (r.settings->run.no_vga || r.table == nullptr) return false;
     zw_open_settings open{};
     open.size = sizeof open;
     open.fullscreen = r.settings->fullscreen ? 1 : 0;
     open.square_pixels = r.settings->square_pixels ? 1 : 0;
-    open.scaling = r.settings->sharp_scaling ? ZW_SCALING_SHARP : ZW_SCALING_NEAREST;
+    open.scaling = r.settings->scaling;
     open.saver = r.settings->saver && !r.settings->idle_saver ? 1 : 0;
     open.idle_saver = r.settings->idle_saver ? 1 : 0;
     open.foreign_window = r.settings->foreign_window;
@@ -234,8 +234,8 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window, const
         .wait = wait,
         .time_of_day = time_of_day,
     };
-    std::unique_ptr<DisplayState> ds =
-        make_display(host, cycle_tail(settings.cycle_seconds, settings.arguments, settings.saver));
+    std::unique_ptr<DisplayState> ds = make_display(
+        host, cycle_tail(settings.cycle_seconds, settings.run.arguments, settings.saver));
     r->ds = ds.get();
     if (settings.saver) {
         if (!start_saver(*r, *ds)) return r->open_failure == ZW_OPEN_NO_SUCH_WINDOW ? 2 : 1;

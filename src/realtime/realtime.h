@@ -14,19 +14,20 @@
 #include <string_view>
 
 #include "base/system.h"
+#include "capture/settings.h"
 #include "port/window_table.h"
 
 namespace zandrel {
 
 struct RealtimeSettings {
+    RunSettings run;
     double speed = 1.0;  // modelled seconds per wall second
     bool unpaced = false;
-    bool stats = false;   // figures of the frames shown, on standard error at the end
-    bool no_vga = false;  // the graphics mode is refused
+    bool stats = false;  // figures of the frames shown, on standard error at the end
     bool fullscreen = false;
     bool whole_presents = false;  // every picture shown whole, not only what changed
     bool square_pixels = false;
-    bool sharp_scaling = true;  // false: nearest neighbour
+    zw_scaling scaling = ZW_SCALING_SHARP;
 
     // Saver mode: no window of our own, no title or farewell, any input ignored.
     bool saver = false;
@@ -35,13 +36,6 @@ struct RealtimeSettings {
     bool idle_saver = false;
     std::optional<double> cycle_seconds;  // the auto-cycle; saver mode's default is 10
     std::optional<char> first_pattern;    // upper case; saver mode's default is a random one
-
-    // Capture.
-    std::string record_file;  // an animated GIF of everything shown; empty: none
-    std::string capture_dir;  // where Print Screen saves; empty: the current folder
-    bool capture_4x3 = false;
-
-    std::string arguments;  // the program's command tail
 };
 
 // Runs the program with the picture in the window the table opens (none: nullptr) and returns

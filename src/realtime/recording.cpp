@@ -17,11 +17,11 @@ void record_failure(RealtimeHost& r, const std::string& error) {
 }  // namespace
 
 bool begin_recording(RealtimeHost& r) {
-    if (r.settings->record_file.empty()) return true;
+    const CaptureSettings& capture = r.settings->run.capture;
+    if (capture.record_file.empty()) return true;
     r.recording = std::make_unique<GifRecording>();
     std::string error;
-    if (gif_begin(*r.recording, r.settings->record_file, capture_scale(r.settings->capture_4x3),
-                  error))
+    if (gif_begin(*r.recording, capture.record_file, capture_scale(capture.capture_4x3), error))
         return true;
     report_error(r, error);
     return false;

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/runner.h"
+#include "app/program.h"
 #include "base/system.h"
 #include "base/text.h"
 #include "base/timing.h"
@@ -62,7 +62,7 @@ uint64_t next_poll_due(const HeadlessRun& run, const DisplayState& ds) {
 }
 
 void report(const HeadlessRun& run, const ScriptLine& line, const std::string& reason) {
-    *run.err << "line " << line.number << ": " << reason << '\n';
+    *run.err << line_message(line.number, reason) << '\n';
 }
 
 void push_keys(HeadlessRun& run, DisplayState& ds, const ScriptLine& line) {
@@ -258,16 +258,17 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
     }
 
     for (const ScriptLine& line : script.lines) {
-        if (line.command.verb == ScriptVerb::record && !settings.record_file.empty()) {
-            err << "line " << line.number << ": record: --record already records the whole run\n";
+        if (line.command.verb == ScriptVerb::record && !settings.run.capture.record_file.empty()) {
+            err << line_message(line.number, "record: --record already records the whole run")
+                << '\n';
             return 2;
         }
     }
 
     HeadlessRun run;
-    run.scale = capture_scale(settings.capture_4x3);
+    run.scale = capture_scale(settings.run.capture.capture_4x3);
     run.script = &script;
-    run.no_vga = settings.no_vga;
+    run.no_vga = settings.run.no_vga;
     run.out = &out;
     run.err = &err;
     run.system = settings.system;
@@ -281,11 +282,11 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
         .wait = wait,
         .time_of_day = time_of_day,
     };
-    std::unique_ptr<DisplayState> ds = make_display(host, settings.arguments);
+    std::unique_ptr<DisplayState> ds = make_display(host, settings.run.arguments);
     run.ds = ds.get();
-    if (!settings.record_file.empty()) {
+    if (!settings.run.capture.record_file.empty()) {
         std::string error;
-        if (!start_recording(run, *ds, settings.record_file, error)) {
+        if (!start_recording(run, *ds, settings.run.capture.record_file, error)) {
             err << "zandrel: " << error << '\n';
             return 1;
         }

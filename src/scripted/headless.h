@@ -5,16 +5,15 @@
 
 #include <string>
 
+#include "capture/settings.h"
+
 namespace zandrel {
 
 struct System;
 
 struct HeadlessSettings {
+    RunSettings run;  // the recording, when there is one, is of the whole run
     std::string script_file;
-    bool no_vga = false;       // the graphics mode is refused
-    std::string record_file;   // --record: an animated GIF of the whole run; empty: none
-    bool capture_4x3 = false;  // captures at 1600x1200
-    std::string arguments;     // the program's command tail
     // --pattern: pressed right after the first key the script presses (the one that leaves
     // the title), as in the window; 0: none.
     char first_pattern = 0;

@@ -202,8 +202,7 @@ void pair_recordings(std::variant<ScriptCommand, std::string>& read, size_t numb
 
 Script read_script(std::string_view text) {
     Script script;
-    // A byte-order mark that an editor put before the first line is no part of it.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    text = without_byte_order_mark(text);
     size_t number = 0;
     size_t recording_since = 0;  // the line of the record still going, 0 for none
     while (!text.empty()) {
@@ -211,8 +210,7 @@ Script read_script(std::string_view text) {
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         ++number;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        auto read = read_script_line(line);
+        auto read = read_script_line(without_carriage_return(line));
         pair_recordings(read, number, recording_since);
         if (script.lines.size() == max_script_commands &&
             std::holds_alternative<ScriptCommand>(read) &&
@@ -223,7 +221,7 @@ Script read_script(std::string_view text) {
         if (auto* reason = std::get_if<std::string>(&read)) {
             if (script.errors.empty()) std::vector<ScriptLine>().swap(script.lines);
             if (script.errors.size() < max_script_errors) {
-                script.errors.push_back("line " + std::to_string(number) + ": " + *reason);
+                script.errors.push_back(line_message(number, *reason));
             } else {
                 ++script.more_errors;
             }

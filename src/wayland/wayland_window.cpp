@@ -109,7 +109,7 @@ struct Surface {
     wl_callback* frame = nullptr;  // a commit waits for this
     RectList damage;               // what changed since the last commit
 
-    zandrel::fit::Box box;
+    zw_rect box{};
     zandrel::fit::AxisScale columns;
     zandrel::fit::AxisScale rows;
     std::vector<uint32_t> mixed;  // two picture rows mixed, for the rows across an edge
@@ -150,7 +150,9 @@ struct zw_window {
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
-    uint16_t held_mods = 0;  // the ZW_MOD_* bits of the modifier keys held down
+    uint16_t held_mods = 0;    // the ZW_MOD_* bits of the modifier keys held down
+    wl_fixed_t pointer_x = 0;  // where the pointer entered our surface
+    wl_fixed_t pointer_y = 0;
 
     std::array<uint32_t, picture_pixels> picture{};
     std::array<uint32_t, 256> colours{};
@@ -255,7 +257,7 @@ bool fit_surface(zw_window& w, Surface& s, int width, int height) {
     for (Buffer& b : s.buffers) {
         if (!make_buffer(w, b, width, height)) return false;
     }
-    const zandrel::fit::Box b = zandrel::fit::picture_box(width, height, w.square_pixels);
+    const zw_rect b = zandrel::fit::picture_box(width, height, w.square_pixels);
     if (b.w != s.box.w || b.h != s.box.h || s.columns.taps.empty()) {
         s.columns = zandrel::fit::axis_scale(b.w, picture_width, w.sharp);
         s.rows = zandrel::fit::axis_scale(b.h, picture_height, w.sharp);
@@ -303,17 +305,17 @@ void scale_into(zw_window& w, Surface& s, uint32_t* pixels, int x0, int x1, int 
 }
 
 // The buffer rectangle that shows picture rectangle r; false when it shows on no pixel.
-bool shown_rect(const Surface& s, const zw_rect& r, zandrel::fit::Box& out) {
+bool shown_rect(const Surface& s, const zw_rect& r, zw_rect& out) {
     if (r.w <= 0 || r.h <= 0) return false;
     const zandrel::fit::Span xs = zandrel::fit::shown_span(s.columns, r.x, r.x + r.w - 1);
     const zandrel::fit::Span ys = zandrel::fit::shown_span(s.rows, r.y, r.y + r.h - 1);
     if (xs.first > xs.last || ys.first > ys.last) return false;
-    out = zandrel::fit::Box{xs.first, ys.first, xs.last - xs.first + 1, ys.last - ys.first + 1};
+    out = zw_rect{xs.first, ys.first, xs.last - xs.first + 1, ys.last - ys.first + 1};
     return true;
 }
 
 // Copies buffer rectangle r from one buffer into the other.
-void copy_rect(const Surface& s, const Buffer& from, Buffer& to, const zandrel::fit::Box& r) {
+void copy_rect(const Surface& s, const Buffer& from, Buffer& to, const zw_rect& r) {
     const auto stride = static_cast<ptrdiff_t>(s.width);
     const ptrdiff_t first = (s.box.y + r.y) * stride + s.box.x + r.x;
     for (int y = 0; y < r.h; ++y) {
@@ -337,7 +339,7 @@ void draw_stale(zw_window& w, Surface& s, Buffer& b, const Buffer& other) {
                               ? 0
                               : b.stale.count - other.stale.count;
     for (size_t i = 0; i < b.stale.count; ++i) {
-        zandrel::fit::Box r;
+        zw_rect r{};
         if (!shown_rect(s, b.stale.rects[i], r)) continue;
         if (i < copied) {
             copy_rect(s, other, b, r);
@@ -350,6 +352,16 @@ void draw_stale(zw_window& w, Surface& s, Buffer& b, const Buffer& other) {
 
 void frame_done(void* data, wl_callback* callback, uint32_t);
 constexpr wl_callback_listener frame_listener{.done = frame_done};
+
+// Damage in buffer pixels; a compositor older than wl_surface version 4 takes it in surface
+// pixels, which are the buffer's here (the buffer's scale is 1).
+void damage(const Surface& s, int x, int y, int width, int height) {
+    if (wl_surface_get_version(s.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+        wl_surface_damage_buffer(s.surface, x, y, width, height);
+    } else {
+        wl_surface_damage(s.surface, x, y, width, height);
+    }
+}
 
 // Commits what changed, unless the compositor has not yet shown the last commit (then the
 // frame callback does it) or holds both buffers.
@@ -366,12 +378,12 @@ void flush_surface(zw_window& w, Surface& s) {
     draw_stale(w, s, *b, b == &s.buffers[0] ? s.buffers[1] : s.buffers[0]);
     wl_surface_attach(s.surface, b->buffer, 0, 0);
     if (s.damage.whole) {
-        wl_surface_damage_buffer(s.surface, 0, 0, s.width, s.height);
+        damage(s, 0, 0, s.width, s.height);
     } else {
         for (size_t i = 0; i < s.damage.count; ++i) {
-            zandrel::fit::Box r;
+            zw_rect r{};
             if (shown_rect(s, s.damage.rects[i], r))
-                wl_surface_damage_buffer(s.surface, s.box.x + r.x, s.box.y + r.y, r.w, r.h);
+                damage(s, s.box.x + r.x, s.box.y + r.y, r.w, r.h);
         }
     }
     s.damage.clear();
@@ -411,16 +423,10 @@ void apply_configure(zw_window& w, Surface& s) {
         std::fflush(stderr);
         _exit(1);
     }
-    const bool first = !s.configured;
     s.configured = true;
-    if (first || s.frame == nullptr) {
-        // Nothing waits for a frame callback: commit now (the first commit shows the surface).
-        if (s.frame != nullptr) {
-            wl_callback_destroy(s.frame);
-            s.frame = nullptr;
-        }
-        flush_surface(w, s);
-    }
+    // Now, unless a commit still waits for its frame callback, which then commits this too
+    // (the first commit shows the surface).
+    flush_surface(w, s);
     push_simple(w, ZW_EVENT_EXPOSE);
 }
 
@@ -700,16 +706,20 @@ constexpr wl_keyboard_listener keyboard_listener{
 };
 
 // The pointer: hidden over a full-screen picture; in the saver, any motion or button ends it.
-void pointer_enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t,
-                   wl_fixed_t) {
+void pointer_enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t x,
+                   wl_fixed_t y) {
     auto& w = *static_cast<zw_window*>(data);
+    w.pointer_x = x;
+    w.pointer_y = y;
     const bool full = w.idle_saver || (!w.surfaces.empty() && w.surfaces.front()->fullscreen);
     if (full) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
 void pointer_leave(void*, wl_pointer*, uint32_t, wl_surface*) {}
-void pointer_motion(void* data, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {
+// A surface that appears under the pointer may be told of it as a motion to where it already
+// was: only a pointer that moved counts.
+void pointer_motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
     auto& w = *static_cast<zw_window*>(data);
-    if (w.idle_saver) push_simple(w, ZW_EVENT_QUIT);
+    if (w.idle_saver && (x != w.pointer_x || y != w.pointer_y)) push_simple(w, ZW_EVENT_QUIT);
 }
 void pointer_button(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
     auto& w = *static_cast<zw_window*>(data);

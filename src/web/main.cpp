@@ -9,7 +9,7 @@ int main() {
     const zandrel::System system = zandrel::page_system();
     for (;;) {
         zandrel::RealtimeSettings settings;
-        settings.arguments = zandrel::page_arguments();
+        settings.run.arguments = zandrel::page_arguments();
         zandrel::run_realtime(settings, zandrel::canvas_table(), system);
         zandrel::wait_for_restart();
     }

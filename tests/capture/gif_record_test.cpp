@@ -18,7 +18,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/runner.h"
+#include "app/program.h"
 #include "capture/colour.h"
 #include "capture/gif_decode.h"
 #include "display/input.h"

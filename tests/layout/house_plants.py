@@ -26,6 +26,8 @@ PLANTS = [
     ('src/cli/main.cpp', '#include "os/posix/stop_signals.h"', 'nothing includes'),
     ('src/realtime/realtime.cpp', '#include "window/x11_foreign.h"', 'nothing includes'),
     ('src/window/sdl_window.cpp', '#include "display/host.h"', 'window module includes'),
+    ('src/wayland/keys.cpp', '#include "realtime/keymap.h"', 'wayland module includes'),
+    ('src/app/program.cpp', '#include <pthread.h>', 'POSIX header'),
 ]
 
 

@@ -9,7 +9,7 @@ TEST(PictureBox, LargestBoxOfTheShapeCentredOnBlack) {
     struct Case {
         int width, height;
         bool square;
-        Box box;
+        zw_rect box;
     };
     const Case cases[] = {
         {960, 720, false, {0, 0, 960, 720}},    // exactly 4:3

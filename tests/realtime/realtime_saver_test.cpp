@@ -9,165 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "realtime/fake_world.h"
 #include "realtime/realtime.h"
 #include "realtime/saver.h"
-
-// The fake window: what was shown, and the events waiting to be taken.
-struct zw_window {
-    int presents = 0;
-    bool title_shown = false;  // a frame went out with the title's magenta gradient
-    std::array<uint8_t, 64000> frame{};
-    std::array<uint32_t, 256> colours{};
-};
 
 namespace zandrel {
 namespace {
 
-constexpr uint64_t ms = 1'000'000;
-constexpr uint64_t s = 1'000 * ms;
-
-struct TimedEvent {
-    uint64_t at_ns;
-    zw_event event;
-};
-
-// The world of one run: the clock, the events, the signals, and the window's record.
-struct World {
-    uint64_t now = 0;
-    std::vector<TimedEvent> events;
-    size_t next_event = 0;
-    uint64_t stop_at = UINT64_MAX;     // a SIGTERM comes then
-    uint64_t restart_at = UINT64_MAX;  // a SIGUSR1 comes then
-    bool restart_taken = false;
-    int open_failure = 0;  // open refuses with this, when not 0
-    zw_open_settings opened{};
-    zw_window window;
-    std::string text;  // standard output
-    std::vector<std::string> errors;
-    int window_calls_open = 0;  // begun and not ended: must be 0 whenever the host is outside
-};
-
-World* world = nullptr;  // the table's functions have only the window to go by
-
-zw_event text_event(const char* text) {
-    zw_event event{};
-    event.type = ZW_EVENT_TEXT;
-    std::snprintf(event.text, sizeof event.text, "%s", text);
-    return event;
-}
-
-zw_window* fake_open(const zw_open_settings* settings, int* failure, char* error, size_t size) {
-    world->opened = *settings;
-    if (world->open_failure != 0) {
-        *failure = world->open_failure;
-        std::snprintf(error, size, "there is no window 0x%llx",
-                      static_cast<unsigned long long>(settings->foreign_window));
-        return nullptr;
-    }
-    return &world->window;
-}
-
-int fake_present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const zw_rect*,
-                 size_t) {
-    ++w->presents;
-    std::memcpy(w->frame.data(), frame, w->frame.size());
-    std::memcpy(w->colours.data(), colours, sizeof w->colours);
-    // The title's entries 1 and 11: red = blue = 63 and 23 (on 6 bits), green 1.
-    auto eight = [](uint32_t v) { return (v * 255 + 31) / 63; };
-    const uint32_t first = eight(63) << 16 | eight(1) << 8 | eight(63);
-    const uint32_t last = eight(23) << 16 | eight(1) << 8 | eight(23);
-    if (colours[1] == first && colours[11] == last) w->title_shown = true;
-    return 0;
-}
-
-int fake_poll_event(zw_window*, zw_event* event) {
-    World& w = *world;
-    if (w.next_event < w.events.size() && w.events[w.next_event].at_ns <= w.now) {
-        *event = w.events[w.next_event++].event;
-        return 1;
-    }
-    return 0;
-}
-
-void fake_wait_event(zw_window*, uint32_t timeout_ms) {
-    World& w = *world;
-    uint64_t until = w.now + uint64_t{timeout_ms} * ms;
-    if (w.next_event < w.events.size())
-        until = std::min(until, std::max(w.now, w.events[w.next_event].at_ns));
-    // A signal cuts the wait short, as it does the real one.
-    if (w.stop_at > w.now) until = std::min(until, w.stop_at);
-    w.now = until;
-}
-
-uint64_t fake_refresh(zw_window*) {
-    return s / 70;
-}
-
-void fake_toggle(zw_window*) {}
-void fake_close(zw_window*) {}
-
-const zw_table fake_table{
-    .version = ZW_TABLE_VERSION,
-    .size = sizeof(zw_table),
-    .open = fake_open,
-    .present = fake_present,
-    .poll_event = fake_poll_event,
-    .wait_event = fake_wait_event,
-    .refresh_period_ns = fake_refresh,
-    .toggle_fullscreen = fake_toggle,
-    .close = fake_close,
-};
-
-System fake_system(World& w) {
-    return System{
-        .context = &w,
-        .now_ns = [](void* c) { return static_cast<World*>(c)->now; },
-        .sleep_until_ns =
-            [](void* c, uint64_t wake) {
-                World& w = *static_cast<World*>(c);
-                w.now = std::max(w.now, w.stop_at > w.now ? std::min(wake, w.stop_at) : wake);
-            },
-        .time_of_day =
-            [](void*) {
-                return TimeOfDay{12, 0, 0, 0};
-            },
-        .write_text = [](void* c, std::string_view t) { static_cast<World*>(c)->text += t; },
-        .write_error =
-            [](void* c, std::string_view line) {
-                static_cast<World*>(c)->errors.emplace_back(line);
-            },
-        .cpu_seconds = nullptr,
-        .stop_requested =
-            [](void* c) { return static_cast<World*>(c)->now >= static_cast<World*>(c)->stop_at; },
-        .take_restart =
-            [](void* c) {
-                World& w = *static_cast<World*>(c);
-                if (w.restart_taken || w.now < w.restart_at) return false;
-                w.restart_taken = true;
-                return true;
-            },
-        .window_call =
-            [](void* c, bool begins) {
-                static_cast<World*>(c)->window_calls_open += begins ? 1 : -1;
-            },
-        .entropy = [](void*) { return uint64_t{42}; },
-    };
-}
-
-struct RunResult {
-    int status = -1;
-    uint64_t ended_at = 0;
-};
-
-RunResult run(World& w, const RealtimeSettings& settings) {
-    world = &w;
-    const System system = fake_system(w);
-    RunResult result;
-    result.status = run_realtime(settings, &fake_table, system);
-    result.ended_at = w.now;
-    world = nullptr;
-    return result;
-}
+using fake::ms;
+using fake::run;
+using fake::RunResult;
+using fake::s;
+using fake::text_event;
+using fake::World;
 
 RealtimeSettings saver_settings(char pattern, std::optional<double> cycle) {
     RealtimeSettings settings;
@@ -197,7 +51,7 @@ TEST(RealtimeSaverTest, SaverModeIsAPersonPressingAKeyAndThePatternAtOnce) {
         const char letter[2] = {static_cast<char>(pattern + ('a' - 'A')), 0};
         person.events = {{0, text_event(" ")}, {0, text_event(letter)}};
         RealtimeSettings window;
-        window.arguments = "2";
+        window.run.arguments = "2";
         run(person, window);
         EXPECT_TRUE(person.window.title_shown);
         EXPECT_EQ(saver.window.frame, person.window.frame) << pattern;

@@ -72,8 +72,8 @@ class Headless : public ::testing::Test {
         std::ofstream(file, std::ios::binary) << script;
         HeadlessSettings options;
         options.script_file = file.string();
-        options.no_vga = no_vga;
-        options.arguments = words;
+        options.run.no_vga = no_vga;
+        options.run.arguments = words;
         return run_file(options);
     }
 
@@ -288,7 +288,7 @@ TEST_F(Headless, AStopRequestEndsALongWaitAsTheEndOfTheScriptDoes) {
             << "key space h\nwait 1000000000\nsnap " << (dir / "never.png").string() << "\n";
         HeadlessSettings options;
         options.script_file = (dir / "long.script").string();
-        options.record_file = c.record ? (dir / "h.gif").string() : "";
+        options.run.capture.record_file = c.record ? (dir / "h.gif").string() : "";
         System stopping;
         stopping.stop_requested = [](void*) { return stop_after_looks(); };
         options.system = &stopping;

@@ -104,15 +104,16 @@ keys() {
 }
 
 # Captures the window's picture (or the whole output) until it shows the reference, scaled
-# as the module scales it; black outside the 4:3 box.
+# as the module scales it (sharp, or the scaling named by a fourth argument); black outside
+# the 4:3 box.
 expect_window() {
-    local reference=$1 skip=$2 what=$3 rect x y w h _
+    local reference=$1 skip=$2 what=$3 scaling=${4:-sharp} rect x y w h _
     for _ in $(seq 40); do
         rect=$(view rect)
         if [ -n "$rect" ]; then
             read -r x y w h <<<"$rect"
             if grim -t ppm -g "$x,$y ${w}x$h" "$test_work/capture.ppm" 2>/dev/null &&
-                window_compare --whole sharp "$test_work/capture.ppm" "$reference" "$skip" \
+                window_compare --whole "$scaling" "$test_work/capture.ppm" "$reference" "$skip" \
                     >"$test_work/compare.txt" 2>&1; then
                 return 0
             fi

@@ -6,8 +6,8 @@
 #      screen after Alt+Enter (sway says fullscreen and the idle inhibitor is held), back in
 #      the window after Alt+Enter again (neither any more), then floating at 800x400;
 #   2. Q shows the farewell, a key then ends the program: "Goodbye...", status 0;
-#   3. --fullscreen starts full screen holding the idle timer; title, H, P, Q and a key end
-#      it the same way;
+#   3. --fullscreen starts full screen holding the idle timer (with nearest scaling, checked
+#      as such); title, H, P, Q and a key end it the same way;
 #   4. SIGTERM ends a running window at once with status 0;
 #   5. --backend x11 on a Wayland desktop without X says that X is not there.
 # Usage: window.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where the tools are missing,
@@ -77,13 +77,13 @@ expect_end 5 "after the farewell key"
     fail "standard output after Q is '$(cat "$work/stdout.txt")', not Goodbye..."
 
 # 3.
-"$bin" --fullscreen >"$work/stdout.txt" 2>"$work/stderr.txt" &
+"$bin" --fullscreen --scaling nearest >"$work/stdout.txt" 2>"$work/stderr.txt" &
 app_pid=$!
 wait_window
 wait_view fullscreen 1
 wait_view inhibit True
 keys " " -s 500 h -s 800 p -s 800 q
-expect_window "$work/farewell.ppm" 0 "the farewell full screen"
+expect_window "$work/farewell.ppm" 0 "the farewell full screen" nearest
 keys x
 expect_end 5 "after the farewell key full screen"
 [ "$status" -eq 0 ] || fail "the full-screen program ended with status $status after Q"

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "base/output.h"
 #include "base/timing.h"
 #include "os/posix/stop_signals.h"
 
@@ -43,18 +44,12 @@ TimeOfDay process_time_of_day(void*) {
                      static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
-// Standard output is the process's own, and so is the first failure to write it.
-int process_output_failure = 0;
-
 void process_write_text(void*, std::string_view text) {
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
-        return;
-    if (process_output_failure == 0) process_output_failure = errno != 0 ? errno : EIO;
+    standard_output().write_through(text);
 }
 
 int process_text_failure(void*) {
-    return process_output_failure;
+    return standard_output().failure();
 }
 
 void process_write_error(void*, std::string_view line) {
