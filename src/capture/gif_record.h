@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "capture/safe_file.h"
+#include "base/safe_file.h"
 #include "capture/snapshot.h"
 #include "display/display_state.h"
 

@@ -1,8 +1,8 @@
 #include "capture/snapshot.h"
 
+#include "base/safe_file.h"
 #include "base/text.h"
 #include "capture/colour.h"
-#include "capture/safe_file.h"
 
 #ifndef ZANDREL_NO_PNG
 #include <png.h>

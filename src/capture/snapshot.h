@@ -17,7 +17,7 @@ enum class SnapshotFormat { unknown, raw, png };
 SnapshotFormat snapshot_format(std::string_view path);
 
 // Writes the picture; false with a one-line reason in error when the name has another ending
-// or the file cannot be written. The file goes through the safe writer (capture/safe_file.h),
+// or the file cannot be written. The file goes through the safe writer (base/safe_file.h),
 // so a failed write leaves whatever was there before.
 bool write_snapshot(const DisplayState& ds, const std::string& path, std::string& error);
 

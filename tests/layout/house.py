@@ -39,9 +39,9 @@ POSIX = re.compile(r'^(unistd|fcntl|signal|pthread|dlfcn|poll|dirent|termios|tim
                    r'spawn|sched|semaphore|libgen|glob|fnmatch|strings|syslog|utime|'
                    r'wordexp)\.h$|^(sys|netinet|arpa)/')
 POSIX_PLACES = ('os/posix/',) + tuple(backend + '/' for backend in BACKENDS)
-# The module loader opens the window module itself; the safe writer's own file calls are
-# still its own.
-POSIX_ALLOWED = {'cli/window_module.cpp', 'capture/safe_file.cpp', 'capture/gif_record.cpp'}
+# The module loader checks and opens the ELF window module itself; the GIF recorder hands
+# giflib a copy of the safe writer's descriptor.
+POSIX_ALLOWED = {'cli/window_module.cpp', 'capture/gif_record.cpp'}
 
 
 def sources(src):

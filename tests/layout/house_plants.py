@@ -17,6 +17,7 @@ PLANTS = [
     ('src/display/screen.cpp', '#include <unistd.h>', 'src/display/screen.cpp'),
     ('src/realtime/realtime.cpp', '#include <sys/stat.h>', 'POSIX header'),
     ('src/scripted/script.cpp', '#include <fcntl.h>', 'POSIX header'),
+    ('src/capture/snapshot.cpp', '#include <unistd.h>', 'POSIX header'),
     ('src/display/screen.h', '#include "app/program.h"', 'not below it'),
     ('src/capture/colour.h', '#include "cli/options.h"', 'not below it'),
     ('src/scripted/headless.cpp', '#include "realtime/pace.h"', 'not below it'),

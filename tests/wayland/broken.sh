@@ -5,7 +5,9 @@
 #   2. the compositor killed while a pattern runs, in the window and in the saver: one line,
 #      "lost the connection to the Wayland compositor", status 1 within 3 s;
 #   3. one of two outputs disabled under the window and under the saver: both go on (the
-#      window moves, the saver keeps the other output), and end as usual on a key.
+#      window moves, the saver keeps the other output), and end as usual on a key;
+#   4. a virtual keyboard that comes and goes between keys, 20 times: the keys still arrive
+#      and the program ends as usual.
 # Never a crash: every status is checked.
 # Usage: broken.sh ZANDREL_BINARY SOURCE_DIR
 set -uo pipefail
@@ -79,5 +81,23 @@ for args in "--cycle 2" "--saver"; do
     [ ! -s "$work/stderr.txt" ] || fail "'$args': an output going said '$(cat "$work/stderr.txt")'"
     stop_sway
 done
+
+# 4.
+start_sway 1
+"$bin" --cycle 2 >"$work/stdout.txt" 2>"$work/stderr.txt" &
+app_pid=$!
+wait_window
+# Patterns that read the keys as they run (S, F and A finish their run first).
+letters=(h v b c e x)
+for round in $(seq 20); do
+    timeout 10 wtype -s 150 "${letters[round % 6]}" || fail "wtype failed in round $round"
+    kill -0 "$app_pid" 2>/dev/null || fail "zandrel ended in round $round of the keyboards"
+done
+keys q -s 800 x
+expect_end 5 "after 20 keyboards and Q"
+[ "$status" -eq 0 ] || fail "after 20 keyboards the program ended with status $status"
+[ "$(cat "$work/stdout.txt")" = "Goodbye..." ] ||
+    fail "after 20 keyboards standard output is '$(cat "$work/stdout.txt")'"
+stop_sway
 
 echo "Wayland broken-environment test passed"

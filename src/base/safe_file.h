@@ -1,6 +1,7 @@
 // The one way files for the user are written: a fresh temporary beside the target, created
 // with O_EXCL so that no symlink or earlier file is ever followed or reused, filled, synced and
 // renamed over the target. A reader sees the old file or the whole new one, never a part.
+// Declared here for every host; each platform writes it with its own calls (src/os/).
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "capture/safe_file.h"
+#include "base/safe_file.h"
 
 #include "base/text.h"
 #include "capture/snapshot.h"
