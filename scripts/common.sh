@@ -92,3 +92,114 @@ zandrel_playwright() {
     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$dir" --no-audit --no-fund \
         --no-save --loglevel=error "playwright-core@$ZANDREL_PLAYWRIGHT_VERSION" >&2
 }
+
+# Windows: Debian's mingw-w64 cross compiler, and wine on Xvfb to run what it makes.
+ZANDREL_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake
+    ninja-build dpkg-dev xz-utils bzip2 zip icoutils)
+ZANDREL_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick python3-pil unzip)
+
+# zlib, libpng and giflib for mingw-w64, from Debian's own source packages (the same versions
+# the Linux build links, so that snapshots and recordings come out byte for byte the same),
+# built static into DIR/prefix, once. apt-get reads a private source list and keeps its
+# lists in DIR, leaving the machine's own configuration alone.
+zandrel_windows_deps() {
+    local dir=$1
+    local prefix=$dir/prefix
+    [ -f "$prefix/.built" ] && return 0
+    mkdir -p "$dir/apt/lists/partial" "$dir/apt/cache/archives/partial" "$dir/src" "$prefix/lib" \
+        "$prefix/include"
+    local suite
+    suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+        "http://deb.debian.org/debian $suite main" >"$dir/apt/sources.list"
+    local apt=(apt-get -q -o Dir::Etc::SourceList="$dir/apt/sources.list"
+        -o Dir::Etc::SourceParts=/dev/null -o Dir::State::Lists="$dir/apt/lists"
+        -o Dir::Cache="$dir/apt/cache" -o APT::Sandbox::User=root)
+    "${apt[@]}" update >&2 || { echo "apt-get update of the source list failed" >&2; exit 1; }
+    (cd "$dir/src" && "${apt[@]}" source --only-source zlib libpng1.6 giflib >&2) ||
+        { echo "apt-get source failed" >&2; exit 1; }
+    local cc=x86_64-w64-mingw32-gcc-posix ar=x86_64-w64-mingw32-ar
+    local flags=(-O2 -g0)
+    local zlib png gif
+    zlib=$(echo "$dir"/src/zlib-*/)
+    png=$(echo "$dir"/src/libpng1.6-*/)
+    gif=$(echo "$dir"/src/giflib-*/)
+    (
+        set -e
+        mkdir -p "$dir/obj/zlib" "$dir/obj/png" "$dir/obj/gif"
+        cd "$dir/obj/zlib"
+        for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast \
+            inflate inftrees trees uncompr zutil; do
+            "$cc" "${flags[@]}" -c "$zlib/$c.c" -o "$c.o"
+        done
+        "$ar" rcs "$prefix/lib/libz.a" ./*.o
+        cp "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/"
+        cd "$dir/obj/png"
+        cp "$png/scripts/pnglibconf.h.prebuilt" "$prefix/include/pnglibconf.h"
+        for c in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset \
+            pngtrans pngwio pngwrite pngwtran pngwutil; do
+            "$cc" "${flags[@]}" -I"$prefix/include" -c "$png/$c.c" -o "$c.o"
+        done
+        "$ar" rcs "$prefix/lib/libpng16.a" ./*.o
+        cp "$png/png.h" "$png/pngconf.h" "$prefix/include/"
+        cd "$dir/obj/gif"
+        for c in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray \
+            quantize; do
+            "$cc" "${flags[@]}" -c "$gif/$c.c" -o "$c.o"
+        done
+        "$ar" rcs "$prefix/lib/libgif.a" ./*.o
+        cp "$gif/gif_lib.h" "$prefix/include/"
+    ) >"$dir/build.log" 2>&1 || {
+        echo "building the Windows libraries failed; see $dir/build.log" >&2
+        tail -n 20 "$dir/build.log" >&2
+        exit 1
+    }
+    touch "$prefix/.built"
+}
+
+# The Windows build in DIR (its libraries in DIR/deps), with any extra CMake arguments.
+zandrel_windows_build() {
+    local dir=$1
+    shift
+    zandrel_windows_deps "$dir/deps"
+    zandrel_build "$dir" -DCMAKE_TOOLCHAIN_FILE="$ZANDREL_ROOT/cmake/mingw-w64.cmake" \
+        -DZANDREL_WINDOWS_DEPS="$dir/deps/prefix" "$@"
+}
+
+# The Windows zip in DIR and its name on standard output: a Release build with the icon,
+# drawn as the Linux icons are by a small native build of the picture and the icon scaler,
+# the programs stripped, and the documents beside them.
+zandrel_windows_package() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    dir=$(cd "$dir" && pwd)
+    local tools=$dir/native icons=$dir/icon size
+    zandrel_build_quietly "$tools" -DZANDREL_WINDOW=OFF -DZANDREL_TESTS=OFF \
+        -DCMAKE_BUILD_TYPE=Release
+    mkdir -p "$icons"
+    (cd "$icons" && "$tools/zandrel" --headless --script "$ZANDREL_ROOT/packaging/icon.script" \
+        >/dev/null) || { echo "drawing the icon's picture failed" >&2; exit 1; }
+    for size in 16 32 48 256; do
+        "$tools/zandrel_icon" "$icons/icon.png" "$size" "$icons/zandrel-$size.png" >&2 || exit 1
+    done
+    # The large one as PNG inside the icon, as Windows reads it since Vista.
+    icotool -c -o "$icons/zandrel.ico" "$icons/zandrel-16.png" "$icons/zandrel-32.png" \
+        "$icons/zandrel-48.png" --raw="$icons/zandrel-256.png" >&2 ||
+        { echo "icotool failed" >&2; exit 1; }
+    zandrel_windows_build "$dir" -DCMAKE_BUILD_TYPE=Release -DZANDREL_ICON="$icons/zandrel.ico" "$@"
+    local version
+    version=$(sed -n 's/^project(zandrel VERSION \([0-9.]*\).*/\1/p' "$ZANDREL_ROOT/CMakeLists.txt")
+    local name=zandrel-$version-windows-x86_64
+    local stage=$dir/zip/$name
+    rm -rf "$dir/zip" "$dir/$name.zip"
+    mkdir -p "$stage"
+    x86_64-w64-mingw32-strip -o "$stage/zandrel.scr" "$dir/zandrel.scr" &&
+        x86_64-w64-mingw32-strip -o "$stage/zandrel.exe" "$dir/zandrel.exe" || exit 1
+    # Text files with the line ends Notepad shows.
+    sed 's/$/\r/' "$ZANDREL_ROOT/README.md" >"$stage/README.txt"
+    sed 's/$/\r/' "$ZANDREL_ROOT/LICENSE" >"$stage/LICENSE.txt"
+    sed 's/$/\r/' "$ZANDREL_ROOT/packaging/windows/INSTALL.txt" >"$stage/INSTALL.txt"
+    (cd "$dir/zip" && zip -q -X -r "$dir/$name.zip" "$name") || { echo "zip failed" >&2; exit 1; }
+    echo "$dir/$name.zip"
+}

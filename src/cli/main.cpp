@@ -23,12 +23,19 @@
 #include "realtime/realtime.h"
 #include "realtime/saver.h"
 #include "scripted/headless.h"
+#ifdef _WIN32
+#include "cli/win32/saver_entry.h"
+#endif
 
 namespace {
 
 // Wayland where a compositor is named, unless the window is an X one (a daemon's) or X11 is
 // asked for; X11 asked for on a Wayland desktop runs through Xwayland.
 bool wayland_chosen(const zandrel::Options& options) {
+#ifdef _WIN32
+    (void)options;
+    return false;  // one window here, linked in
+#else
     if (options.backend == zandrel::Backend::x11 || options.saver()) {
         // SDL would take Wayland itself where both are there.
         if (options.backend == zandrel::Backend::x11) setenv("SDL_VIDEODRIVER", "x11", 0);
@@ -37,13 +44,19 @@ bool wayland_chosen(const zandrel::Options& options) {
     if (options.backend == zandrel::Backend::wayland) return true;
     const char* name = std::getenv("WAYLAND_DISPLAY");
     return name != nullptr && *name != 0;
+#endif
 }
 
 int run_window(const zandrel::Options& options) {
     std::string error;
     std::optional<uint64_t> foreign_window = 0;
     if (options.saver()) {
-        foreign_window = zandrel::saver_window(options, std::getenv("XSCREENSAVER_WINDOW"), error);
+#ifdef _WIN32
+        const char* daemon_window = nullptr;  // no daemon hands a window over here
+#else
+        const char* daemon_window = std::getenv("XSCREENSAVER_WINDOW");
+#endif
+        foreign_window = zandrel::saver_window(options, daemon_window, error);
         if (!foreign_window) {
             std::fprintf(stderr, "zandrel: %s\n", error.c_str());
             return 2;
@@ -67,6 +80,20 @@ int run_window(const zandrel::Options& options) {
 int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
+#ifdef _WIN32
+    // zandrel.scr: the command line Windows starts a saver with, and its settings.
+    if (zandrel::win32::running_as_saver()) {
+        const std::optional<zandrel::SaverCommand> command =
+            zandrel::parse_saver_command(args, error);
+        if (!command) {
+            zandrel::win32::show_error(error);
+            return 2;
+        }
+        if (command->action == zandrel::SaverAction::settings)
+            return zandrel::win32::run_settings_dialog(command->window);
+        args = zandrel::saver_options(*command, zandrel::win32::load_saver_settings());
+    }
+#endif
     std::optional<zandrel::Options> options = zandrel::parse_options(args, error);
     if (!options) {
         std::fprintf(stderr, "zandrel: %s\n", error.c_str());

@@ -11,10 +11,11 @@ Usage: house.py SOURCE_DIR [BUILD_DIR]
    one folder a platform, and no other folder includes it. The port (src/port/: the window
    table and its arithmetic) includes nothing, and only the hosts and the window backends
    include it. The window backends (src/window/ on SDL, src/wayland/ on the compositor's
-   protocol) include only their own files, the port and their platform; no other folder
-   includes them.
+   protocol, src/win32/ on Win32) include only their own files, the port and their
+   platform; no other folder includes them.
 2. No file includes a POSIX header outside the system's implementation (src/os/posix/), the
-   window backends and the few files named in POSIX_ALLOWED.
+   window backends, the Windows files (whose C library has a few of those headers too) and
+   the few files named in POSIX_ALLOWED.
 3. With BUILD_DIR: every source of src/ is compiled once (compile_commands.json), and the
    window modules export no function of the core, only their table's entry.
 Exit 0 when all hold, 1 with a line for each breach.
@@ -29,16 +30,18 @@ LEVEL = {'display': 0, 'patterns': 1, 'palette': 2, 'app': 3, 'base': 4, 'os': 5
          'capture': 6, 'realtime': 7, 'scripted': 7, 'cli': 8, 'web': 8}
 FIRST_HOST = LEVEL['capture']
 # The window backends: each a module of its own on the port.
-BACKENDS = ('window', 'wayland')
+BACKENDS = ('window', 'wayland', 'win32')
 NOT_INCLUDED = ('os',) + BACKENDS  # implementations: nothing includes them
 # Built only by another toolchain, so a native build compiles them never.
-NOT_NATIVE = ('web/', 'os/win32/')
+NOT_NATIVE = ('web/', 'os/win32/', 'cli/win32/', 'win32/')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 POSIX = re.compile(r'^(unistd|fcntl|signal|pthread|dlfcn|poll|dirent|termios|time|pwd|grp|'
                    r'spawn|sched|semaphore|libgen|glob|fnmatch|strings|syslog|utime|'
                    r'wordexp)\.h$|^(sys|netinet|arpa)/')
-POSIX_PLACES = ('os/posix/',) + tuple(backend + '/' for backend in BACKENDS)
+# The Windows files' C library has a few of the same headers (fcntl.h, sys/stat.h).
+POSIX_PLACES = ('os/posix/', 'os/win32/', 'cli/win32/') + tuple(
+    backend + '/' for backend in BACKENDS)
 # The module loader checks and opens the ELF window module itself; the GIF recorder hands
 # giflib a copy of the safe writer's descriptor.
 POSIX_ALLOWED = {'cli/window_module.cpp', 'capture/gif_record.cpp'}

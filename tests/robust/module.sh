@@ -8,7 +8,7 @@ set -uo pipefail
 
 bin=${1:?usage: module.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: module.sh ZANDREL_BINARY SOURCE_DIR}
-source "$src/tests/lib.sh"
+source "$src/tests/robust/lib.sh"
 
 module="$(dirname "$bin")/zandrel-window.so"
 [ -f "$module" ] || {
@@ -45,7 +45,9 @@ done
 # The program's own path hidden (/proc covered, in a mount namespace of its own, as root):
 # nothing is loaded by a bare name, so a module planted in the current folder and reachable
 # through LD_LIBRARY_PATH=: never runs its start-up code.
-if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null 2>&1 && command -v cc >/dev/null 2>&1; then
+# A container or chroot may refuse a mount namespace of its own: then the case cannot be made.
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null 2>&1 && command -v cc >/dev/null 2>&1 &&
+    unshare -m sh -c 'mount -t tmpfs none /proc' >/dev/null 2>&1; then
     planted="$test_work/planted"
     mkdir -p "$planted"
     printf '#include <stdio.h>\n__attribute__((constructor)) static void ran(void) {\n  FILE* f = fopen("%s/ran", "w");\n  if (f) fclose(f);\n}\n' \
@@ -63,6 +65,6 @@ if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null 2>&1 && command -v cc >
         "$test_work/stderr.txt" || fail "/proc hidden: the line is '$(cat "$test_work/stderr.txt")'"
     note "/proc hidden: $(cat "$test_work/stderr.txt")"
 else
-    note "/proc hidden: skipped (needs root, unshare and cc)"
+    note "/proc hidden: skipped (needs root, unshare, cc and a mount namespace of its own)"
 fi
 note "a broken or missing window module is one line and status 1"

@@ -1,0 +1,48 @@
+# The Windows programs, cross-compiled with mingw-w64 (see cmake/mingw-w64.cmake):
+# zandrel.exe, the ordinary command line in a console, and zandrel.scr, the screen saver
+# (no console; the command line Windows starts savers with, and its settings dialog). Both are
+# the one main and the Win32 window, linked statically, each with the icon, the dialog and the
+# version as resources.
+enable_language(RC)
+
+add_library(zandrel_win32_window STATIC src/win32/window.cpp)
+target_include_directories(zandrel_win32_window PRIVATE src)
+target_link_libraries(zandrel_win32_window PUBLIC gdi32 user32)
+target_link_libraries(zandrel_os PUBLIC bcrypt)
+
+# The one main, compiled once for both programs.
+add_library(zandrel_main OBJECT src/cli/main.cpp)
+target_link_libraries(zandrel_main PUBLIC zandrel_cli)
+target_compile_definitions(zandrel_main PRIVATE ZANDREL_VERSION="${PROJECT_VERSION}")
+
+# The icon: ZANDREL_ICON names a .ico (made from the picture the Linux icons are drawn from by
+# scripts/common.sh's Windows build); without one the programs have the system's default.
+set(ZANDREL_ICON "" CACHE FILEPATH "the programs' icon (.ico)")
+if(ZANDREL_ICON)
+  set(ZANDREL_ICON_RESOURCE "ZANDREL_ICON ICON \"${ZANDREL_ICON}\"")
+else()
+  set(ZANDREL_ICON_RESOURCE "")
+endif()
+
+function(zandrel_windows_program target file_name)
+  set(ZANDREL_FILE_NAME ${file_name})
+  configure_file(${PROJECT_SOURCE_DIR}/src/cli/win32/zandrel.rc.in
+    ${PROJECT_BINARY_DIR}/${target}.rc @ONLY)
+  add_executable(${target} ${PROJECT_BINARY_DIR}/${target}.rc)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/cli/win32)
+  target_link_libraries(${target} PRIVATE zandrel_main zandrel_cli zandrel_win32_window)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+endfunction()
+
+zandrel_windows_program(zandrel zandrel.exe)
+zandrel_windows_program(zandrel_scr zandrel.scr)
+set_target_properties(zandrel_scr PROPERTIES OUTPUT_NAME zandrel SUFFIX .scr WIN32_EXECUTABLE ON)
+target_link_libraries(zandrel_cli PUBLIC zandrel_win32_window)
+
+# The tests under wine: registered here, run by ctest in this build folder; they compare with
+# the native build named by ZANDREL_NATIVE_BUILD.
+set(ZANDREL_NATIVE_BUILD "" CACHE PATH "a native build of zandrel, to compare with")
+if(ZANDREL_NATIVE_BUILD)
+  enable_testing()
+  include(${PROJECT_SOURCE_DIR}/tests/windows/tests.cmake)
+endif()

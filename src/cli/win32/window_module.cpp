@@ -1,0 +1,14 @@
+// On Windows the window is linked into the program: its table is always there.
+#include "cli/window_module.h"
+
+extern "C" const zw_table* zandrel_window_table(uint32_t version);
+
+namespace zandrel {
+
+const zw_table* load_window_module(std::string& error, const char*) {
+    const zw_table* table = zandrel_window_table(ZW_TABLE_VERSION);
+    if (table == nullptr) error = "the window's table is of another version";
+    return table;
+}
+
+}  // namespace zandrel
