@@ -8,7 +8,7 @@ set -uo pipefail
 
 bin=${1:?usage: module.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: module.sh ZANDREL_BINARY SOURCE_DIR}
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 
 module="$(dirname "$bin")/zandrel-window.so"
 [ -f "$module" ] || {
