@@ -17,7 +17,8 @@
 #   start_xvfb [SCREEN]    the same, exported as DISPLAY
 #   start_site_server DIR  DIR over HTTP on a free port of 127.0.0.1: site_url, site_pid
 #   window_id, capture_window ID OUT.ppm, capture_root OUT.ppm, window_compare ARGS...
-#   stop_pid PID [SIGNAL], gone_within PID TENTHS, running PID, rss_kb PID, now_ms
+#   check_recording FOLDER WHAT, stop_pid PID [SIGNAL], gone_within PID TENTHS, running PID,
+#   rss_kb PID, now_ms
 
 [ -n "${bin:-}" ] && bin=$(realpath "$bin")
 # The build's comparison of captures with pictures, beside the binary under test.
@@ -201,6 +202,15 @@ capture_root() {
 window_compare() {
     [ -x "${window_compare_tool:-}" ] || fail "no zandrel-window-compare beside the binary"
     "$window_compare_tool" "$@"
+}
+
+# check_recording FOLDER WHAT: the folder holds run.gif alone (no temporary beside it), and it
+# is a whole GIF: its trailer written, read without a warning.
+check_recording() {
+    [ "$(ls -A "$1")" = run.gif ] || fail "$2: the recording's folder holds: $(ls -A "$1")"
+    [ "$(tail -c 1 "$1/run.gif" | od -An -tx1 | tr -d ' ')" = 3b ] &&
+        identify -regard-warnings "$1/run.gif" >/dev/null 2>&1 ||
+        fail "$2: the recording is not a whole GIF"
 }
 
 # The resident memory of a process in kB.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace zandrel {
@@ -15,13 +16,23 @@ struct SafeFile {
     std::string temp_path;  // the fresh temporary beside it
 };
 
-// Creates a fresh temporary in the target's folder with a random name
-// (O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC), with the target's mode when a target exists, else
-// 0666 & ~umask. False with a one-line reason in error ("cannot write 'PATH': why").
+// Creates a fresh temporary in the target's folder, .NAME.zandrel-PID-RANDOM
+// (O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC), with the permission bits (0777) of a regular file at
+// the target, else 0666 & ~umask. A target that is a folder, a device, a FIFO or a socket is
+// refused; a link there is replaced, never followed. False with a one-line reason in error
+// ("cannot write 'PATH': why").
 bool safe_file_begin(const std::string& target, SafeFile& file, std::string& error);
 
-// fsync, close, rename over the target; on any failure removes the temporary and says why.
+// fsync, close, rename over the target (checked again first); on any failure removes the
+// temporary and says why.
 bool safe_file_commit(SafeFile& file, std::string& error);
+
+// fsync, close, and give the file the first of name_of(1) ... name_of(tries) that no file has
+// yet, never replacing one (a name taken between the look and the rename is skipped too);
+// chosen is the name. The names must lie in the folder of the target begun with. Stops at
+// the first failure that is not a name taken.
+bool safe_file_commit_new(SafeFile& file, const std::function<std::string(int)>& name_of, int tries,
+                          std::string& chosen, std::string& error);
 
 // Removes the temporary and closes it (any failure path; safe to call twice).
 void safe_file_abandon(SafeFile& file);
@@ -29,6 +40,10 @@ void safe_file_abandon(SafeFile& file);
 // Writes all of size bytes to the open temporary, retrying short writes and EINTR. False with
 // the reason in error; the caller then abandons.
 bool safe_file_write(SafeFile& file, const void* data, size_t size, std::string& error);
+
+// Removes the temporaries in folder ("" for the current one) that a run killed on the way
+// left behind: ours by name and owner, untouched for a day, of a process that no longer runs.
+void remove_stale_temporaries(const std::string& folder);
 
 // The whole dance for a buffer already in memory.
 bool write_file_safely(const std::string& target, const void* data, size_t size,

@@ -4,12 +4,16 @@
 #include <gif_lib.h>
 #endif
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#include "base/files.h"
 #include "base/text.h"
 
 namespace zandrel {
@@ -41,12 +45,126 @@ bool fail(GifRecording& recording, const std::string& reason) {
 }
 
 bool fail_gif(GifRecording& recording) {
+    if (!recording.write_error.empty()) return fail(recording, recording.write_error);
     const int code = recording.gif != nullptr ? recording.gif->Error : 0;
     // A write that failed in the C library leaves its reason in errno; giflib's own text
     // guesses at a full disk.
     if ((code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL) && errno != 0)
         return fail(recording, std::strerror(errno));
     return fail(recording, gif_reason(code));
+}
+
+// Where a recording's bytes go, in whole pieces of the buffer, each write checked.
+bool flush_buffer(GifRecording& recording) {
+    if (recording.buffered == 0) return true;
+    std::string error;
+    errno = 0;
+    if (!safe_file_write(recording.file, recording.buffer.data(), recording.buffered, error)) {
+        recording.write_error = std::strerror(errno != 0 ? errno : ENOSPC);
+        return false;
+    }
+    recording.buffered = 0;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // The kernel starts writing every few megabytes as they come, so that the sync at the end
+    // has only the last of them to wait for, and a stop ends in time.
+    constexpr uint64_t writeback_step = uint64_t{8} << 20;
+    const uint64_t in_file = recording.room.written;
+    if (in_file - recording.synced_to >= writeback_step) {
+        sync_file_range(recording.file.fd, static_cast<off_t>(recording.synced_to),
+                        static_cast<off_t>(in_file - recording.synced_to), SYNC_FILE_RANGE_WRITE);
+        recording.synced_to = in_file;
+    }
+#endif
+    return true;
+}
+
+// giflib's output function.
+int write_out(GifFileType* gif, const GifByteType* data, int size) {
+    auto& recording = *static_cast<GifRecording*>(gif->UserData);
+    if (recording.discarding) return size;
+    for (int done = 0; done < size;) {
+        if (recording.buffered == recording.buffer.size() && !flush_buffer(recording)) return 0;
+        const size_t part = std::min(static_cast<size_t>(size - done),
+                                     recording.buffer.size() - recording.buffered);
+        std::memcpy(recording.buffer.data() + recording.buffered, data + done, part);
+        recording.buffered += part;
+        recording.room.written += part;
+        done += static_cast<int>(part);
+    }
+    return size;
+}
+
+// The free space of the recording's file system, read every megabyte written.
+constexpr uint64_t space_look_step = uint64_t{1} << 20;
+
+void look_at_space(GifRecording& recording) {
+    recording.next_space_look = recording.room.written + space_look_step;
+    uint64_t free_bytes = 0;
+    uint64_t total_bytes = 0;
+    // Nothing known: the limit alone.
+    if (!free_space(recording.file.temp_path, free_bytes, total_bytes)) return;
+    recording.room.free_at_look = free_bytes;
+    recording.room.written_at_look = recording.room.written;
+    recording.room.floor = gif_space_floor(total_bytes);
+}
+
+std::string size_text(uint64_t bytes) {
+    constexpr const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+    size_t unit = 0;
+    double value = static_cast<double>(bytes);
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.4g %s", value, units[unit]);
+    return text;
+}
+
+// The trailer, the last bytes, and the file put in place.
+bool close_and_commit(GifRecording& recording) {
+    int code = 0;
+    errno = 0;
+    const int closed = EGifCloseFile(recording.gif, &code);
+    recording.gif = nullptr;
+    if (closed == GIF_ERROR || !flush_buffer(recording)) {
+        const bool in_errno = code == E_GIF_ERR_CLOSE_FAILED || code == E_GIF_ERR_WRITE_FAILED ||
+                              code == E_GIF_ERR_DISK_IS_FULL;
+        if (!recording.write_error.empty()) return fail(recording, recording.write_error);
+        return fail(recording, in_errno && errno != 0 ? std::strerror(errno) : gif_reason(code));
+    }
+    std::string error;
+    if (!safe_file_commit(recording.file, error)) {
+        recording.failed = true;
+        recording.error = error;
+        return false;
+    }
+    return true;
+}
+
+// Room for a frame of at most bound bytes, or the recording ends here, whole, with what it
+// holds (false). The picture waiting is not written then.
+bool make_room(GifRecording& recording, uint64_t bound) {
+    if (recording.room.written >= recording.next_space_look) look_at_space(recording);
+    const GifRoomLeft left = gif_room_for(recording.room, bound);
+    if (left == GifRoomLeft::enough) return true;
+    const bool at_limit = left == GifRoomLeft::limit;
+    const std::string floor =
+        "less than " + size_text(recording.room.floor) + " free on its file system";
+    if (!recording.written_any) {
+        return fail(recording, at_limit ? "the first picture does not fit in " +
+                                              size_text(recording.room.limit)
+                                        : "the first picture would leave " + floor);
+    }
+    if (close_and_commit(recording)) {
+        const std::string name = "the recording " + quoted(recording.file.target);
+        recording.ended_note =
+            at_limit ? name + " reached its limit of " + size_text(recording.room.limit) +
+                           "; it ends here, whole"
+                     : name + " ends here, whole: the next picture would leave " + floor;
+        recording.ended_at_floor = !at_limit;
+    }
+    return false;
 }
 
 void fill_map(GifRecording& recording, const std::array<uint32_t, 256>& colours) {
@@ -138,8 +256,6 @@ bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transpare
 // the field holds goes on in frames of one unchanged pixel.
 bool write_pending(GifRecording& recording, uint64_t delay) {
     errno = 0;
-    if (!recording.written_any && !put_header(recording))
-        return recording.failed ? false : fail_gif(recording);
     Rect rect{0, 0, screen_width, screen_height};
     int transparent = NO_TRANSPARENT_COLOR;
     if (recording.written_any) {
@@ -151,6 +267,13 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
             unused_index(recording.written.data(), recording.written_colours.data(),
                          recording.pending.data(), recording.pending_colours.data(), rect);
     }
+    // Each further frame of a long delay is one pixel with its extension.
+    if (!make_room(recording, gif_frame_bound(rect.width, rect.height, recording.scale) +
+                                  (delay / max_gif_delay + 1) * 64)) {
+        return false;
+    }
+    if (!recording.written_any && !put_header(recording))
+        return recording.failed ? false : fail_gif(recording);
     for (bool first = true; first || delay > 0; first = false) {
         uint64_t part = std::min(delay, max_gif_delay);
         if (delay > part && delay - part < min_gif_delay) part -= min_gif_delay;
@@ -167,6 +290,29 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
 
 }  // namespace
 #endif
+
+GifRoomLeft gif_room_for(const GifRoom& room, uint64_t frame_bytes) {
+    const uint64_t after = room.written + frame_bytes + 1;  // and the trailer
+    if (after > room.limit || after < room.written) return GifRoomLeft::limit;
+    const uint64_t since = room.written - room.written_at_look;
+    const uint64_t free_now = room.free_at_look > since ? room.free_at_look - since : 0;
+    if (free_now < room.floor || free_now - room.floor < frame_bytes + 1) return GifRoomLeft::disk;
+    return GifRoomLeft::enough;
+}
+
+uint64_t gif_space_floor(uint64_t total_bytes) {
+    return std::max(uint64_t{64} << 20, total_bytes / 100);
+}
+
+uint64_t gif_frame_bound(int width, int height, PictureScale scale) {
+    const uint64_t pixels = static_cast<uint64_t>(std::max(width, 0)) * scale.across *
+                            static_cast<uint64_t>(std::max(height, 0)) * scale.down;
+    // One code a pixel at worst, a clear code every 4,094, 12 bits each, a length byte every
+    // 255; the file's header, a frame's extension, descriptor and map under 1,600 bytes.
+    const uint64_t codes = pixels + pixels / 4094 + 2;
+    const uint64_t data = (codes * 12 + 7) / 8;
+    return data + data / 255 + 2 + 1600;
+}
 
 Rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
                   const uint32_t* after_colours) {
@@ -238,30 +384,53 @@ uint64_t gif_last_delay(const GifClock& clock, uint64_t t_ns) {
     return at < clock.pending_at + min_gif_delay ? min_gif_delay : at - clock.pending_at;
 }
 
+std::string gif_take_note(GifRecording& recording) {
+    std::string note;
+    note.swap(recording.ended_note);
+    return note;
+}
+
 bool gif_recording(const GifRecording& recording) {
     return recording.gif != nullptr;
 }
 
 #ifndef ZANDREL_NO_GIF
 bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
-               std::string& error) {
+               std::string& error, uint64_t limit) {
     gif_abandon(recording);
     recording.scale = scale;
     recording.clock = GifClock{};
     recording.failed = false;
     recording.error.clear();
+    recording.ended_note.clear();
+    recording.ended_at_floor = false;
     recording.has_pending = false;
     recording.written_any = false;
+    recording.room = GifRoom{};
+    recording.room.limit = limit;
+    recording.next_space_look = 0;
+    recording.synced_to = 0;
+    recording.write_error.clear();
+    recording.buffered = 0;
+    const size_t slash = path.rfind('/');
+    remove_stale_temporaries(slash == std::string::npos ? std::string()
+                                                        : path.substr(0, slash + 1));
     if (!safe_file_begin(path, recording.file, error)) return false;
-    // giflib closes what it is given; the safe writer keeps its own descriptor to sync and
-    // close, and the file's mode is the safe writer's, not the 0600 of giflib's own open.
-    const int handle = dup(recording.file.fd);
+    // A disk too full for even the first picture is refused now, not after the run.
+    look_at_space(recording);
+    if (gif_room_for(recording.room, gif_frame_bound(screen_width, screen_height, scale)) ==
+        GifRoomLeft::disk) {
+        fail(recording, "less than " + size_text(recording.room.floor) +
+                            " would be left free on its file system");
+        error = recording.error;
+        return false;
+    }
+    // giflib writes through our function, so that every byte is counted against the limit and
+    // every write is checked; the file's mode is the safe writer's.
     int code = 0;
-    if (handle >= 0) recording.gif = EGifOpenFileHandle(handle, &code);
+    recording.gif = EGifOpen(&recording, write_out, &code);
     if (recording.gif == nullptr) {
-        const std::string reason = handle < 0 ? std::strerror(errno) : gif_reason(code);
-        if (handle >= 0) close(handle);
-        fail(recording, reason);
+        fail(recording, gif_reason(code));
         error = recording.error;
         return false;
     }
@@ -277,7 +446,7 @@ bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colo
         return true;  // nothing to see
     }
     const uint64_t delay = gif_next_picture(recording.clock, t_ns);
-    if (delay > 0 && !write_pending(recording, delay)) return false;
+    if (delay > 0 && !write_pending(recording, delay)) return !recording.failed;
     std::memcpy(recording.pending.data(), frame, frame_bytes);
     std::memcpy(recording.pending_colours.data(), colours, sizeof recording.pending_colours);
     recording.has_pending = true;
@@ -289,19 +458,7 @@ bool gif_finish(GifRecording& recording, uint64_t t_ns, std::string& error) {
         fail(recording, "nothing was shown to record");
     if (recording.gif != nullptr &&
         write_pending(recording, gif_last_delay(recording.clock, t_ns))) {
-        int code = 0;
-        errno = 0;
-        const int closed = EGifCloseFile(recording.gif, &code);
-        recording.gif = nullptr;
-        if (closed == GIF_ERROR) {
-            const bool in_errno = code == E_GIF_ERR_CLOSE_FAILED ||
-                                  code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL;
-            fail(recording, in_errno && errno != 0 ? std::strerror(errno) : gif_reason(code));
-        } else if (!safe_file_commit(recording.file, error)) {
-            recording.failed = true;
-            recording.error = error;
-            return false;
-        }
+        close_and_commit(recording);
     }
     if (recording.failed) {
         error = recording.error;
@@ -313,15 +470,18 @@ bool gif_finish(GifRecording& recording, uint64_t t_ns, std::string& error) {
 void gif_abandon(GifRecording& recording) {
     if (recording.gif != nullptr) {
         int code = 0;
+        recording.discarding = true;
         EGifCloseFile(recording.gif, &code);
+        recording.discarding = false;
         recording.gif = nullptr;
     }
+    recording.buffered = 0;
     safe_file_abandon(recording.file);
 }
 
 #else
 // A build without giflib (the WebAssembly one) records nothing, and says so.
-bool gif_begin(GifRecording&, const std::string&, PictureScale, std::string& error) {
+bool gif_begin(GifRecording&, const std::string&, PictureScale, std::string& error, uint64_t) {
     error = "this build records no GIF";
     return false;
 }

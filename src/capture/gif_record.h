@@ -61,6 +61,25 @@ uint64_t gif_next_picture(GifClock& clock, uint64_t t_ns);
 // The delay of the last frame when the recording ends at t_ns (at least min_gif_delay).
 uint64_t gif_last_delay(const GifClock& clock, uint64_t t_ns);
 
+// How far a recording may grow. It ends by itself, whole and in place, before the frame that
+// could take it past its limit or leave less than the floor free on its file system.
+struct GifRoom {
+    uint64_t limit = UINT64_MAX;         // bytes the file may hold
+    uint64_t written = 0;                // bytes in the file so far, with those still buffered
+    uint64_t free_at_look = UINT64_MAX;  // free on its file system when last looked at,
+    uint64_t written_at_look = 0;        // when written was this
+    uint64_t floor = 0;                  // what must stay free there
+};
+enum class GifRoomLeft { enough, limit, disk };
+GifRoomLeft gif_room_for(const GifRoom& room, uint64_t frame_bytes);
+
+// What must stay free on a file system of total bytes: 1% of it, at least 64 MiB.
+uint64_t gif_space_floor(uint64_t total_bytes);
+
+// The most a frame of rect (picture pixels) can take at this scale, with its extension, its
+// colour map and, for the first frame, the file's header: LZW codes are at most 12 bits.
+uint64_t gif_frame_bound(int width, int height, PictureScale scale);
+
 struct GifRecording {
     SafeFile file;
     GifFileType* gif = nullptr;
@@ -68,6 +87,18 @@ struct GifRecording {
     GifClock clock;
     bool failed = false;
     std::string error;  // the first failure
+    // Set when the recording ended by itself at its limit or the disk's floor: one line for
+    // the host to say, once. The file is whole and in place.
+    std::string ended_note;
+    bool ended_at_floor = false;  // the disk's floor, which the run then reports as a failure
+
+    GifRoom room;
+    uint64_t next_space_look = 0;  // room.written at which the free space is read again
+    uint64_t synced_to = 0;        // bytes whose writeback has been started
+    bool discarding = false;       // abandoning: what giflib still writes goes nowhere
+    std::string write_error;       // why a write of the file failed
+    size_t buffered = 0;
+    std::array<uint8_t, 65536> buffer{};  // giflib writes in small pieces
 
     bool has_pending = false;
     bool written_any = false;
@@ -81,16 +112,21 @@ struct GifRecording {
     std::array<uint8_t, screen_width * 5> line{};  // one row of pixels at the largest scale
 };
 
-// Starts a recording into path (a temporary beside it until the end); false with the reason.
+// Starts a recording into path (a temporary beside it until the end) that grows to at most
+// limit bytes; false with the reason. Temporaries of killed runs in its folder go first.
 bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
-               std::string& error);
+               std::string& error, uint64_t limit = UINT64_MAX);
 bool gif_recording(const GifRecording& recording);
 // The picture shown at t_ns (a clock of any origin that never goes back). False once the
-// recording has failed: it is abandoned then, and error says why.
+// recording has failed: it is abandoned then, and error says why. When it ends by itself
+// (ended_note), gif_recording turns false and the file is in place.
 bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colours, uint64_t t_ns);
 // Ends the recording at t_ns and puts the file in place; false with the reason, and no file,
 // when it failed now or before, or when nothing was shown.
 bool gif_finish(GifRecording& recording, uint64_t t_ns, std::string& error);
+// The line to say when the recording ended by itself since the last call, once; empty
+// otherwise.
+std::string gif_take_note(GifRecording& recording);
 // Drops the recording and its temporary.
 void gif_abandon(GifRecording& recording);
 

@@ -1,5 +1,6 @@
 #include "capture/snapshot.h"
 
+#include "base/files.h"
 #include "base/safe_file.h"
 #include "base/text.h"
 #include "capture/colour.h"
@@ -133,6 +134,35 @@ bool write_picture_png(const uint8_t* frame, const std::array<DacEntry, 256>& pa
         return false;
     }
     return write_file_safely(path, bytes.data(), bytes.size(), error);
+}
+
+bool save_capture_png(const uint8_t* frame, const std::array<DacEntry, 256>& palette,
+                      PictureScale scale, const std::string& folder, const std::tm& local,
+                      std::string& path, std::string& error) {
+    const std::string prefix =
+        folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
+    auto name_of = [&](int number) { return prefix + capture_file_name(local, number); };
+    path = name_of(1);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!png_bytes(frame, palette, scale, bytes, reason)) {
+        error = cannot_write(path, reason);
+        return false;
+    }
+    SafeFile file;
+    if (!safe_file_begin(path, file, error)) return false;
+    if (!safe_file_write(file, bytes.data(), bytes.size(), error)) {
+        safe_file_abandon(file);
+        return false;
+    }
+    return safe_file_commit_new(file, name_of, 9999, path, error);
+}
+
+bool capture_folder_usable(const std::string& folder, std::string& error) {
+    const int failure = folder_unusable(folder);
+    if (failure == 0) return true;
+    error = "--capture-dir " + quoted_path(folder) + ": " + std::strerror(failure);
+    return false;
 }
 
 std::string capture_file_name(const std::tm& local, int number) {

@@ -41,4 +41,15 @@ bool write_picture_png(const uint8_t* frame, const std::array<DacEntry, 256>& pa
 // number 2 on zandrel-YYYYMMDD-HHMMSS-N.png for the ones taken within the same second.
 std::string capture_file_name(const std::tm& local, int number);
 
+// Print Screen: the picture as write_picture_png writes it, into folder ("" for the current
+// one) under the first capture_file_name of this time that no file has yet; path is the name
+// taken. Two programs saving in the same second never replace each other's files.
+bool save_capture_png(const uint8_t* frame, const std::array<DacEntry, 256>& palette,
+                      PictureScale scale, const std::string& folder, const std::tm& local,
+                      std::string& path, std::string& error);
+
+// Whether captures can go to folder: it exists, is a folder, and may be searched and written.
+// False with the reason, "--capture-dir 'DIR': why".
+bool capture_folder_usable(const std::string& folder, std::string& error);
+
 }  // namespace zandrel

@@ -99,12 +99,14 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "zandrel: %s\n", error.c_str());
         return 2;
     }
+    // Through the checked buffer, which keeps the reason of a write that fails part way: a
+    // text longer than stdio's buffer is partly written before the final flush.
     if (options->help) {
-        std::fputs(zandrel::usage_text().c_str(), stdout);
+        zandrel::standard_output().write_through(zandrel::usage_text());
         return zandrel::checked_exit(0);
     }
     if (options->version) {
-        std::fputs(zandrel::version_text().c_str(), stdout);
+        zandrel::standard_output().write_through(zandrel::version_text());
         return zandrel::checked_exit(0);
     }
     if (options->draw_file) {

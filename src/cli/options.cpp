@@ -55,6 +55,38 @@ std::optional<uint64_t> read_window_id(std::string_view text) {
     return id;
 }
 
+// A size: a whole number, then nothing (bytes) or K, M, G or T in either case (1024s), which
+// may be followed by iB or B: 1048576, 1024K, 1M, 1MiB and 1mb are the same.
+std::optional<uint64_t> read_size(const std::string& text) {
+    size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+        ++digits;
+    if (digits == 0 || digits > 19) return std::nullopt;
+    uint64_t number = std::strtoull(text.substr(0, digits).c_str(), nullptr, 10);
+    std::string unit = text.substr(digits);
+    for (char& c : unit)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int shift = 0;
+    if (!unit.empty()) {
+        const size_t at = std::string_view("kmgt").find(unit[0]);
+        if (at == std::string_view::npos) return std::nullopt;
+        shift = 10 * static_cast<int>(at + 1);
+        unit.erase(0, 1);
+        if (unit != "" && unit != "b" && unit != "ib") return std::nullopt;
+    }
+    if (number > (UINT64_MAX >> 2) >> shift) return std::nullopt;  // far beyond any disk
+    return number << shift;
+}
+
+// A recording's name: something before .gif, in any case, as the script's record takes it.
+bool ends_in_gif(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ending = name.substr(name.size() - 4);
+    for (char& c : ending)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".gif";
+}
+
 bool needs(std::string& error, const char* option, const char* what, const std::string& text) {
     error = std::string(option) + " needs " + what + ", not " + quoted(text);
     return false;
@@ -162,8 +194,18 @@ const OptionRow option_rows[] = {
     {"record", false, 0, "FILE.gif", Kind::capture, "Capture",
      "record everything shown as an animated GIF with the exact palette",
      [](Options& o, const std::string* v, std::string& error) {
-         if (v->empty()) return needs(error, "--record", "a file name", *v);
+         if (!ends_in_gif(*v)) return needs(error, "--record", "a file name ending in .gif", *v);
          o.window.run.capture.record_file = *v;
+         return true;
+     }},
+    {"record-limit", false, 0, "SIZE", Kind::capture, "Capture",
+     "end the recording cleanly when it would grow past SIZE bytes; K, M, G or T after the "
+     "number count 1024s (default 1G, at least 4M); the run goes on",
+     [](Options& o, const std::string* v, std::string& error) {
+         std::optional<uint64_t> size = read_size(*v);
+         if (!size || *size < min_record_limit)
+             return needs(error, "--record-limit", "a size of at least 4M, such as 500M or 2G", *v);
+         o.window.run.capture.record_limit = *size;
          return true;
      }},
     {"capture-4x3", false, 0, nullptr, Kind::capture, "Capture",

@@ -211,6 +211,10 @@ typedef struct zw_open_settings {
     /* The saver an idle daemon starts: full screen on every output, no title, never holding
      * the idle timer; any key, button or pointer motion is ZW_EVENT_QUIT. */
     int idle_saver;
+    /* Called, when not NULL, once the connection to the display is lost for good and just
+     * before the module ends the process: the host finishes what must not be lost (a
+     * recording). It may be called from inside the window system's library, and returns. */
+    void (*display_lost)(void);
 } zw_open_settings;
 
 /* A rectangle of the 320x200 picture, in its pixels. */

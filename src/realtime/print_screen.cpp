@@ -1,9 +1,10 @@
 // Print Screen: the picture the window shows (or, before the first, the one drawn) as an exact
-// PNG in the capture folder, named by the local time and a number not yet taken.
+// PNG in the capture folder, named by the local time and the first number no file has (taken
+// with a rename that never replaces, so two programs in one second keep their own).
 #include <ctime>
 #include <string>
 
-#include "base/files.h"
+#include "base/text.h"
 #include "capture/snapshot.h"
 #include "realtime/realtime_host.h"
 
@@ -19,30 +20,21 @@ std::tm local_time(const RealtimeHost& r) {
     return local != nullptr ? *local : std::tm{};
 }
 
-std::string free_capture_path(const RealtimeHost& r) {
-    const std::tm local = local_time(r);
-    const std::string& dir = r.settings->run.capture.capture_dir;
-    std::string path;
-    for (int number = 1; number < 10'000; ++number) {
-        path = capture_file_name(local, number);
-        if (!dir.empty()) path = (dir.back() == '/' ? dir : dir + "/") + path;
-        if (!path_taken(path)) break;
-    }
-    return path;
-}
-
 }  // namespace
 
 void save_screen(RealtimeHost& r, const DisplayState& ds) {
-    const std::string path = free_capture_path(r);
     const bool shown = r.shown_any;
+    std::string path;
     std::string error;
-    if (write_picture_png(shown ? r.shown_frame.data() : ds.frame.data(),
-                          shown ? r.shown_palette : ds.palette,
-                          capture_scale(r.settings->run.capture.capture_4x3), path, error)) {
-        report_error(r, "saved the screen to " + path);
+    if (save_capture_png(shown ? r.shown_frame.data() : ds.frame.data(),
+                         shown ? r.shown_palette : ds.palette,
+                         capture_scale(r.settings->run.capture.capture_4x3),
+                         r.settings->run.capture.capture_dir,
+                         local_time(r), path, error)) {
+        report_error(r, "saved the screen to " + quoted_path(path));
     } else {
         report_error(r, error);
+        r.capture_failed = true;
     }
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "app/program.h"
+#include "base/last_work.h"
 #include "capture/colour.h"
+#include "capture/snapshot.h"
 #include "display/display_state.h"
 #include "display/input.h"
 #include "realtime/realtime_host.h"
@@ -151,6 +153,7 @@ void wait(void* context, DisplayState& ds) {
 
 void close_graphics(void* context) {
     RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    guard_work(nullptr, nullptr, {});  // finished here, on the way out of the graphics mode
     finish_recording(r, now_ns(r));
     if (r.window != nullptr) {
         const WindowCall call(r);
@@ -184,6 +187,7 @@ bool open_graphics(void* context) {
     open.saver = r.settings->saver && !r.settings->idle_saver ? 1 : 0;
     open.idle_saver = r.settings->idle_saver ? 1 : 0;
     open.foreign_window = r.settings->foreign_window;
+    open.display_lost = finish_guarded_work;
     std::array<char, 512> error{};
     r.open_failure = ZW_OPEN_NO_DISPLAY;
     {
@@ -223,6 +227,11 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window, const
     r->system = &system;
     r->pacer.speed = settings.speed;
     r->start_ns = system.now_ns(system.context);
+    if (std::string error; !settings.run.capture.capture_dir.empty() &&
+                           !capture_folder_usable(settings.run.capture.capture_dir, error)) {
+        report_error(*r, error);
+        return 2;
+    }
     if (!begin_recording(*r)) return 1;
 
     Host host{
@@ -238,7 +247,10 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window, const
         host, cycle_tail(settings.cycle_seconds, settings.run.arguments, settings.saver));
     r->ds = ds.get();
     if (settings.saver) {
-        if (!start_saver(*r, *ds)) return r->open_failure == ZW_OPEN_NO_SUCH_WINDOW ? 2 : 1;
+        if (!start_saver(*r, *ds)) {
+            drop_recording(*r);  // nothing was shown, and nothing of it stays behind
+            return r->open_failure == ZW_OPEN_NO_SUCH_WINDOW ? 2 : 1;
+        }
     } else if (settings.first_pattern) {
         r->pattern_after_first_key = *settings.first_pattern;
     }
@@ -256,9 +268,9 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window, const
                                                std::strerror(failure));
         if (outcome.status == 0) return 1;
     }
-    // A recording that could not be written is a failure of the run, and so is a window
-    // that could show nothing.
-    if ((r->record_failed || r->cannot_draw) && outcome.status == 0) return 1;
+    // A recording or a capture that could not be written is a failure of the run, and so is a
+    // window that could show nothing.
+    if ((r->record_failed || r->capture_failed || r->cannot_draw) && outcome.status == 0) return 1;
     return outcome.status;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,11 @@ struct RealtimeHost {
     // --record: every picture shown, at the time it was presented.
     std::unique_ptr<GifRecording> recording;
     bool record_failed = false;
+    bool capture_failed = false;  // a Print Screen that could not be saved
+    // The last work of an abrupt end takes the recording over (claimed) once the host is not
+    // in the middle of it (busy): a window call that was only slow returns meanwhile.
+    std::atomic<bool> recording_busy{false};
+    std::atomic<bool> recording_claimed{false};
     // Saver mode shows nothing until the keys it pressed at the start were taken: by then the
     // title and the palette's message are gone and the first pattern draws.
     bool holding = false;
@@ -86,10 +92,14 @@ void pump_events(RealtimeHost& r, DisplayState& ds);
 // Print Screen: the picture on screen as an exact PNG, under a name not yet taken.
 void save_screen(RealtimeHost& r, const DisplayState& ds);
 
-// --record: false with the reason said when the file cannot be begun.
+// --record: false with the reason said when the file cannot be begun. From then on the
+// recording is finished however the run ends (base/last_work.h), until finish_recording or
+// drop_recording.
 bool begin_recording(RealtimeHost& r);
 void record_shown(RealtimeHost& r, uint64_t now);
 void finish_recording(RealtimeHost& r, uint64_t now);
+// The run ends before anything was shown: the recording goes, and its temporary with it.
+void drop_recording(RealtimeHost& r);
 
 // Saver mode: a random letter to start with, the cycle's restart on SIGUSR1, and the start
 // in the window handed over (false when there is none; open_failure says why).

@@ -1,7 +1,10 @@
 // --record in the window: every picture shown, at the time it was presented. A recording that
 // cannot be written is said once and fails the run; the program runs on.
 #include <string>
+#include <thread>
 
+#include "base/last_work.h"
+#include "base/system.h"
 #include "capture/snapshot.h"
 #include "realtime/realtime_host.h"
 
@@ -14,6 +17,43 @@ void record_failure(RealtimeHost& r, const std::string& error) {
     r.record_failed = true;
 }
 
+// A recording that ended by itself says so once; the run goes on.
+void say_record_note(RealtimeHost& r) {
+    if (const std::string note = gif_take_note(*r.recording); !note.empty()) {
+        report_error(r, note);
+        if (r.recording->ended_at_floor) r.record_failed = true;
+    }
+}
+
+// The last work of a run that ends where no cleanup of ours runs: the watchdog of a stop, a
+// lost display. The thread that would write the recording is stuck in the window system then.
+void finish_at_the_end(void* context) {
+    RealtimeHost& r = *static_cast<RealtimeHost*>(context);
+    r.recording_claimed.store(true);
+    while (r.recording_busy.load()) {
+        std::this_thread::yield();
+    }
+    std::string error;
+    if (gif_recording(*r.recording) && !gif_finish(*r.recording, now_ns(r), error))
+        report_error(r, error);
+}
+
+// The host's own use of the recording, unless the last work has taken it over.
+struct RecordingTurn {
+    RealtimeHost& r;
+    bool ours;
+    explicit RecordingTurn(RealtimeHost& host) : r(host) {
+        r.recording_busy.store(true);
+        ours = !r.recording_claimed.load();
+        if (!ours) r.recording_busy.store(false);
+    }
+    ~RecordingTurn() {
+        if (ours) r.recording_busy.store(false);
+    }
+    RecordingTurn(const RecordingTurn&) = delete;
+    RecordingTurn& operator=(const RecordingTurn&) = delete;
+};
+
 }  // namespace
 
 bool begin_recording(RealtimeHost& r) {
@@ -21,22 +61,37 @@ bool begin_recording(RealtimeHost& r) {
     if (capture.record_file.empty()) return true;
     r.recording = std::make_unique<GifRecording>();
     std::string error;
-    if (gif_begin(*r.recording, capture.record_file, capture_scale(capture.capture_4x3), error))
-        return true;
-    report_error(r, error);
-    return false;
+    if (!gif_begin(*r.recording, capture.record_file, capture_scale(capture.capture_4x3),
+                   error, capture.record_limit)) {
+        report_error(r, error);
+        return false;
+    }
+    guard_work(finish_at_the_end, &r, r.recording->file.temp_path);
+    set_watchdog_cleanup(finish_guarded_work);
+    return true;
 }
 
 void record_shown(RealtimeHost& r, uint64_t now) {
-    if (r.recording == nullptr || !gif_recording(*r.recording)) return;
+    if (r.recording == nullptr) return;
+    const RecordingTurn turn(r);
+    if (!turn.ours || !gif_recording(*r.recording)) return;
     if (!gif_add(*r.recording, r.shown_frame.data(), r.colours.data(), now))
         record_failure(r, r.recording->error);
+    say_record_note(r);
 }
 
 void finish_recording(RealtimeHost& r, uint64_t now) {
-    if (r.recording == nullptr || !gif_recording(*r.recording)) return;
+    if (r.recording == nullptr) return;
+    const RecordingTurn turn(r);
+    if (!turn.ours || !gif_recording(*r.recording)) return;
     std::string error;
     if (!gif_finish(*r.recording, now, error)) record_failure(r, error);
+    say_record_note(r);
+}
+
+void drop_recording(RealtimeHost& r) {
+    guard_work(nullptr, nullptr, {});
+    if (r.recording != nullptr) gif_abandon(*r.recording);
 }
 
 }  // namespace zandrel

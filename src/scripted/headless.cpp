@@ -44,6 +44,7 @@ struct HeadlessRun {
     // refreshes, so the same script gives the same file.
     std::unique_ptr<GifRecording> recording;
     PictureScale scale;
+    uint64_t record_limit = UINT64_MAX;
     uint64_t next_frame_ns = 0;  // the work at the next beat
     bool record_failed = false;
 };
@@ -90,18 +91,27 @@ void record_failure(HeadlessRun& run, const std::string& error) {
     run.record_failed = true;
 }
 
+// A recording that ended by itself says so once; the run goes on.
+void say_record_note(HeadlessRun& run) {
+    if (const std::string note = gif_take_note(*run.recording); !note.empty()) {
+        *run.err << "zandrel: " << note << '\n';
+        if (run.recording->ended_at_floor) run.record_failed = true;
+    }
+}
+
 // The picture as it stands now, while the graphics mode shows one.
 void record_picture(HeadlessRun& run, const DisplayState& ds) {
     if (!recording(run) || ds.mode != DisplayMode::graphics) return;
     const std::array<uint32_t, 256> colours = colours_of(ds.palette);
     if (!gif_add(*run.recording, ds.frame.data(), colours.data(), ds.work_ns))
         record_failure(run, run.recording->error);
+    say_record_note(run);
 }
 
 bool start_recording(HeadlessRun& run, const DisplayState& ds, const std::string& path,
                      std::string& error) {
     if (run.recording == nullptr) run.recording = std::make_unique<GifRecording>();
-    if (!gif_begin(*run.recording, path, run.scale, error)) return false;
+    if (!gif_begin(*run.recording, path, run.scale, error, run.record_limit)) return false;
     run.next_frame_ns = ds.work_ns + frame_ns;
     record_picture(run, ds);
     return true;
@@ -112,6 +122,7 @@ void stop_recording(HeadlessRun& run, const DisplayState& ds) {
     record_picture(run, ds);
     std::string error;
     if (!gif_finish(*run.recording, ds.work_ns, error)) record_failure(run, error);
+    say_record_note(run);
 }
 
 // Runs script lines up to the next wait: true when the program is to run on, false when the
@@ -267,6 +278,7 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
 
     HeadlessRun run;
     run.scale = capture_scale(settings.run.capture.capture_4x3);
+    run.record_limit = settings.run.capture.record_limit;
     run.script = &script;
     run.no_vga = settings.run.no_vga;
     run.out = &out;

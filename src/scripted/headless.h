@@ -1,6 +1,7 @@
 // The whole program on a scripted keyboard and a virtual clock, without a window.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 
 #include <string>

@@ -59,6 +59,9 @@ struct zw_window {
     WINDOWPLACEMENT placement{};
     uint64_t period_ns = ns_per_second / 70;
     bool print_screen_down = false;
+    // The client area's size, as WM_SIZE last told it: presenting asks the system nothing.
+    int client_w = 0;
+    int client_h = 0;
 
     std::array<uint32_t, picture_pixels> picture{};
     std::array<uint32_t, 256> colours{};
@@ -179,8 +182,7 @@ void saver_input(zw_window& w) {
 }
 
 void paint_borders(zw_window& w, HDC dc) {
-    RECT client{};
-    GetClientRect(w.hwnd, &client);
+    const RECT client{0, 0, w.client_w, w.client_h};
     const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     const RECT bands[] = {
         {0, 0, client.right, w.box.y},
@@ -231,6 +233,8 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             return 0;
         }
         case WM_SIZE:
+            w->client_w = LOWORD(lparam);
+            w->client_h = HIWORD(lparam);
             w->must_redraw = true;
             push_type(*w, ZW_EVENT_EXPOSE);
             return 0;
@@ -403,9 +407,7 @@ int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const z
             size_t count) {
     if (w->hwnd == nullptr) return 1;
     convert_picture(*w, frame, colours, changed, count);
-    RECT client{};
-    GetClientRect(w->hwnd, &client);
-    if (!fit_output(*w, client.right, client.bottom)) return 1;
+    if (!fit_output(*w, w->client_w, w->client_h)) return 1;
     const bool whole = changed == nullptr || w->must_redraw || count > w->updates.size();
     size_t n = 0;
     if (whole) {
@@ -511,6 +513,17 @@ void close_window(zw_window* w) {
     delete w;
 }
 
+#if ZW_TABLE_VERSION >= 3
+// Short notices in the title bar of our own window; the savers' windows have none.
+void set_title(zw_window* w, const char* title) {
+    if (w->kind != Kind::normal || w->hwnd == nullptr || title == nullptr) return;
+    wchar_t text[256] = {};
+    if (MultiByteToWideChar(CP_UTF8, 0, title, -1, text, static_cast<int>(std::size(text))) == 0)
+        return;
+    SetWindowTextW(w->hwnd, text);
+}
+#endif
+
 uint64_t display_period_ns() {
     DEVMODEW mode{};
     mode.dmSize = sizeof mode;
@@ -594,6 +607,10 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
         return nullptr;
     }
     w->dc = GetDC(w->hwnd);
+    RECT client_area{};
+    GetClientRect(w->hwnd, &client_area);
+    w->client_w = client_area.right;
+    w->client_h = client_area.bottom;
     if (w->kind == Kind::normal) {
         ShowWindow(w->hwnd, SW_SHOWNORMAL);
         if (settings->fullscreen != 0) toggle_fullscreen(w);
@@ -617,6 +634,9 @@ constexpr zw_table table = {
     .refresh_period_ns = refresh_period_ns,
     .toggle_fullscreen = toggle_fullscreen,
     .close = close_window,
+#if ZW_TABLE_VERSION >= 3
+    .set_title = set_title,
+#endif
 };
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "window/sdl_window.h"
+#include "window/x11_foreign.h"
 
 namespace zandrel::sdl {
 
@@ -26,7 +28,7 @@ void fit_output(zw_window& w, int width, int height) {
         for (std::vector<uint32_t>& row : w.scaled)
             row.assign(static_cast<size_t>(b.w), 0);
         w.mixed.assign(static_cast<size_t>(b.w), 0);
-        if (w.renderer != nullptr) w.canvas.assign(static_cast<size_t>(b.w) * b.h, 0);
+        if (w.renderer != nullptr || w.bounded) w.canvas.assign(static_cast<size_t>(b.w) * b.h, 0);
     }
     w.box = b;
 }
@@ -146,6 +148,41 @@ bool draw_surface(zw_window& w, bool whole, const zw_rect* changed, size_t count
     return SDL_UpdateWindowSurfaceRects(w.window, w.updates.data(), static_cast<int>(n)) == 0;
 }
 
+// A foreign window larger than largest_drawn_side: the box fits within that size, centred, and
+// goes to the window from a canvas of its own size; the server paints the rest black. A
+// surface of the window's size would take its width times height times four bytes (a gigabyte
+// at 16000x16000), or fail and show nothing.
+bool draw_bounded(zw_window& w, int width, int height, bool whole, const zw_rect* changed,
+                  size_t count) {
+    constexpr int side = zandrel::x11::largest_drawn_side;
+    if (!w.said_bounded) {
+        w.said_bounded = true;
+        std::fprintf(stderr,
+                     "zandrel: the window is %dx%d; the picture is drawn at most %d on a side, "
+                     "centred on black\n",
+                     width, height, side);
+    }
+    if (!zandrel::x11::takes_argb(w.window)) return false;
+    const int shown_w = std::min(width, side);
+    const int shown_h = std::min(height, side);
+    fit_output(w, shown_w, shown_h);
+    const int x = (width - shown_w) / 2 + w.box.x;
+    const int y = (height - shown_h) / 2 + w.box.y;
+    Target t;
+    t.origin = reinterpret_cast<uint8_t*>(w.canvas.data());
+    t.pitch = w.box.w * 4;
+    const size_t n = scale_changes(w, t, whole || w.must_redraw, changed, count);
+    if (w.must_redraw) zandrel::x11::black_outside(w.window, x, y, w.box.w, w.box.h);
+    for (size_t i = 0; i < n; ++i) {
+        const SDL_Rect& r = w.updates[i];
+        if (!zandrel::x11::put_pixels(w.window, w.canvas.data(), w.box.w, w.box.h, r.x, r.y, r.w,
+                                      r.h, x + r.x, y + r.y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // With a GPU the picture is scaled here all the same, so that both paths show the same
 // pixels; the texture at the box's size takes only the changed rectangles.
 bool draw_renderer(zw_window& w, bool whole, const zw_rect* changed, size_t count) {
@@ -199,8 +236,18 @@ int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const z
     zandrel::fit::colour_picture(w->picture.data(), w->colours.data(), frame, colours, changed,
                                  count);
     const bool whole = changed == nullptr;
-    const bool drawn = w->renderer != nullptr ? draw_renderer(*w, whole, changed, count)
-                                              : draw_surface(*w, whole, changed, count);
+    int width = 0;
+    int height = 0;
+    if (w->foreign && w->renderer == nullptr) SDL_GetWindowSize(w->window, &width, &height);
+    const bool bounded = std::max(width, height) > zandrel::x11::largest_drawn_side;
+    if (bounded != w->bounded) {
+        w->bounded = bounded;
+        w->output_w = -1;  // the buffers follow the new way of drawing
+        w->must_redraw = true;
+    }
+    const bool drawn = bounded ? draw_bounded(*w, width, height, whole, changed, count)
+                       : w->renderer != nullptr ? draw_renderer(*w, whole, changed, count)
+                                                : draw_surface(*w, whole, changed, count);
     if (!drawn) return 1;
     w->must_redraw = false;
     return 0;

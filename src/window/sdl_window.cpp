@@ -151,7 +151,7 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
     w->video_started = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool on_x = driver != nullptr && SDL_strcasecmp(driver, "x11") == 0;
-    if (on_x) zandrel::x11::install_error_handlers();
+    if (on_x) zandrel::x11::install_error_handlers(settings->display_lost);
     if (saver && !on_x) {
         set_error(error, error_size, "saver mode draws in an X window, and SDL is not on X");
         close_window(w);

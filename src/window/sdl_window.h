@@ -59,7 +59,9 @@ struct zw_window {
     int next_slot = 0;
     std::array<uint32_t, zandrel::sdl::picture_width> mixed_source{};  // two picture rows mixed
     std::vector<uint32_t> mixed;   // and scaled to the box's width
-    std::vector<uint32_t> canvas;  // with a GPU: the scaled picture, sent in pieces
+    std::vector<uint32_t> canvas;  // with a GPU, or bounded: the scaled picture, sent in pieces
+    bool bounded = false;          // a foreign window too large for a surface of its size
+    bool said_bounded = false;
 
     std::array<SDL_Rect, 64> updates{};  // the window rectangles to send
 };

@@ -1,6 +1,7 @@
 #include "window/x11_foreign.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace {
 // Written from inside Xlib's error callback, read by the event loop.
 volatile sig_atomic_t window_lost = 0;
 volatile Window watched = 0;
+void (*host_last_words)() = nullptr;
 
 int on_error(Display*, XErrorEvent* error) {
     // SDL's own handler redraws the desktop's video mode from here, calling into Xlib while
@@ -34,6 +36,7 @@ int on_error(Display*, XErrorEvent* error) {
     constexpr char line[] = "zandrel: lost the connection to the X display\n";
     ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
     (void)written;
+    if (host_last_words != nullptr) host_last_words();
     _exit(1);
 }
 
@@ -51,7 +54,8 @@ std::string hex(uint64_t id) {
 
 }  // namespace
 
-void install_error_handlers() {
+void install_error_handlers(void (*last_words)()) {
+    host_last_words = last_words;
     XSetErrorHandler(on_error);
     XSetIOErrorHandler(on_io_error);
 }
@@ -151,6 +155,66 @@ bool destroys_watched_window(const SDL_SysWMmsg& message) {
     if (message.subsystem != SDL_SYSWM_X11) return false;
     const XEvent& event = message.msg.x11.event;
     return event.type == DestroyNotify && event.xdestroywindow.window == watched;
+}
+
+bool takes_argb(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!wm_info(window, info)) return false;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0)
+        return false;
+    const Visual* visual = attributes.visual;
+    return (attributes.depth == 24 || attributes.depth == 32) && visual != nullptr &&
+           visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
+           visual->blue_mask == 0x0000FF;
+}
+
+bool put_pixels(SDL_Window* window, const uint32_t* pixels, int image_w, int image_h, int x, int y,
+                int width, int height, int to_x, int to_y) {
+    SDL_SysWMinfo info;
+    if (!wm_info(window, info)) return false;
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return false;
+    // The image only lends our pixels to Xlib, which splits a large put into requests itself.
+    XImage* image = XCreateImage(
+        display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+        reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), static_cast<unsigned>(image_w),
+        static_cast<unsigned>(image_h), 32, image_w * 4);
+    if (image == nullptr) return false;
+    image->byte_order = LSBFirst;
+    GC gc = XCreateGC(display, info.info.x11.window, 0, nullptr);
+    XPutImage(display, info.info.x11.window, gc, image, x, y, to_x, to_y,
+              static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFreeGC(display, gc);
+    image->data = nullptr;  // ours, not Xlib's to free
+    XDestroyImage(image);
+    XFlush(display);
+    return true;
+}
+
+void black_outside(SDL_Window* window, int x, int y, int width, int height) {
+    SDL_SysWMinfo info;
+    if (!wm_info(window, info)) return;
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return;
+    GC gc = XCreateGC(display, info.info.x11.window, 0, nullptr);
+    XSetForeground(display, gc, BlackPixel(display, XScreenNumberOfScreen(attributes.screen)));
+    const int right = x + width;
+    const int bottom = y + height;
+    XRectangle strips[4] = {
+        {0, 0, static_cast<unsigned short>(attributes.width), static_cast<unsigned short>(y)},
+        {0, static_cast<short>(bottom), static_cast<unsigned short>(attributes.width),
+         static_cast<unsigned short>(std::max(0, attributes.height - bottom))},
+        {0, static_cast<short>(y), static_cast<unsigned short>(x),
+         static_cast<unsigned short>(height)},
+        {static_cast<short>(right), static_cast<short>(y),
+         static_cast<unsigned short>(std::max(0, attributes.width - right)),
+         static_cast<unsigned short>(height)},
+    };
+    XFillRectangles(display, info.info.x11.window, gc, strips, 4);
+    XFreeGC(display, gc);
 }
 
 uint64_t window_id(SDL_Window* window) {

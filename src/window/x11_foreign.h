@@ -13,9 +13,10 @@ namespace zandrel::x11 {
 
 // Our own handlers in place of SDL's, installed after SDL_Init: neither calls back into Xlib.
 // A BadWindow or BadDrawable on the watched window (destroyed under us) is recorded for the
-// event loop; other errors are ignored. A lost connection writes one line and ends the
-// process with status 1, since nothing of Xlib can be used after it.
-void install_error_handlers();
+// event loop; other errors are ignored. A lost connection writes one line, calls last_words
+// (the host's, may be nullptr) and ends the process with status 1, since nothing of Xlib can
+// be used after it.
+void install_error_handlers(void (*last_words)());
 void watch_window(uint64_t window);
 bool watched_window_lost();
 
@@ -37,6 +38,22 @@ std::string undrawable_reason(SDL_Window* window);
 
 // Whether an X event that SDL passed on says that the watched window is gone.
 bool destroys_watched_window(const SDL_SysWMmsg& message);
+
+// A window larger than this on a side (a daemon's window or a root window of any size) is
+// not drawn through a surface of its own size: the picture box, at most this big, goes to it
+// as an image of the box's size, and the server paints the rest black.
+inline constexpr int largest_drawn_side = 8192;
+
+// Whether the window's visual takes 0x00RRGGBB pixels as they are (24 or 32 bits, TrueColor).
+bool takes_argb(SDL_Window* window);
+
+// The rectangle (x, y, width, height) of pixels (an image of image_w pixels a row) put at
+// (to_x, to_y) of the window.
+bool put_pixels(SDL_Window* window, const uint32_t* pixels, int image_w, int image_h, int x, int y,
+                int width, int height, int to_x, int to_y);
+
+// The window painted black outside the rectangle (x, y, width, height).
+void black_outside(SDL_Window* window, int x, int y, int width, int height);
 
 // The window's X id; 0 when it has none.
 uint64_t window_id(SDL_Window* window);

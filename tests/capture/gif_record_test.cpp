@@ -22,6 +22,7 @@
 #include "capture/colour.h"
 #include "capture/gif_decode.h"
 #include "display/input.h"
+#include "base/text.h"
 #include "scripted/headless.h"
 
 namespace zandrel {
@@ -359,6 +360,85 @@ TEST_F(GifFile, AWriteThatFailsMidwayEndsTheRecordingWithItsReason) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no start, 11: no failure, 12: no reason";
     EXPECT_TRUE(files().empty()) << "a failed recording left a file";
+}
+
+TEST(GifRoom, ARecordingEndsBeforeAFrameThatCouldPassItsLimitOrTheDisksFloor) {
+    constexpr uint64_t mib = uint64_t{1} << 20;
+    const struct {
+        const char* name;
+        GifRoom room;
+        uint64_t frame;
+        GifRoomLeft left;
+    } cases[] = {
+        {"plenty", {100 * mib, 10 * mib, 1000 * mib, 10 * mib, 64 * mib}, mib, GifRoomLeft::enough},
+        {"exactly to the limit, trailer too",
+         {100 * mib, 99 * mib, 1000 * mib, 0, 64 * mib},
+         mib - 1,
+         GifRoomLeft::enough},
+        {"a byte past the limit",
+         {100 * mib, 99 * mib, 1000 * mib, 0, 64 * mib},
+         mib,
+         GifRoomLeft::limit},
+        {"no limit, sums that wrap",
+         {UINT64_MAX, UINT64_MAX - 10, UINT64_MAX, 0, 0},
+         100,
+         GifRoomLeft::limit},
+        // Free space as last read, less what was written since.
+        {"the floor after what was written since the look",
+         {UINT64_MAX, 50 * mib, 100 * mib, 20 * mib, 64 * mib},
+         6 * mib - 1,
+         GifRoomLeft::enough},
+        {"a byte under the floor",
+         {UINT64_MAX, 50 * mib, 100 * mib, 20 * mib, 64 * mib},
+         6 * mib,
+         GifRoomLeft::disk},
+        {"already under the floor", {UINT64_MAX, 0, 10 * mib, 0, 64 * mib}, 1, GifRoomLeft::disk},
+        {"more written than was free",
+         {UINT64_MAX, 50 * mib, 10 * mib, 0, 0},
+         1,
+         GifRoomLeft::disk},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gif_room_for(c.room, c.frame), c.left) << c.name;
+    EXPECT_EQ(gif_space_floor(1 * mib), 64 * mib);
+    EXPECT_EQ(gif_space_floor(100'000 * mib), 1000 * mib);
+}
+
+TEST_F(GifFile, AtItsLimitARecordingEndsWholeAndSaysSoOnce) {
+    const std::string path = (dir / "limited.gif").string();
+    constexpr uint64_t limit = uint64_t{4} << 20;
+    std::string error;
+    ASSERT_TRUE(gif_begin(*recording, path, PictureScale{}, error, limit)) << error;
+    Picture p;
+    int notes = 0;
+    int frames_added = 0;
+    uint32_t seed = 1;
+    for (int i = 0; i < 200; ++i) {
+        for (uint8_t& pixel : p.frame) {  // noise, which packs worst
+            seed = seed * 1664525u + 1013904223u;
+            pixel = static_cast<uint8_t>(seed >> 24);
+        }
+        ASSERT_TRUE(gif_add(*recording, p.frame.data(), p.colours.data(), i * 50 * ms))
+            << recording->error;
+        if (gif_recording(*recording)) ++frames_added;
+        const std::string note = gif_take_note(*recording);
+        if (!note.empty()) {
+            ++notes;
+            EXPECT_EQ(note, "the recording " + quoted(path) +
+                                " reached its limit of 4 MiB; it ends here, whole");
+        }
+    }
+    EXPECT_EQ(notes, 1);
+    EXPECT_FALSE(recording->ended_at_floor);
+    EXPECT_TRUE(gif_finish(*recording, 200 * 50 * ms, error)) << error;
+    EXPECT_EQ(files(), std::vector<std::string>{"limited.gif"});
+    const uint64_t size = fs::file_size(path);
+    EXPECT_LE(size, limit);
+    EXPECT_GT(size, limit / 2);
+    const DecodedGif gif = decode_gif(path);
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_GT(gif.frames.size(), 10u);
+    EXPECT_LT(static_cast<int>(gif.frames.size()), frames_added);
 }
 
 // The scripted run. The same keys on a host of the test's own give the modelled time at the

@@ -87,6 +87,19 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
         {{"--pattern", "Q"}, "--pattern needs one of the letters H V B S C E F A, not 'Q'"},
         {{"--scaling", "smooth"}, "--scaling needs sharp or nearest, not 'smooth'"},
         {{"--present", "all"}, "--present needs changed or whole, not 'all'"},
+        {{"--record", "run.png"}, "--record needs a file name ending in .gif, not 'run.png'"},
+        {{"--record", "rec/"}, "--record needs a file name ending in .gif, not 'rec/'"},
+        {{"--record="}, "--record needs a file name ending in .gif, not ''"},
+        {{"--record-limit", "4194303"},
+         "--record-limit needs a size of at least 4M, such as 500M or 2G, not '4194303'"},
+        {{"--record-limit", "1X"},
+         "--record-limit needs a size of at least 4M, such as 500M or 2G, not '1X'"},
+        {{"--record-limit", "-1G"},
+         "--record-limit needs a size of at least 4M, such as 500M or 2G, not '-1G'"},
+        {{"--record-limit", "5 M"},
+         "--record-limit needs a size of at least 4M, such as 500M or 2G, not '5 M'"},
+        {{"--record-limit", "99999999999T"},
+         "--record-limit needs a size of at least 4M, such as 500M or 2G, not '99999999999T'"},
         {{"--backend", "sdl"}, "--backend needs x11 or wayland, not 'sdl'"},
         {{"--saver", "-root"}, "--saver and --root cannot go together"},
         {{"--window-id", "7", "--saver"}, "--saver and --window-id cannot go together"},
@@ -99,6 +112,24 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
         EXPECT_FALSE(parse_options(c.args, error)) << c.error;
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST(Options, RecordLimitsReadInBytesOrIn1024s) {
+    const struct {
+        const char* text;
+        uint64_t bytes;
+    } cases[] = {
+        {"4194304", uint64_t{4} << 20}, {"4096k", uint64_t{4} << 20}, {"500M", uint64_t{500} << 20},
+        {"2G", uint64_t{2} << 30},      {"2GiB", uint64_t{2} << 30},  {"1tb", uint64_t{1} << 40},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<Options> options = parse_options({"--record-limit", c.text}, error);
+        ASSERT_TRUE(options) << c.text << ": " << error;
+        EXPECT_EQ(options->window.run.capture.record_limit, c.bytes) << c.text;
+    }
+    std::string error;
+    EXPECT_EQ(parse_options({}, error)->window.run.capture.record_limit, uint64_t{1} << 30);
 }
 
 // The scripted run takes --pattern and --cycle as the window does; an option that could only

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +63,7 @@ struct World {
     std::string text;       // standard output
     std::vector<std::string> errors;
     int window_calls_open = 0;  // begun and not ended: must be 0 whenever the host is outside
+    std::function<void()> before_capture;  // runs as Print Screen asks for the local time
 
     void at(uint64_t at_ns, zw_event event) { events.push_back({at_ns, event}); }
     // A key as the window system gives it: the key's event, then its text.
@@ -170,6 +173,15 @@ inline System system(World& w) {
                 static_cast<World*>(c)->errors.emplace_back(line);
             },
         .cpu_seconds = nullptr,
+        .local_time =
+            [](void* c) {
+                World& w = *static_cast<World*>(c);
+                if (w.before_capture) w.before_capture();
+                std::tm local{};
+                local.tm_year = 126;
+                local.tm_mday = 1;
+                return local;
+            },
         .stop_requested =
             [](void* c) { return static_cast<World*>(c)->now >= static_cast<World*>(c)->stop_at; },
         .take_restart =

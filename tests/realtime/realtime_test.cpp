@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "realtime/fake_world.h"
 #include "realtime/pace.h"
+#include "scratch_dir.h"
 
 namespace zandrel {
 namespace {
@@ -101,6 +105,59 @@ TEST_F(Realtime, StatsComeAsOneLineAtTheEnd) {
     EXPECT_EQ(w.errors[0].rfind("zandrel: ", 0), 0u);
     EXPECT_NE(w.errors[0].find("frames presented"), std::string::npos);
     EXPECT_GE(w.now, start + 5 * second);
+}
+
+TEST_F(Realtime, PrintScreenSaysWhereItSavedAndAFailedOneFailsTheRun) {
+    namespace fs = std::filesystem;
+    const test::ScratchDir dir;
+    const std::string name = "zandrel-20260101-000000.png";
+    const struct {
+        const char* name;
+        std::string folder;  // --capture-dir
+        bool folder_gone;    // removed as Print Screen is pressed
+        int status;
+        std::string line;  // on standard error
+    } cases[] = {
+        {"saved", (dir.path / "shots").string(), false, 0,
+         "zandrel: saved the screen to " + quoted_path((dir.path / "shots" / name).string())},
+        {"a name with escapes", (dir.path / "\x1b]0;owned\x07").string(), false, 0,
+         "zandrel: saved the screen to " +
+             quoted_path((dir.path / "\x1b]0;owned\x07" / name).string())},
+        {"folder gone", (dir.path / "gone").string(), true, 1,
+         "zandrel: cannot write " + quoted_path((dir.path / "gone" / name).string()) +
+             ": No such file or directory"},
+        {"no folder", (dir.path / "missing").string(), false, 2,
+         "zandrel: --capture-dir " + quoted_path((dir.path / "missing").string()) +
+             ": No such file or directory"},
+        {"a file", (dir.path / "file").string(), false, 2,
+         "zandrel: --capture-dir " + quoted_path((dir.path / "file").string()) +
+             ": Not a directory"},
+    };
+    std::ofstream(dir.path / "file") << "x";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w = World{};
+        w.now = 1'000'000'000;
+        if (c.status != 2) fs::create_directory(c.folder);
+        if (c.folder_gone) w.before_capture = [&] { fs::remove(c.folder); };
+        const uint64_t start = w.now;
+        w.key(start + second, ZW_SCANCODE_SPACE, ' ');
+        zw_event print{};
+        print.type = ZW_EVENT_KEY_DOWN;
+        print.key.scancode = ZW_SCANCODE_PRINTSCREEN;
+        w.at(start + 2 * second, print);
+        zw_event quit{};
+        quit.type = ZW_EVENT_QUIT;
+        w.at(start + 3 * second, quit);
+        RealtimeSettings settings;
+        settings.run.capture.capture_dir = c.folder;
+        EXPECT_EQ(run(settings), c.status);
+        EXPECT_EQ(w.errors, std::vector<std::string>{c.line});
+        EXPECT_EQ(fs::exists(fs::path(c.folder) / name), c.status == 0);
+        if (c.status == 2) {
+            EXPECT_TRUE(w.window.presents_ns.empty());  // refused before the run
+        }
+    }
 }
 
 }  // namespace

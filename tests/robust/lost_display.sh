@@ -3,7 +3,8 @@
 # pattern draws at the normal pace, while one draws unpaced with the auto-cycle on, and in
 # the farewell's wait; the server killed outright or told to stop. Each time the program must
 # end within 3 seconds, with exactly one line on standard error, a status from 1 to 125 (not
-# a signal: no crash, no core dump), and nothing more on standard output.
+# a signal: no crash, no core dump), and nothing more on standard output. Every run records:
+# the recording must be in place and whole (its trailer written), with no temporary beside it.
 #
 # Usage: lost_display.sh ZANDREL_BINARY SOURCE_DIR [short|long]   (long: every case 5 times)
 set -uo pipefail
@@ -12,7 +13,7 @@ bin=${1:?usage: lost_display.sh ZANDREL_BINARY SOURCE_DIR [short|long]}
 src=${2:?usage: lost_display.sh ZANDREL_BINARY SOURCE_DIR [short|long]}
 mode=${3:-short}
 source "$src/tests/lib.sh"
-need_tools Xvfb xdotool
+need_tools Xvfb xdotool identify
 x_leak_suppressions
 
 case $mode in
@@ -37,7 +38,9 @@ for round in $(seq "$repeats"); do
             start_xvfb
             server=$xvfb_pid
             # shellcheck disable=SC2086
-            "$bin" $args >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
+            rm -rf "$test_work/rec" && mkdir "$test_work/rec"
+            "$bin" $args --record "$test_work/rec/run.gif" >"$test_work/stdout.txt" \
+                2>"$test_work/stderr.txt" &
             app=$!
             test_pids+=("$app")
             wid=$(window_id)
@@ -62,6 +65,7 @@ for round in $(seq "$repeats"); do
                 fail "$name, SIG$signal: $lines lines on standard error, not one"
             [ -s "$test_work/stdout.txt" ] &&
                 fail "$name, SIG$signal: standard output says '$(head -c 200 "$test_work/stdout.txt")'"
+            check_recording "$test_work/rec" "$name, SIG$signal"
             [ "$took" -gt "$worst" ] && worst=$took
             [ "$round" -eq 1 ] &&
                 note "$name, SIG$signal: status $status after $took ms: $(cat "$test_work/stderr.txt")"

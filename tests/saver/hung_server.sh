@@ -2,11 +2,12 @@
 # The X server stops answering (SIGSTOP) while zandrel runs, and a signal asks zandrel to end:
 # it must be gone within 1 second in saver mode and within 2 in its own window (on the title
 # screen, or drawing), dying by that signal and with nothing on standard output, while the
-# server is still stopped. Three rounds of every case.
+# server is still stopped. Every run records, and its recording must be finished: in place,
+# whole, no temporary beside it. Three rounds of every case.
 # Usage: hung_server.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
-need_tools Xvfb xdotool
+need_tools Xvfb xdotool identify
 
 # name | arguments | keys once the window is up | signal | tenths of a second allowed
 cases=(
@@ -23,7 +24,9 @@ for round in 1 2 3; do
         start_xvfb
         server=$xvfb_pid
         # shellcheck disable=SC2086
-        "$bin" $args >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
+        rm -rf "$test_work/rec" && mkdir "$test_work/rec"
+        "$bin" $args --record "$test_work/rec/run.gif" >"$test_work/stdout.txt" \
+            2>"$test_work/stderr.txt" &
         app=$!
         test_pids+=("$app")
         if [ "$keys" = - ]; then
@@ -52,6 +55,7 @@ for round in 1 2 3; do
             fail "$name: status $status after SIG$signal, not death by the signal"
         [ -s "$test_work/stdout.txt" ] &&
             fail "$name: standard output says '$(head -c 200 "$test_work/stdout.txt")'"
+        check_recording "$test_work/rec" "$name, SIG$signal"
         stop_pid "$server"
         [ "$took" -gt "$worst" ] && worst=$took
         [ "$round" -eq 1 ] && note "$name, SIG$signal: gone after $took ms"

@@ -9,6 +9,8 @@
 #   5. a window id that names no window or an input-only one, and an XSCREENSAVER_WINDOW that
 #      is no id, are errors with status 2 and nothing on standard output; ids with a leading
 #      0 are decimal, never octal.
+#   6. a window of 9000x9000 (larger than the 8192 drawn on a side): the picture box is drawn
+#      within 8192x8192, centred, black around it, and standard error says so once.
 # Usage: preview.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -112,4 +114,40 @@ for entry in "${cases[@]}"; do
     [ "$lines" -eq 1 ] || fail "'$args': $lines lines on standard error, not one"
     [ -s "$test_work/stdout.txt" ] && fail "'$args': standard output says '$(head -c 200 "$test_work/stdout.txt")'"
 done
+# A window too large to draw whole, placed so that the screen shows the box's top left corner:
+# the window's 8192x8192 middle starts at (404, 404), the 4:3 box in it 1024 lower, and the
+# window stands at (-300, -1300), so the box starts at (104, 128) on the screen.
+open_test_window d 9000 9000 11 -300 -1300
+"$bin" --window-id "$window" --pattern H --cycle 0 >"$test_work/stdout.txt" \
+    2>"$test_work/stderr.txt" &
+app=$!
+test_pids+=("$app")
+sleep 3
+capture_root "$test_work/large.ppm" || fail "cannot capture the screen"
+kill -TERM "$app"
+gone_within "$app" 10 || fail "zandrel still runs 1 s after SIGTERM in the large window"
+wait "$app"
+result=$(python3 - "$test_work/large.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+w, h = (int(v) for v in data[:64].split()[1:3])
+header = b'P6\n%d %d\n255\n' % (w, h)
+assert data.startswith(header), 'not an 8-bit P6 capture'
+px = data[len(header):]
+lit = lambda x, y: any(px[3 * (y * w + x):3 * (y * w + x) + 3])
+outside = [(x, y) for y in range(h) for x in range(w) if (x < 104 or y < 128) and lit(x, y)]
+inside = sum(lit(x, y) for y in range(128, h, 4) for x in range(104, w, 4))
+if outside:
+    print('lit outside the box, e.g. at %s' % (outside[:3],))
+elif inside < 1000:
+    print('the box shows only %d lit samples' % inside)
+else:
+    print('ok')
+PY
+)
+[ "$result" = ok ] || fail "9000x9000 window: $result"
+said=$(grep -c 'the window is 9000x9000; the picture is drawn at most 8192 on a side' \
+    "$test_work/stderr.txt")
+[ "$said" -eq 1 ] || fail "9000x9000 window: said $said times that the picture is bounded"
+note "9000x9000 window: the box drawn within 8192, centred on black, said once"
 note "preview passed"

@@ -5,6 +5,7 @@
 #include "scripted/script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -334,6 +335,57 @@ TEST_F(Headless, EndlessOrHugeScriptsAndFloodsOfBadLinesEndWithStatus2) {
     EXPECT_NE(result.err.find("line 20: unknown command 'jump'"), std::string::npos);
     EXPECT_TRUE(result.err.ends_with("\n... and 99980 more lines that cannot be read\n"))
         << result.err.substr(result.err.size() - 100);
+}
+
+TEST_F(Headless, RecordingTargetsThatCannotTakeAFileAreRefusedBeforeTheRun) {
+    fs::create_directory(dir / "folder.gif");
+    ASSERT_EQ(mkfifo((dir / "fifo.gif").c_str(), 0644), 0);
+    const struct {
+        std::string target;
+        std::string reason;
+    } cases[] = {
+        {(dir / "folder.gif").string(), "Is a directory"},
+        {(dir / "fifo.gif").string(), "a FIFO, not a regular file"},
+        {(dir / "missing" / "x.gif").string(), "No such file or directory"},
+    };
+    fs::path file = dir / "test.script";
+    std::ofstream(file) << "wait 1\nkey space q\nwait 5\nkey x\nwait 5\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        HeadlessSettings options;
+        options.script_file = file.string();
+        options.run.capture.record_file = c.target;
+        const RunResult result = run_file(options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err,
+                  "zandrel: cannot write " + quoted_path(c.target) + ": " + c.reason + "\n");
+        EXPECT_EQ(result.out, "");  // the program never ran: no "Goodbye..."
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"fifo.gif", "folder.gif", "test.script"}));
+        EXPECT_TRUE(fs::is_fifo(dir / "fifo.gif"));
+        EXPECT_TRUE(fs::is_empty(dir / "folder.gif"));
+    }
+}
+
+TEST_F(Headless, ARecordingAtItsLimitEndsWholeAndTheRunGoesOn) {
+    fs::path file = dir / "test.script";
+    std::ofstream(file) << "wait 1\nkey space h\nwait 30000\nsnap " << (dir / "end.raw").string()
+                        << "\n";
+    HeadlessSettings options;
+    options.script_file = file.string();
+    options.run.capture.record_file = (dir / "h.gif").string();
+    options.run.capture.record_limit = uint64_t{4} << 20;
+    options.run.capture.capture_4x3 = true;
+    const RunResult result = run_file(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "zandrel: the recording " +
+                              zandrel::quoted(options.run.capture.record_file) +
+                              " reached its limit of 4 MiB; it ends here, whole\n");
+    EXPECT_LE(fs::file_size(dir / "h.gif"), options.run.capture.record_limit);
+    EXPECT_TRUE(fs::exists(dir / "end.raw"));  // the script went on to its end
 }
 
 TEST_F(Headless, TheTourShowsEveryPatternAndSaysGoodbye) {

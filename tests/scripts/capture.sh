@@ -127,7 +127,7 @@ case $(basename "$first") in
     zandrel-[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9][0-9][0-9][0-9].png) ;;
     *) fail "Print Screen saved $first" ;;
 esac
-grep -qxF "zandrel: saved the screen to $first" "$work/stderr.txt" ||
+grep -qxF "zandrel: saved the screen to '$first'" "$work/stderr.txt" ||
     fail "standard error does not name $first"
 # A key that reached the program would stop F when its run ends: the window would stand
 # still from then on.

@@ -146,6 +146,42 @@ bool safe_file_commit(SafeFile& file, std::string& error) {
     return true;
 }
 
+bool safe_file_commit_new(SafeFile& file, const std::function<std::string(int)>& name_of, int tries,
+                          std::string& chosen, std::string& error) {
+    chosen = name_of(1);
+    int failure = file.fd < 0 ? EBADF : 0;
+    if (file.fd >= 0) {
+        if (_commit(file.fd) != 0) failure = errno;
+        if (_close(file.fd) != 0 && failure == 0) failure = errno;
+        file.fd = -1;
+    }
+    if (failure != 0) {
+        error = cannot_write(chosen, failure);
+        safe_file_abandon(file);
+        return false;
+    }
+    // Without MOVEFILE_REPLACE_EXISTING the move never replaces: a name taken is skipped.
+    for (int number = 1; number <= tries; ++number) {
+        chosen = name_of(number);
+        if (MoveFileExW(wide(file.temp_path).c_str(), wide(chosen).c_str(),
+                        MOVEFILE_WRITE_THROUGH)) {
+            file.temp_path.clear();
+            return true;
+        }
+        const DWORD code = GetLastError();
+        if ((code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) || number == tries) {
+            error = cannot_write(chosen, system_reason(code));
+            safe_file_abandon(file);
+            return false;
+        }
+    }
+    safe_file_abandon(file);
+    return false;
+}
+
+// Windows removes nothing here: a temporary there carries no owner's process id to check.
+void remove_stale_temporaries(const std::string&) {}
+
 void safe_file_abandon(SafeFile& file) {
     if (file.fd >= 0) {
         _close(file.fd);
