@@ -130,10 +130,21 @@ wait "$app"
 result=$(python3 - "$test_work/large.ppm" <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
-w, h = (int(v) for v in data[:64].split()[1:3])
-header = b'P6\n%d %d\n255\n' % (w, h)
-assert data.startswith(header), 'not an 8-bit P6 capture'
-px = data[len(header):]
+fields, pos = [], 0  # the header's four words, past xwd's comment
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace():
+        pos += 1
+    if data[pos:pos + 1] == b'#':
+        pos = data.index(b'\n', pos)
+        continue
+    end = pos
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(data[pos:end])
+    pos = end
+assert fields[0] == b'P6' and fields[3] == b'255', 'not an 8-bit P6 capture'
+w, h = int(fields[1]), int(fields[2])
+px = data[pos + 1:]
 lit = lambda x, y: any(px[3 * (y * w + x):3 * (y * w + x) + 3])
 outside = [(x, y) for y in range(h) for x in range(w) if (x < 104 or y < 128) and lit(x, y)]
 inside = sum(lit(x, y) for y in range(128, h, 4) for x in range(104, w, 4))
