@@ -6,8 +6,11 @@
 //   --surface           the window's own surface: a scaled blit into it, then an update
 //   --changed           the window's own surface, but each frame changes one column of the
 //                       picture (as H does) and only that column is scaled, by hand, and sent
+//   --split N           with --changed: the column sent as N rectangles one above the other,
+//                       the same pixels in N requests (what a request costs the X server)
 //
-//   zandrel_bare_sdl [--surface|--changed] [--seconds S] [--hz N] [--size WxH] [--stats]
+//   zandrel_bare_sdl [--surface|--changed [--split N]] [--seconds S] [--hz N] [--size WxH]
+//   [--stats]
 //
 // Runs until the window is closed, a key is pressed, or S seconds have passed.
 #include <SDL.h>
@@ -36,6 +39,7 @@ struct Settings {
     bool stats = false;
     bool surface = false;
     bool changed = false;
+    int split = 1;
 };
 
 bool read_settings(int argc, char** argv, Settings& s) {
@@ -50,6 +54,9 @@ bool read_settings(int argc, char** argv, Settings& s) {
             s.surface = true;
             s.changed = true;
 
+        } else if (arg == "--split" && value != nullptr) {
+            s.split = std::atoi(value);
+            ++i;
         } else if (arg == "--seconds" && value != nullptr) {
             s.seconds = std::atof(value);
             ++i;
@@ -65,8 +72,10 @@ bool read_settings(int argc, char** argv, Settings& s) {
             return false;
         }
     }
-    if (s.hz < 1 || s.hz > 1000 || s.width < 1 || s.height < 1) {
-        std::fprintf(stderr, "zandrel_bare_sdl: --hz needs 1 to 1000, --size positive sizes\n");
+    if (s.hz < 1 || s.hz > 1000 || s.width < 1 || s.height < 1 || s.split < 1 || s.split > 200) {
+        std::fprintf(stderr,
+                     "zandrel_bare_sdl: --hz needs 1 to 1000, --size positive sizes, --split 1 "
+                     "to 200\n");
         return false;
     }
     return true;
@@ -148,7 +157,7 @@ void show(Screen& screen, const uint8_t* frame, const std::array<uint32_t, 256>&
 // One column of the picture changed: its colours scaled to the window's columns and rows by
 // hand, and only that rectangle sent.
 void show_column(Screen& screen, const uint8_t* frame, const std::array<uint32_t, 256>& palette,
-                 int column) {
+                 int column, int split) {
     SDL_Surface* target = SDL_GetWindowSurface(screen.window);
     if (target == nullptr || target->format->BytesPerPixel != 4) return;
     const int x0 = column * target->w / picture_width;
@@ -161,8 +170,13 @@ void show_column(Screen& screen, const uint8_t* frame, const std::array<uint32_t
         for (int x = x0; x < x1; ++x)
             row[x] = colour;
     }
-    const SDL_Rect rect{x0, 0, x1 - x0, target->h};
-    SDL_UpdateWindowSurfaceRects(screen.window, &rect, 1);
+    std::array<SDL_Rect, 200> rects{};
+    for (int k = 0; k < split; ++k) {
+        const int y0 = k * target->h / split;
+        const int y1 = (k + 1) * target->h / split;
+        rects[static_cast<size_t>(k)] = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    }
+    SDL_UpdateWindowSurfaceRects(screen.window, rects.data(), split);
 }
 
 void close_screen(Screen& screen) {
@@ -234,7 +248,7 @@ int main(int argc, char** argv) {
             if (frames == 0) {
                 show(screen, frame.data(), palette);
             } else {
-                show_column(screen, frame.data(), palette, column);
+                show_column(screen, frame.data(), palette, column, settings.split);
             }
         } else {
             std::rotate(palette.begin(), palette.begin() + 1, palette.end());

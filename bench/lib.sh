@@ -25,9 +25,12 @@ bench_options() {
 }
 
 # bench_start_x VAR [WxH]: starts an Xvfb, by default of 1280x1024 (room for the 960x720
-# window), and sets VAR to its display, such as :3; its process id is then $xvfb_pid.
+# window), and sets VAR to its display, such as :3; its process id is then $xvfb_pid, also
+# the last of bench_x_pids (the servers a driver may end early itself).
+bench_x_pids=()
 bench_start_x() {
     xvfb_start "${2:-1280x1024}x24"
+    bench_x_pids+=("$xvfb_pid")
     printf -v "$1" '%s' "$xvfb_display"
 }
 

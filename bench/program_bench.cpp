@@ -1,7 +1,7 @@
 // The patterns, unpaced and without a window: whole runs per second, one pattern selected and
 // its run repeated, against the bytes that one run stores, replayed as runs. The logo pattern is
-// judged against the same strokes drawn with direct segment calls, and event_poll against its
-// flag test.
+// judged against the same strokes drawn with direct segment calls. (event_poll has no figure:
+// its only floor is the same inline flag test, which it cannot fail.)
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -120,28 +120,6 @@ void add_logo(FigureTable& table) {
         });
 }
 
-// The floor of a poll with nothing pending is the flag test itself, inline, in the same loop.
-void add_event_poll(FigureTable& table) {
-    constexpr size_t calls = 1000;
-    auto program = std::make_shared<Program>();
-    add_figure(
-        table, {"event_poll, nothing pending", "an inline flag test", "calls", calls, 2.0, ""},
-        [program] {
-            DisplayState& ds = program->m->ds;
-            for (size_t k = 0; k < calls; ++k) {
-                event_poll(ds);
-                benchmark::ClobberMemory();  // the flag is read afresh each time, as in a sweep
-            }
-        },
-        [program] {
-            DisplayState& ds = program->m->ds;
-            for (size_t k = 0; k < calls; ++k) {
-                if (ds.event.pending) empty_call(&ds);
-                benchmark::ClobberMemory();
-            }
-        });
-}
-
 }  // namespace
 
 }  // namespace zandrel::bench
@@ -158,6 +136,5 @@ int main(int argc, char** argv) {
     add_pattern(table, 'C', pattern_c, 5.0);
     add_pattern(table, 'E', pattern_e, 5.0);
     add_logo(table);
-    add_event_poll(table);
     return run_figures(table, argc, argv);
 }

@@ -2,8 +2,9 @@
 # The web page in headless chromium (Debian's, driven by playwright-core): the weight of its
 # three files, the time from navigation to the first title frame, and the page's CPU (the
 # main thread's CPU time from the DevTools protocol's Performance metrics) while the title
-# waits for a key and while a pattern runs, beside an empty page of the same origin in the
-# same browser.
+# waits for a key and while each pattern runs, beside an empty page and a bare page that puts
+# a whole 320x200 frame on a canvas every animation frame, of the same origin in the same
+# browser, in rounds that take turns (min and median over the rounds).
 #
 #   bench/web_bench.sh BUILD_DIR [--results FILE]
 #
@@ -31,6 +32,21 @@ const { chromium } = require(modules + '/playwright-core');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (a) => a.slice().sort((x, y) => x - y)[a.length >> 1];
 const empty = url + 'empty-page.html';
+const bare = url + 'bare-page.html';
+// The least a page that shows a changing 320x200 picture does: a whole frame put on the
+// canvas every animation frame, one pixel of it changed.
+const barePage = `<!DOCTYPE html><title>bare</title><canvas id="c" width="320" height="200"></canvas>
+<script>
+const context = document.getElementById('c').getContext('2d', { alpha: false });
+const image = new ImageData(320, 200);
+let n = 0;
+function frame() {
+  image.data[(n++ % 64000) * 4] ^= 0xff;
+  context.putImageData(image, 0, 0);
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+</script>`;
 
 (async () => {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
@@ -40,6 +56,7 @@ const empty = url + 'empty-page.html';
     // The empty page: same origin, same process model, nothing in it.
     await page.route(empty, (route) => route.fulfill({
       contentType: 'text/html', body: '<!DOCTYPE html><title>empty</title>' }));
+    await page.route(bare, (route) => route.fulfill({ contentType: 'text/html', body: barePage }));
     await page.goto(address);
     return page;
   }
@@ -67,20 +84,27 @@ const empty = url + 'empty-page.html';
     const metrics = async () => Object.fromEntries(
       (await session.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
     const a = await metrics();
-    await sleep(10000);
+    await sleep(8000);
     const b = await metrics();
     await context.close();
     return (b.ThreadTime - a.ThreadTime) / (b.Timestamp - a.Timestamp);
   }
-  const rounds = { empty: [], waiting: [], pattern: [] };
+  const patterns = ['H', 'V', 'B', 'S', 'C', 'E', 'F', 'A'];
+  const rounds = { empty: [], waiting: [], bare: [] };
+  for (const p of patterns) rounds['pattern_' + p] = [];
   for (let i = 0; i < 3; i++) {
     rounds.empty.push(await cpu(empty, []));
     rounds.waiting.push(await cpu(url, []));
-    rounds.pattern.push(await cpu(url, ['Space', 'c']));
+    rounds.bare.push(await cpu(bare, []));
+    for (const p of patterns) rounds['pattern_' + p].push(await cpu(url, ['Space', p.toLowerCase()]));
   }
   await browser.close();
   console.log('first_ms=' + median(first).toFixed(0));
-  for (const k of Object.keys(rounds)) console.log(k + '_cpu_ms=' + (median(rounds[k]) * 1000).toFixed(3));
+  for (const k of Object.keys(rounds)) {
+    const ms = rounds[k].map((v) => v * 1000);
+    console.log(k + '_cpu_ms=' + median(ms).toFixed(3));
+    console.log(k + '_cpu_min_ms=' + Math.min(...ms).toFixed(3));
+  }
 })().catch((e) => {
   console.error(e.message);
   process.exit(1);
@@ -104,12 +128,18 @@ bench_row "navigation to the first title frame (median of 5, nothing cached)" "$
     "$first" 1000 " ms"
 empty_cpu=$(value empty_cpu_ms)
 waiting_cpu=$(value waiting_cpu_ms)
-pattern_cpu=$(value pattern_cpu_ms)
-bench_row "page CPU while the title waits for a key" "$waiting_cpu ms/s" \
-    "$empty_cpu ms/s (an empty page)" "$(bench_ratio "$waiting_cpu" "$empty_cpu")" 1.1
-bench_note "page CPU while C runs: $pattern_cpu ms of main-thread CPU a second, \
-$(bench_ratio "$pattern_cpu" "$empty_cpu")x the empty page (no target: the pattern draws)"
+bare_cpu=$(value bare_cpu_ms)
+bench_row "page CPU while the title waits for a key" "$waiting_cpu ms/s (min $(value \
+waiting_cpu_min_ms))" "$empty_cpu ms/s (min $(value empty_cpu_min_ms); an empty page)" \
+    "$(bench_ratio "$waiting_cpu" "$empty_cpu")" 1.1
+for p in H V B S C E F A; do
+    v=$(value "pattern_${p}_cpu_ms")
+    bench_row "page CPU while pattern $p runs" "$v ms/s (min $(value "pattern_${p}_cpu_min_ms"))" \
+        "$bare_cpu ms/s (min $(value bare_cpu_min_ms); a bare page, a whole frame every \
+animation frame)" "$(bench_ratio "$v" "$bare_cpu")" 1.1
+done
 bench_note "CPU is the main thread's CPU time (DevTools Performance metric ThreadTime) over \
-10 s, the median of 3 rounds that alternate the empty page, the waiting title and the pattern"
+8 s, the median of 3 rounds that take turns: the empty page, the waiting title, the bare page, \
+each pattern"
 
 bench_table "Web page" "$results"

@@ -2,8 +2,9 @@
 # The window under Xvfb, at its default pace and size, measured from outside against the bare
 # SDL loops beside it (the software renderer, and the window surface; each figure is held to
 # the cheaper of the two): CPU per wall second, CPU while it only waits, frame pacing,
-# start-up to the first frame shown, peak resident memory, and the growth of resident memory
-# over an unpaced auto-cycle run. Saver mode's CPU is held to the window's.
+# start-up to the first frame shown, peak resident memory (also beside a plain C loop), and
+# the growth of resident memory over an unpaced auto-cycle run. Saver mode's CPU is held to
+# the window's. (Recording's cost is in window_cpu_bench.sh, with the server's share.)
 #
 #   bench/window_bench.sh ZANDREL BENCH_DIR [--long] [--results FILE]
 #
@@ -19,6 +20,7 @@ bench_options "$@"
 
 shim="$bench_dir/zandrel_present_stamp.so"
 bare="$bench_dir/zandrel_bare_sdl"
+bare_c="$bench_dir/zandrel_bare_sdl_c"
 if [ "$long" = yes ]; then growth_first=60 growth_last=600; else growth_first=10 growth_last=70; fi
 # The steady state: after the window is up and the first key has left the title.
 from=3
@@ -30,6 +32,7 @@ bench_start_x x_a
 bench_start_x x_b
 bench_start_x x_c
 bench_start_x x_d
+bench_start_x x_e
 # Saver mode draws in the root window: a screen of the window's size gives the same picture.
 bench_start_x x_saver 960x720
 
@@ -47,23 +50,18 @@ bench_launch bare_surface "$x_c" --cpu-from "$from" --cpu-to "$to" --limit 30 --
     --present-log "$bench_work/bare_surface.presents" -- "$bare" --surface --seconds "$((to + 1))"
 bench_launch pace "$x_b" --cpu-from "$from" --cpu-to "$to" --limit 30 --preload "$shim" \
     --present-log "$bench_work/pace.presents" -- "$zandrel" --stats
-# The same recording everything it shows as a GIF.
-bench_launch record "$x_d" --cpu-from "$from" --cpu-to "$to" --limit 30 -- "$zandrel" \
-    --record "$bench_work/record.gif"
+# The plainest loop, in C: the floor of a window program's resident memory.
+bench_launch bare_c "$x_e" --cpu-from "$from" --cpu-to "$to" --limit 30 -- "$bare_c" "$((to + 1))"
 pace_window=$(bench_window pace "$x_b")
-record_window=$(bench_window record "$x_d")
 bench_key "$x_b" "$pace_window" space
-bench_key "$x_d" "$record_window" space
 sleep "$to"
 bench_key "$x_b" "$pace_window" q
-bench_key "$x_d" "$record_window" q
 sleep 1
 bench_key "$x_b" "$pace_window" space
-bench_key "$x_d" "$record_window" space
 bench_wait bare
 bench_wait bare_surface
 bench_wait pace
-bench_wait record
+bench_wait bare_c
 
 # Only waiting: the title screen, and the idle state that an unlisted key leaves.
 echo "window: CPU on the title screen and in the idle state (${to} s)" >&2
@@ -124,10 +122,6 @@ bench_note "CPU per wall second of the bare loops: software renderer $(bench_val
 cpu_per_wall), window surface $(bench_value bare_surface cpu_per_wall); frames zandrel showed \
 from ${from} s to ${to} s: $(bench_value pace frames), the bare loops $(bench_value bare frames) \
 and $(bench_value bare_surface frames)"
-record_cpu=$(bench_value record cpu_per_wall)
-bench_row "window, CPU per wall second recording a GIF (--record, pattern H)" \
-    "$record_cpu CPU s/s" "$pace_cpu CPU s/s (the same without recording)" \
-    "$(bench_ratio "$record_cpu" "$pace_cpu")" 2
 for state in title idle; do
     cpu=$(bench_value "$state" cpu_per_wall)
     case $state in
@@ -171,6 +165,9 @@ read -r bare_rss bare_name < <(cheaper "$(bench_value bare maxrss_kb)" "software
     "$(bench_value bare_surface maxrss_kb)" "window surface")
 bench_row "window, peak resident memory" "$pace_rss KB" "$bare_rss KB (bare loop, $bare_name)" \
     "$(bench_ratio "$pace_rss" "$bare_rss")" 1.1
+bare_c_rss=$(bench_value bare_c maxrss_kb)
+bench_row "window, peak resident memory, beside a plain C loop" "$pace_rss KB" \
+    "$bare_c_rss KB (bare loop in C, window surface)" "$(bench_ratio "$pace_rss" "$bare_c_rss")" 1.1
 
 rss_first=$(bench_value growth "rss_kb_at_$growth_first")
 rss_last=$(bench_value growth "rss_kb_at_$growth_last")

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # What a window costs the machine: the CPU of the program and of the X server behind it,
 # counted together over the same seconds, each program on an X server of its own, all of them
-# side by side in one batch:
-#   - zandrel at its default pace and size (960x720), every pattern, with either scaling;
+# side by side in one batch, the batch repeated (min and median over the repetitions):
+#   - zandrel at its default pace and size (960x720), every pattern, with either scaling, and
+#     every pattern again recording a GIF (--record);
 #   - the bare SDL loops: the whole frame through the software renderer or the window surface
-#     at 70 Hz, and one that changes a column a frame and sends only that column (the floor
-#     of a present that sends only what changed);
+#     at 70 Hz; the floor loop, which changes a column a frame and sends only that column (the
+#     least a present that sends only what changed can cost: the wake-ups and round trip of a
+#     70 Hz present); and the floor loop sending its column as 50 requests (what one costs);
 #   - eight desktop screen-saver hacks, each drawing with -window-id into the root window of a
 #     960x720 server: a window of the same size.
-# Then, in a second batch, the growth: every pattern full screen on a 1920x1440 server beside
-# the same on a 960x720 one.
+# Then, in a second batch, the growth: every pattern drawn into the root window (--root, saver
+# mode) of a 1920x1440 server beside the same on a 960x720 one, the root's size checked.
 #
 #   bench/window_cpu_bench.sh ZANDREL BENCH_DIR [--results FILE]
 set -euo pipefail
@@ -21,145 +23,245 @@ source "$(dirname "$0")/lib.sh"
 bench_options "$@"
 
 bare="$bench_dir/zandrel_bare_sdl"
+shim="$bench_dir/zandrel_present_stamp.so"
 hack_dir=/usr/libexec/xscreensaver
 hacks=(deco rorschach kaleidescope attraction squiral munch substrate xflame)
 patterns=(H V B S F C E A)
 scalings=(sharp nearest)
-# After the windows are up and every pattern has been selected.
-from=5
-to=10
+reps=${ZANDREL_BENCH_ROUNDS:-3}  # fewer only to try the script out
+# Whole runs: 22 s, more than two runs of the longest pattern (E, 9.1 s), from after every
+# window has had its key.
+from=8
+to=30
+split=50
 
-# bench_subject NAME SIZE -- PROGRAM ARGS...: starts NAME on a server of its own.
+# bench_subject NAME SIZE [LAUNCH_OPTIONS...] -- PROGRAM ARGS...: starts NAME on a server of
+# its own.
 bench_subject() {
     local name=$1 size=$2 display
-    shift 3
+    shift 2
     bench_start_x display "$size"
     printf '%s\n' "$display" >"$bench_work/$name.display"
     bench_launch "$name" "$display" --cpu-from "$from" --cpu-to "$to" --limit "$((to + 1))" \
-        --server-pid "$xvfb_pid" -- "$@"
+        --server-pid "${bench_x_pids[-1]}" "$@"
 }
 display_of() { cat "$bench_work/$1.display"; }
 
-# zandrel's windows: a key leaves the title, then the pattern's letter selects it.
-select_patterns() {
-    local name letter
+# zandrel's windows start with --pattern: one key leaves the title for it.
+leave_titles() {
+    local name
     for name in "$@"; do
         bench_key "$(display_of "$name")" "$(bench_window "$name" "$(display_of "$name")")" space
     done
-    sleep 0.5
-    for name in "$@"; do
-        letter=${name#*_}
-        letter=${letter%%_*}
-        bench_key "$(display_of "$name")" "$(bench_window "$name" "$(display_of "$name")")" \
-            "${letter,,}"
-    done
 }
 
-echo "window CPU: zandrel in every pattern, the bare loops and the hacks, side by side" >&2
-names=()
+stop_servers() {
+    local p
+    for p in "${bench_x_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${bench_x_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    bench_x_pids=()
+}
+
+for rep in $(seq "$reps"); do
+    echo "window CPU, round $rep of $reps: zandrel in every pattern (and recording), the bare" \
+        "loops and the hacks, side by side, $((to - from)) s" >&2
+    names=()
+    for scaling in "${scalings[@]}"; do
+        for p in "${patterns[@]}"; do
+            bench_subject "z_${p}_${scaling}_$rep" 1280x1024 --preload "$shim" \
+                --present-log "$bench_work/z_${p}_${scaling}_$rep.presents" -- \
+                "$zandrel" --scaling "$scaling" --pattern "$p"
+            names+=("z_${p}_${scaling}_$rep")
+        done
+    done
+    for p in "${patterns[@]}"; do
+        bench_subject "rec_${p}_$rep" 1280x1024 --preload "$shim" \
+            --present-log "$bench_work/rec_${p}_$rep.presents" -- \
+            "$zandrel" --scaling sharp --pattern "$p" --record "$bench_work/rec_${p}_$rep.gif"
+        names+=("rec_${p}_$rep")
+    done
+    bench_subject "bare_renderer_$rep" 1280x1024 -- "$bare" --seconds "$((to + 1))"
+    bench_subject "bare_surface_$rep" 1280x1024 -- "$bare" --surface --seconds "$((to + 1))"
+    bench_subject "bare_changed_$rep" 1280x1024 -- "$bare" --changed --seconds "$((to + 1))"
+    bench_subject "bare_split_$rep" 1280x1024 -- "$bare" --changed --split "$split" \
+        --seconds "$((to + 1))"
+    for hack in "${hacks[@]}"; do
+        bench_start_x hack_display 960x720
+        root=$(DISPLAY=$hack_display xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+        bench_launch "hack_${hack}_$rep" "$hack_display" --cpu-from "$from" --cpu-to "$to" \
+            --limit "$((to + 1))" --server-pid "${bench_x_pids[-1]}" -- \
+            "$hack_dir/$hack" -window-id "$root"
+    done
+    leave_titles "${names[@]}"
+    for name in "${names[@]}" "bare_renderer_$rep" "bare_surface_$rep" "bare_changed_$rep" \
+        "bare_split_$rep"; do
+        bench_wait "$name"
+    done
+    for hack in "${hacks[@]}"; do bench_wait "hack_${hack}_$rep"; done
+    stop_servers
+
+    echo "window CPU, round $rep of $reps: growth, every pattern in the root window at 960x720" \
+        "and 1920x1440" >&2
+    for p in "${patterns[@]}"; do
+        for size in small large; do
+            case $size in small) geometry=960x720 ;; large) geometry=1920x1440 ;; esac
+            bench_subject "g_${p}_${size}_$rep" "$geometry" -- "$zandrel" --root --pattern "$p" \
+                --cycle 0
+            DISPLAY=$(display_of "g_${p}_${size}_$rep") xwininfo -root |
+                sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p' >"$bench_work/g_${p}_${size}_$rep.size"
+        done
+    done
+    for p in "${patterns[@]}"; do
+        for size in small large; do bench_wait "g_${p}_${size}_$rep"; done
+    done
+    stop_servers
+done
+
+# The figures. Each ratio is taken within a round, between subjects that ran side by side;
+# the verdict goes by the median over the rounds, and the least is shown beside it.
+combined() { bench_value "$1" combined_cpu_per_wall; }
+stats() { printf '%s\n' "$@" | grep -E '^[0-9.]+$' | sort -g | awk '{ v[NR] = $1 }
+    END { if (NR == 0) print "n/a n/a";
+          else printf "%s %s\n", v[1], (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# over_rounds VALUE_FN SUBJECT: min and median over the rounds of the value of SUBJECT_<round>.
+over_rounds() {
+    local fn=$1 subject=$2 rep values=()
+    for rep in $(seq "$reps"); do values+=("$($fn "${subject}_$rep")"); done
+    stats "${values[@]}"
+}
+# ratio_rounds A B [A_FN B_FN]: min and median over the rounds of A_<round> / B_<round>.
+ratio_rounds() {
+    local a=$1 b=$2 fa=${3:-combined} fb=${4:-combined} rep values=()
+    for rep in $(seq "$reps"); do
+        values+=("$(bench_ratio "$($fa "${a}_$rep")" "$($fb "${b}_$rep")")")
+    done
+    stats "${values[@]}"
+}
+# The cheaper whole-frame bare loop of a round.
+whole() {
+    local r s
+    r=$(combined "bare_renderer_${1##*_}")
+    s=$(combined "bare_surface_${1##*_}")
+    if bench_is_number "$r" && bench_is_number "$s" && [ "$(bench_calc "$r < $s")" = 1 ]; then
+        echo "$r"
+    elif bench_is_number "$s"; then echo "$s"; else echo "$r"; fi
+}
+read -r floor_min floor_med < <(over_rounds combined bare_changed)
+read -r whole_min whole_med < <(over_rounds whole x)
 for scaling in "${scalings[@]}"; do
     for p in "${patterns[@]}"; do
-        bench_subject "z_${p}_$scaling" 1280x1024 -- "$zandrel" --scaling "$scaling"
-        names+=("z_${p}_$scaling")
+        read -r v_min v_med < <(over_rounds combined "z_${p}_$scaling")
+        read -r r_min r_med < <(ratio_rounds "z_${p}_$scaling" bare_changed)
+        bench_row "pattern $p, $scaling scaling, zandrel + X server, against the floor loop" \
+            "$v_med CPU s/s (min $v_min)" "$floor_med CPU s/s (min $floor_min; one column a frame)" \
+            "$r_med" 1.3
+        bench_note "pattern $p, $scaling, over the floor loop: min ${r_min}x, median ${r_med}x"
     done
 done
-bench_subject bare_renderer 1280x1024 -- "$bare" --seconds "$((to + 1))"
-bench_subject bare_surface 1280x1024 -- "$bare" --surface --seconds "$((to + 1))"
-bench_subject bare_changed 1280x1024 -- "$bare" --changed --seconds "$((to + 1))"
-for hack in "${hacks[@]}"; do
-    bench_start_x hack_display 960x720
-    root=$(DISPLAY=$hack_display xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
-    bench_launch "hack_$hack" "$hack_display" --cpu-from "$from" --cpu-to "$to" \
-        --limit "$((to + 1))" --server-pid "$xvfb_pid" -- \
-        "$hack_dir/$hack" -window-id "$root"
+for scaling in "${scalings[@]}"; do
+    for p in "${patterns[@]}"; do
+        read -r v_min v_med < <(over_rounds combined "z_${p}_$scaling")
+        values=()
+        for rep in $(seq "$reps"); do
+            values+=("$(bench_ratio "$(combined "z_${p}_${scaling}_$rep")" "$(whole "x_$rep")")")
+        done
+        read -r r_min r_med < <(stats "${values[@]}")
+        bench_row "pattern $p, $scaling scaling, zandrel + X server, against whole frames" \
+            "$v_med CPU s/s (min $v_min)" "$whole_med CPU s/s (min $whole_min; the cheaper \
+whole-frame bare loop)" "$r_med" 0.5
+    done
 done
-select_patterns "${names[@]}"
-for name in "${names[@]}" bare_renderer bare_surface bare_changed; do bench_wait "$name"; done
-for hack in "${hacks[@]}"; do bench_wait "hack_$hack"; done
 
-echo "window CPU: growth, every pattern full screen at 960x720 and 1920x1440" >&2
-growth=()
+# The median over the patterns against the median of the hacks, round by round.
+hack_median_of() {
+    local hack values=()
+    for hack in "${hacks[@]}"; do values+=("$(combined "hack_${hack}_$1")"); done
+    stats "${values[@]}" | cut -d' ' -f2
+}
+for scaling in "${scalings[@]}"; do
+    ratios=()
+    medians=()
+    hack_medians=()
+    for rep in $(seq "$reps"); do
+        values=()
+        for p in "${patterns[@]}"; do values+=("$(combined "z_${p}_${scaling}_$rep")"); done
+        m=$(stats "${values[@]}" | cut -d' ' -f2)
+        h=$(hack_median_of "$rep")
+        medians+=("$m")
+        hack_medians+=("$h")
+        ratios+=("$(bench_ratio "$m" "$h")")
+    done
+    read -r r_min r_med < <(stats "${ratios[@]}")
+    bench_row "median over the patterns, $scaling scaling, program + X server" \
+        "$(stats "${medians[@]}" | cut -d' ' -f2) CPU s/s" \
+        "$(stats "${hack_medians[@]}" | cut -d' ' -f2) CPU s/s (median of the eight hacks)" \
+        "$r_med" 1.0
+done
+
+size_of() { cat "$bench_work/$1.size" 2>/dev/null || echo none; }
+sizes_ok=yes
 for p in "${patterns[@]}"; do
-    bench_subject "g_${p}_small" 960x720 -- "$zandrel" --fullscreen
-    bench_subject "g_${p}_large" 1920x1440 -- "$zandrel" --fullscreen
-    growth+=("g_${p}_small" "g_${p}_large")
+    for rep in $(seq "$reps"); do
+        [ "$(size_of "g_${p}_small_$rep")" = 960x720 ] || sizes_ok=no
+        [ "$(size_of "g_${p}_large_$rep")" = 1920x1440 ] || sizes_ok=no
+    done
 done
-select_patterns "${growth[@]}"
-for name in "${growth[@]}"; do bench_wait "$name"; done
+for p in "${patterns[@]}"; do
+    read -r v_min v_med < <(over_rounds combined "g_${p}_large")
+    read -r s_min s_med < <(over_rounds combined "g_${p}_small")
+    read -r r_min r_med < <(ratio_rounds "g_${p}_large" "g_${p}_small")
+    [ "$sizes_ok" = yes ] || r_med=n/a
+    bench_row "growth, pattern $p, the root window at 1920x1440 over 960x720 (--root)" \
+        "$v_med CPU s/s (min $v_min)" "$s_med CPU s/s (min $s_min; at 960x720)" "$r_med" 1.3
+    bench_note "growth of pattern $p: min ${r_min}x, median ${r_med}x"
+done
+bench_note "the root windows measured $(size_of g_H_small_1) and $(size_of g_H_large_1) \
+(xwininfo -root on every server: $( [ "$sizes_ok" = yes ] && echo all as asked || echo NOT all as asked))"
 
-# The figures. The goal is held against the cheaper of the whole-frame bare loops; the loop
-# that sends only the changed column is the floor, and each pattern's ratio to it is noted.
-combined() { bench_value "$1" combined_cpu_per_wall; }
-full=n/a
-full_what="no bare loop ran"
-for b in bare_renderer bare_surface; do
-    v=$(combined "$b")
-    bench_is_number "$v" || continue
-    if ! bench_is_number "$full" || [ "$(bench_calc "$v < $full")" = 1 ]; then
-        full=$v
-        case $b in
-            bare_renderer) full_what="bare loop, software renderer, whole frames" ;;
-            bare_surface) full_what="bare loop, window surface, whole frames" ;;
-        esac
+p99() { bench_value "$1" p99_interval_ms; }
+for p in "${patterns[@]}"; do
+    read -r v_min v_med < <(over_rounds combined "rec_$p")
+    read -r w_min w_med < <(over_rounds combined "z_${p}_sharp")
+    read -r r_min r_med < <(ratio_rounds "rec_$p" "z_${p}_sharp")
+    bench_row "recording, pattern $p, program + X server with --record over without" \
+        "$v_med CPU s/s (min $v_min)" "$w_med CPU s/s (min $w_min; not recording)" "$r_med" 1.3
+done
+for p in "${patterns[@]}"; do
+    read -r v_min v_med < <(over_rounds p99 "rec_$p")
+    read -r w_min w_med < <(over_rounds p99 "z_${p}_sharp")
+    read -r r_min r_med < <(ratio_rounds "rec_$p" "z_${p}_sharp" p99 p99)
+    bench_row "recording, pattern $p, frame interval p99 with --record over without" \
+        "p99 $v_med ms (min $v_min)" "p99 $w_med ms (min $w_min; not recording)" "$r_med" 1.1
+done
+
+# What one request costs: the floor loop's column as $split requests instead of one.
+request_us=()
+for rep in $(seq "$reps"); do
+    a=$(combined "bare_split_$rep")
+    b=$(combined "bare_changed_$rep")
+    if bench_is_number "$a" && bench_is_number "$b"; then
+        request_us+=("$(bench_calc "sprintf(\"%.3f\", ($a - $b) / ($((split - 1)) * 70) * 1e6)")")
     fi
 done
-floor=$(combined bare_changed)
-
-median() { printf '%s\n' "$@" | grep -E '^[0-9.]+$' | sort -g | awk '{ v[NR] = $1 }
-    END { if (NR == 0) print "n/a"; else if (NR % 2) print v[(NR + 1) / 2];
-          else printf "%.5f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-floor_text=""
-for scaling in "${scalings[@]}"; do
-    for p in "${patterns[@]}"; do
-        v=$(combined "z_${p}_$scaling")
-        bench_row "pattern $p, $scaling scaling, zandrel + X server" "$v CPU s/s" \
-            "$full CPU s/s ($full_what)" "$(bench_ratio "$v" "$full")" 0.5
-        floor_text+=" $p $(bench_ratio "$v" "$floor")x;"
-    done
-    bench_note "against the floor (the bare loop sending only the changed column, $floor CPU \
-s/s), $scaling:${floor_text%;}"
-    floor_text=""
-done
-
-hack_values=()
-hack_text=""
-for hack in "${hacks[@]}"; do
-    v=$(combined "hack_$hack")
-    hack_values+=("$v")
-    hack_text+=" $hack $(bench_value "hack_$hack" cpu_per_wall) + $(bench_value "hack_$hack" server_cpu_per_wall);"
-done
-hack_median=$(median "${hack_values[@]}")
-for scaling in "${scalings[@]}"; do
-    values=()
-    for p in "${patterns[@]}"; do values+=("$(combined "z_${p}_$scaling")"); done
-    m=$(median "${values[@]}")
-    bench_row "median over the patterns, $scaling scaling, program + X server" "$m CPU s/s" \
-        "$hack_median CPU s/s (median of the eight hacks)" "$(bench_ratio "$m" "$hack_median")" 1.0
-done
-for p in "${patterns[@]}"; do
-    small=$(combined "g_${p}_small")
-    large=$(combined "g_${p}_large")
-    bench_row "growth, pattern $p, full screen 1920x1440 over 960x720" "$large CPU s/s" \
-        "$small CPU s/s (at 960x720)" "$(bench_ratio "$large" "$small")" 2.0
-done
-
+bench_note "an X request (one rectangle of the floor loop's column sent as $split instead of \
+one, program + server): $(stats "${request_us[@]:-n/a}" | awk '{ print "min " $1 ", median " $2 }') us"
 bench_note "each figure is the CPU seconds per wall second of the program and of its own X \
-server together, from ${from} s to ${to} s; a bound of 'the cheapest bare loop' is the floor \
-of showing a changing 320x200 picture in a window of that size"
-zandrel_text=""
-for scaling in "${scalings[@]}"; do
+server together, from ${from} s to ${to} s, in $reps rounds"
+for rep in $(seq "$reps"); do
+    text=""
     for p in "${patterns[@]}"; do
-        zandrel_text+=" $p $(bench_value "z_${p}_$scaling" cpu_per_wall) + $(bench_value "z_${p}_$scaling" server_cpu_per_wall);"
+        text+=" $p $(bench_value "z_${p}_sharp_$rep" cpu_per_wall) + $(bench_value "z_${p}_sharp_$rep" server_cpu_per_wall);"
     done
-    bench_note "zandrel, $scaling, program + server:${zandrel_text%;}"
-    zandrel_text=""
+    bench_note "round $rep, zandrel sharp, program + server:${text%;}"
+    bench_note "round $rep, bare loops, program + server: software renderer \
+$(bench_value "bare_renderer_$rep" cpu_per_wall) + $(bench_value "bare_renderer_$rep" \
+server_cpu_per_wall); window surface $(bench_value "bare_surface_$rep" cpu_per_wall) + \
+$(bench_value "bare_surface_$rep" server_cpu_per_wall); the floor loop \
+$(bench_value "bare_changed_$rep" cpu_per_wall) + $(bench_value "bare_changed_$rep" \
+server_cpu_per_wall); the floor loop in $split requests $(combined "bare_split_$rep")"
+    text=""
+    for hack in "${hacks[@]}"; do text+=" $hack $(combined "hack_${hack}_$rep");"; done
+    bench_note "round $rep, hacks, program + server:${text%;}"
 done
-bench_note "bare loops, program + server: software renderer $(bench_value bare_renderer \
-cpu_per_wall) + $(bench_value bare_renderer server_cpu_per_wall); window surface \
-$(bench_value bare_surface cpu_per_wall) + $(bench_value bare_surface server_cpu_per_wall); \
-only the changed column $(bench_value bare_changed cpu_per_wall) + $(bench_value bare_changed \
-server_cpu_per_wall)"
-bench_note "hacks, program + server:${hack_text%;}"
 
 bench_table "Window and X server CPU, side by side with the bare loops and the hacks" "$results"

@@ -45,7 +45,7 @@ command -v npm >/dev/null 2>&1 || ZANDREL_WEB_TEST_PACKAGES+=(npm)
 # The benchmarks: Google Benchmark, the X tools, and the desktop hacks the window's CPU is
 # compared with.
 ZANDREL_BENCH_PACKAGES=(libbenchmark-dev xvfb xdotool x11-utils xscreensaver-data
-    xscreensaver-data-extra sway util-linux)
+    xscreensaver-data-extra sway util-linux gifsicle)
 
 # Configures and builds into the given folder with any extra CMake arguments.
 zandrel_build() {

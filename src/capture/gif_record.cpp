@@ -15,6 +15,8 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "capture/colour.h"
+#include "palette/ramps.h"
 
 namespace zandrel {
 
@@ -175,10 +177,129 @@ void fill_map(GifRecording& recording, const std::array<uint32_t, 256>& colours)
     }
 }
 
-// The logical screen with the first frame's colours as the global map, and the loop for ever.
+// The LZW coding of a frame's pixels as GIF has it (the same as giflib's own: a clear code
+// first, codes one bit wider once the next code needs it, a clear code when the dictionary
+// is full), written through giflib's raw code blocks.
+constexpr int clear_code = 256;
+constexpr int end_code = 257;
+constexpr int max_codes = 4096;
+
+void coder_reset(GifCoder& c) {
+    if (++c.generation == 0) {  // after four billion: wiped for once
+        c.generations.fill(0);
+        c.common_generations.fill(0);
+        c.generation = 1;
+    }
+    c.next_code = end_code + 1;
+    c.code_size = 9;
+}
+
+size_t coder_slot(uint32_t key) {
+    return (key * 2654435761u) >> (32 - 13) & (GifCoder::slots - 1);
+}
+
+bool coder_flush_block(GifFileType* gif, GifCoder& c) {
+    if (c.block[0] == 0) return true;
+    const bool ok = EGifPutCodeNext(gif, c.block.data()) != GIF_ERROR;
+    c.block[0] = 0;
+    return ok;
+}
+
+bool coder_put(GifFileType* gif, GifCoder& c, int code) {
+    c.bits |= static_cast<uint32_t>(code) << c.bit_count;
+    c.bit_count += c.code_size;
+    while (c.bit_count >= 8) {
+        c.block[++c.block[0]] = static_cast<uint8_t>(c.bits);
+        c.bits >>= 8;
+        c.bit_count -= 8;
+        if (c.block[0] == 255 && !coder_flush_block(gif, c)) return false;
+    }
+    if (c.next_code >= (1 << c.code_size) && c.code_size < 12) ++c.code_size;
+    return true;
+}
+
+void coder_begin(GifCoder& c, int common) {
+    coder_reset(c);
+    c.common = common;
+    c.prefix = -1;
+    c.bits = 0;
+    c.bit_count = 0;
+    c.block[0] = 0;
+}
+
+// The string read so far has no code with the next pixel after it: writes its code, and
+// gives the longer string the next code (in `given`; -1 when the dictionary was full and
+// starts afresh instead). False when the write failed.
+bool coder_miss(GifFileType* gif, GifCoder& c, int& given) {
+    if (!coder_put(gif, c, c.prefix)) return false;
+    given = -1;
+    if (c.next_code < max_codes - 1) {
+        given = c.next_code++;
+    } else {
+        if (!coder_put(gif, c, clear_code)) return false;
+        coder_reset(c);
+    }
+    return true;
+}
+
+bool coder_pixels(GifFileType* gif, GifCoder& c, const uint8_t* pixels, int count) {
+    int i = 0;
+    if (c.prefix < 0 && count > 0) {
+        if (!coder_put(gif, c, clear_code)) return false;
+        c.prefix = pixels[i++];
+    }
+    int given = -1;
+    for (; i < count; ++i) {
+        const uint8_t pixel = pixels[i];
+        const auto prefix = static_cast<size_t>(c.prefix);
+        if (pixel == c.common) {
+            if (c.common_generations[prefix] == c.generation) {
+                c.prefix = c.common_codes[prefix];
+                continue;
+            }
+            if (!coder_miss(gif, c, given)) return false;
+            if (given >= 0) {
+                c.common_generations[prefix] = c.generation;
+                c.common_codes[prefix] = static_cast<uint16_t>(given);
+            }
+            c.prefix = pixel;
+            continue;
+        }
+        const uint32_t key = static_cast<uint32_t>(c.prefix) << 8 | pixel;
+        size_t slot = coder_slot(key);
+        while (c.generations[slot] == c.generation && c.keys[slot] != key)
+            slot = (slot + 1) & (GifCoder::slots - 1);
+        if (c.generations[slot] == c.generation) {
+            c.prefix = c.codes[slot];
+            continue;
+        }
+        if (!coder_miss(gif, c, given)) return false;
+        if (given >= 0) {
+            c.generations[slot] = c.generation;
+            c.keys[slot] = key;
+            c.codes[slot] = static_cast<uint16_t>(given);
+        }
+        c.prefix = pixel;
+    }
+    return true;
+}
+
+bool coder_end(GifFileType* gif, GifCoder& c) {
+    if (c.prefix >= 0 && !coder_put(gif, c, c.prefix)) return false;
+    if (!coder_put(gif, c, end_code)) return false;
+    if (c.bit_count > 0) {
+        c.block[++c.block[0]] = static_cast<uint8_t>(c.bits);
+        c.bit_count = 0;
+        if (c.block[0] == 255 && !coder_flush_block(gif, c)) return false;
+    }
+    return coder_flush_block(gif, c) && EGifPutCodeNext(gif, nullptr) != GIF_ERROR;
+}
+
+// The logical screen with the preferred colours or the first frame's as the global map, and
+// the loop for ever.
 bool put_header(GifRecording& recording) {
     GifFileType* gif = recording.gif;
-    recording.global_colours = recording.pending_colours;
+    if (!recording.has_preferred) recording.global_colours = recording.pending_colours;
     fill_map(recording, recording.global_colours);
     ColorMapObject* map = GifMakeMapObject(256, colour_map(recording));
     if (map == nullptr) return fail(recording, "out of memory");
@@ -232,6 +353,8 @@ bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transpare
     if (ok == GIF_ERROR) return false;
 
     const int width = rect.width * scale.across;
+    GifCoder& coder = recording.coder;
+    coder_begin(coder, transparent);
     for (int y = rect.y; y < rect.y + rect.height; ++y) {
         const uint8_t* from = recording.pending.data() + y * screen_width + rect.x;
         const uint8_t* old = recording.written.data() + y * screen_width + rect.x;
@@ -242,14 +365,18 @@ bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transpare
                 recording.written_colours[old[x]] == recording.pending_colours[pixel]) {
                 pixel = static_cast<uint8_t>(transparent);
             }
-            std::fill_n(to, scale.across, pixel);
-            to += scale.across;
+            to[x] = pixel;
+        }
+        if (scale.across > 1) {
+            // Widened in place from the right, so that no pixel is read after it is written.
+            for (int x = rect.width - 1; x >= 0; --x)
+                std::fill_n(to + x * scale.across, scale.across, to[x]);
         }
         for (int repeat = 0; repeat < scale.down; ++repeat) {
-            if (EGifPutLine(gif, recording.line.data(), width) == GIF_ERROR) return false;
+            if (!coder_pixels(gif, coder, recording.line.data(), width)) return false;
         }
     }
-    return true;
+    return coder_end(gif, coder);
 }
 
 // Writes the waiting picture as the next frame, shown for delay hundredths. A delay longer than
@@ -394,6 +521,16 @@ bool gif_recording(const GifRecording& recording) {
     return recording.gif != nullptr;
 }
 
+void gif_prefer_colours(GifRecording& recording, const uint32_t* colours) {
+    if (recording.written_any) return;  // the header is out
+    std::memcpy(recording.global_colours.data(), colours, sizeof recording.global_colours);
+    recording.has_preferred = true;
+}
+
+void gif_prefer_pattern_colours(GifRecording& recording) {
+    gif_prefer_colours(recording, colours_of(ramps_palette()).data());
+}
+
 #ifndef ZANDREL_NO_GIF
 bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
                std::string& error, uint64_t limit) {
@@ -406,6 +543,7 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
     recording.ended_at_floor = false;
     recording.has_pending = false;
     recording.written_any = false;
+    recording.has_preferred = false;
     recording.room = GifRoom{};
     recording.room.limit = limit;
     recording.next_space_look = 0;

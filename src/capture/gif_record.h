@@ -3,8 +3,9 @@
 // global one), nothing is quantised or dithered. After a full first frame each frame is the
 // smallest rectangle whose colours changed, with the pixels in it that did not change left
 // transparent, each frame left in place (no disposal), and the file loops
-// for ever. Frames are written as they come, through giflib's streaming writer, into the
-// safe writer's temporary, so a recording that fails leaves no file behind.
+// for ever. Frames are written as they come, through giflib's streaming writer (the pixels
+// coded here, for speed, and handed to it as raw code blocks), into the safe writer's
+// temporary, so a recording that fails leaves no file behind.
 //
 // The frame-diff and timing rules are plain functions, so they can be checked on their own.
 #pragma once
@@ -61,6 +62,29 @@ uint64_t gif_next_picture(GifClock& clock, uint64_t t_ns);
 // The delay of the last frame when the recording ends at t_ns (at least min_gif_delay).
 uint64_t gif_last_delay(const GifClock& clock, uint64_t t_ns);
 
+// The LZW coder of a frame's pixels, 8 bits a pixel: the dictionary is a hash table of
+// (code, pixel) -> longer code whose entries count only in the generation that wrote them,
+// so that it starts afresh in one store where the table would be wiped whole; the codes are
+// packed into sub-blocks of 255 bytes.
+struct GifCoder {
+    static constexpr size_t slots = 8192;  // twice the codes: short probes
+    std::array<uint32_t, slots> keys{};    // code << 8 | pixel
+    std::array<uint32_t, slots> generations{};
+    std::array<uint16_t, slots> codes{};
+    // The transparent pixel, which most of a frame's rectangle is, after each code: looked up
+    // directly, not hashed.
+    int common = -1;
+    std::array<uint32_t, 4096> common_generations{};
+    std::array<uint16_t, 4096> common_codes{};
+    uint32_t generation = 0;
+    int next_code = 0;
+    int code_size = 0;
+    int prefix = -1;  // the code of the pixels read and not yet written
+    uint32_t bits = 0;
+    int bit_count = 0;
+    std::array<uint8_t, 256> block{};  // its length, then up to 255 bytes
+};
+
 // How far a recording may grow. It ends by itself, whole and in place, before the frame that
 // could take it past its limit or leave less than the floor free on its file system.
 struct GifRoom {
@@ -106,10 +130,12 @@ struct GifRecording {
     std::array<uint8_t, frame_bytes> written{};
     std::array<uint32_t, 256> written_colours{};
     std::array<uint32_t, 256> global_colours{};
+    bool has_preferred = false;  // global_colours were chosen before the first frame
     std::array<uint8_t, frame_bytes> pending{};
     std::array<uint32_t, 256> pending_colours{};
     std::array<uint8_t, 3 * 256> map_colours{};    // red, green, blue: giflib's colour map
     std::array<uint8_t, screen_width * 5> line{};  // one row of pixels at the largest scale
+    GifCoder coder;
 };
 
 // Starts a recording into path (a temporary beside it until the end) that grows to at most
@@ -117,6 +143,12 @@ struct GifRecording {
 bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
                std::string& error, uint64_t limit = UINT64_MAX);
 bool gif_recording(const GifRecording& recording);
+// Before the first frame: the colours most frames will be shown in, for the file's global
+// map, so that only the frames in other colours carry a map of their own. Without it the
+// global map is the first frame's colours.
+void gif_prefer_colours(GifRecording& recording, const uint32_t* colours);
+// The same with the colours the patterns are shown in: the program's recordings.
+void gif_prefer_pattern_colours(GifRecording& recording);
 // The picture shown at t_ns (a clock of any origin that never goes back). False once the
 // recording has failed: it is abandoned then, and error says why. When it ends by itself
 // (ended_note), gif_recording turns false and the file is in place.

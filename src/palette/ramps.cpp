@@ -30,7 +30,23 @@ void write_port(DisplayState& ds, uint16_t port, float value) {
     port_out(ds, port, static_cast<uint8_t>(std::lrint(value)));
 }
 
+// The ramp's n-th value of one component, as written to the DAC's 6 bits.
+uint8_t ramp_value(bool carries, int n) {
+    return static_cast<uint8_t>(std::lrint(carries ? static_cast<float>(n) : 1.0f));
+}
+
 }  // namespace
+
+std::array<DacEntry, 256> ramps_palette() {
+    std::array<DacEntry, 256> palette = default_palette();
+    for (const Ramp& ramp : ramps) {
+        for (int n = 0; n < ramp.entries; ++n) {
+            palette[static_cast<size_t>(ramp.first_entry + n)] = DacEntry{
+                ramp_value(ramp.red, n), ramp_value(ramp.green, n), ramp_value(ramp.blue, n)};
+        }
+    }
+    return palette;
+}
 
 void palette_setup(DisplayState& ds) {
     event_poll(ds);

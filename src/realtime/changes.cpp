@@ -10,18 +10,19 @@ namespace zandrel {
 
 namespace {
 
-// A rectangle costs the window a request of its own: worth about a row of pixels.
-constexpr int64_t rect_cost = screen_width;
+// What a rectangle costs the window beside the pixels it sends: a request of its own, and the
+// scaling and conversion started again. Measured (the bare loop's --split) at well under a
+// microsecond, the time of a few dozen picture pixels scaled and sent at the default size.
+constexpr int64_t rect_cost = 32;
 
 constexpr int word = sizeof(uint64_t);
-constexpr int block = 32;
-constexpr int row_blocks = screen_width / block;
-static_assert(screen_width % block == 0 && row_blocks <= 32);
+constexpr int row_words = screen_width / word;
+static_assert(screen_width % word == 0 && row_words <= 64);
 
-// A row's changes split at every unchanged block of 32 bytes between them: a ring then gives
-// two narrow rectangles at its sides, not one over its inside. At most every other block
-// starts a run.
-constexpr int max_spans = (row_blocks + 1) / 2;
+// A row's changes split at every unchanged word between them: an outline then gives a narrow
+// span where it crosses the row, not one over the gap to the next outline. At most every
+// other word starts a span.
+constexpr int max_spans = (row_words + 1) / 2;
 
 uint64_t word_at(const uint8_t* p) {
     uint64_t w = 0;
@@ -44,42 +45,20 @@ struct Span {
     int last = 0;
 };
 
-// Whether the 32 bytes at a and b are the same, in four words and one branch.
-bool same_block(const uint8_t* a, const uint8_t* b) {
-    uint64_t d = 0;
-    for (int i = 0; i < block; i += word)
-        d |= word_at(a + i) ^ word_at(b + i);
-    return d == 0;
-}
-
-// The first and the last byte where the blocks at a and b differ; they differ somewhere.
-int first_in_block(const uint8_t* a, const uint8_t* b) {
-    int x = 0;
-    while (word_at(a + x) == word_at(b + x))
-        x += word;
-    return x + low_byte(word_at(a + x) ^ word_at(b + x));
-}
-int last_in_block(const uint8_t* a, const uint8_t* b) {
-    int x = block - word;
-    while (word_at(a + x) == word_at(b + x))
-        x -= word;
-    return x + high_byte(word_at(a + x) ^ word_at(b + x));
-}
-
-// The runs of changed blocks in the rows a and b, each from its first changed byte to its
+// The runs of changed words in the rows a and b, each from its first changed byte to its
 // last; returns how many (at least one: the rows differ).
 int row_spans(const uint8_t* a, const uint8_t* b, std::array<Span, max_spans>& out) {
-    uint32_t changed = 0;
-    for (int k = 0; k < row_blocks; ++k)
-        changed |= uint32_t{!same_block(a + k * block, b + k * block)} << k;
+    uint64_t changed = 0;
+    for (int k = 0; k < row_words; ++k)
+        changed |= uint64_t{word_at(a + k * word) != word_at(b + k * word)} << k;
     int n = 0;
     while (changed != 0) {
         const int k0 = std::countr_zero(changed);
         const int k1 = k0 + std::countr_one(changed >> k0) - 1;
-        out[static_cast<size_t>(n++)] =
-            Span{k0 * block + first_in_block(a + k0 * block, b + k0 * block),
-                 k1 * block + last_in_block(a + k1 * block, b + k1 * block)};
-        changed &= ~0u << k1 << 1;
+        const uint64_t d0 = word_at(a + k0 * word) ^ word_at(b + k0 * word);
+        const uint64_t d1 = word_at(a + k1 * word) ^ word_at(b + k1 * word);
+        out[static_cast<size_t>(n++)] = Span{k0 * word + low_byte(d0), k1 * word + high_byte(d1)};
+        changed &= ~uint64_t{0} << k1 << 1;
     }
     return n;
 }
@@ -122,14 +101,19 @@ size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& ou
         for (int s = 0; s < n; ++s) {
             const Span& span = spans[static_cast<size_t>(s)];
             const int64_t width = span.last - span.first + 1;
-            // Join the rectangle from the row above that grows least, while at most half of it
-            // would be unchanged; none that this row began, since its spans were split apart.
+            // Join the rectangle from the row above that grows least, while what that adds
+            // beside the span costs less than a rectangle of its own, and while at most a
+            // third of the rectangle is unchanged: an outline that slants goes as a staircase
+            // of narrow rectangles, not one over the corner it turns. None that this row
+            // began, since its spans were split apart.
             size_t best = max_changed_rects;
             int64_t best_growth = 0;
             auto consider = [&](size_t i, bool must) {
                 const zw_rect grown = joined(out[i], span, y);
                 const int64_t growth = area(grown) - area(out[i]);
-                if (!must && area(grown) > 2 * (useful[i] + width) + rect_cost) return;
+                if (!must && (growth - width > rect_cost ||
+                              2 * area(grown) > 3 * (useful[i] + width) + 2 * rect_cost))
+                    return;
                 if (best == max_changed_rects || growth < best_growth) {
                     best = i;
                     best_growth = growth;

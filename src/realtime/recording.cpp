@@ -61,11 +61,12 @@ bool begin_recording(RealtimeHost& r) {
     if (capture.record_file.empty()) return true;
     r.recording = std::make_unique<GifRecording>();
     std::string error;
-    if (!gif_begin(*r.recording, capture.record_file, capture_scale(capture.capture_4x3),
-                   error, capture.record_limit)) {
+    if (!gif_begin(*r.recording, capture.record_file, capture_scale(capture.capture_4x3), error,
+                   capture.record_limit)) {
         report_error(r, error);
         return false;
     }
+    gif_prefer_pattern_colours(*r.recording);
     guard_work(finish_at_the_end, &r, r.recording->file.temp_path);
     set_watchdog_cleanup(finish_guarded_work);
     return true;

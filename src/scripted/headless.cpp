@@ -112,6 +112,7 @@ bool start_recording(HeadlessRun& run, const DisplayState& ds, const std::string
                      std::string& error) {
     if (run.recording == nullptr) run.recording = std::make_unique<GifRecording>();
     if (!gif_begin(*run.recording, path, run.scale, error, run.record_limit)) return false;
+    gif_prefer_pattern_colours(*run.recording);
     run.next_frame_ns = ds.work_ns + frame_ns;
     record_picture(run, ds);
     return true;

@@ -171,21 +171,32 @@ var ZW = (function () {
     state.canvas.style.display = shown ? 'none' : 'block';
   }
 
-  // Timers that yield to the page: a message for no time at all (timers of 0 are held back
-  // to 4 ms once nested), a timeout otherwise.
-  var channel = new MessageChannel();
-  var soon = [];
-  channel.port1.onmessage = function () {
-    var f = soon.shift();
-    if (f) f();
-  };
+  // Timers that yield to the page, all on its animation frames: the program wakes at most
+  // once a frame, in the frame's own callback, which is also when a picture it puts is
+  // shown. A timer wakes at the first frame at or after its time (less a millisecond: the
+  // host's sleeps are whole milliseconds, rounded up), so that no frame finds it just short.
+  var sleepers = [];
+  var frameAsked = false;
+  function onFrame() {
+    frameAsked = false;
+    var now = performance.now() + 1;
+    var due = [];
+    sleepers = sleepers.filter(function (s) {
+      if (s.at > now) return true;
+      due.push(s.f);
+      return false;
+    });
+    if (sleepers.length > 0) askFrame();
+    due.forEach(function (f) { f(); });
+  }
+  function askFrame() {
+    if (frameAsked) return;
+    frameAsked = true;
+    requestAnimationFrame(onFrame);
+  }
   function after(ms, f) {
-    if (ms <= 0) {
-      soon.push(f);
-      channel.port2.postMessage(0);
-    } else {
-      setTimeout(f, ms);
-    }
+    sleepers.push({ at: performance.now() + Math.max(ms, 0), f: f });
+    askFrame();
   }
 
   state.after = after;

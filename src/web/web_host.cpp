@@ -41,21 +41,20 @@ zw_window* canvas_open(const zw_open_settings*, int* failure, char* error, size_
     return reinterpret_cast<zw_window*>(&canvas);
 }
 
-// Converts the rectangle to the canvas's colours and puts it on the canvas; the rest of the
-// canvas keeps what it shows.
-void put_rect(const uint8_t* frame, int x, int y, int w, int h) {
-    x = std::clamp(x, 0, width);
-    y = std::clamp(y, 0, height);
-    w = std::clamp(w, 0, width - x);
-    h = std::clamp(h, 0, height - y);
-    if (w == 0 || h == 0) return;
-    for (int row = y; row < y + h; ++row) {
-        const uint8_t* in = frame + row * width + x;
-        uint32_t* out = canvas.rgba.data() + row * width + x;
-        for (int i = 0; i < w; ++i)
+// Converts the rectangle to the canvas's colours; the rest of the canvas's picture keeps what
+// it holds. Returns the rectangle as clipped to the canvas.
+zw_rect convert_rect(const uint8_t* frame, zw_rect r) {
+    r.x = std::clamp(r.x, 0, width);
+    r.y = std::clamp(r.y, 0, height);
+    r.w = std::clamp(r.w, 0, width - r.x);
+    r.h = std::clamp(r.h, 0, height - r.y);
+    for (int row = r.y; row < r.y + r.h; ++row) {
+        const uint8_t* in = frame + row * width + r.x;
+        uint32_t* out = canvas.rgba.data() + row * width + r.x;
+        for (int i = 0; i < r.w; ++i)
             out[i] = canvas.colours[in[i]];
     }
-    zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), x, y, w, h);
+    return r;
 }
 
 int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours,
@@ -66,10 +65,23 @@ int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours,
             const uint32_t c = colours[i];  // 0x00RRGGBB
             canvas.colours[i] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
         }
-        put_rect(frame, 0, 0, width, height);
+        convert_rect(frame, zw_rect{0, 0, width, height});
+        zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), 0, 0, width, height);
     } else {
-        for (size_t i = 0; i < count; ++i)
-            put_rect(frame, changed[i].x, changed[i].y, changed[i].w, changed[i].h);
+        // Each rectangle converted, and the box around them all put at once: a call into the
+        // canvas costs more than the pixels between the rectangles, which are the canvas's own.
+        int x0 = width, y0 = height, x1 = 0, y1 = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const zw_rect r = convert_rect(frame, changed[i]);
+            if (r.w == 0 || r.h == 0) continue;
+            x0 = std::min(x0, r.x);
+            y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.w);
+            y1 = std::max(y1, r.y + r.h);
+        }
+        if (x0 >= x1 || y0 >= y1) return 0;
+        zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), x0, y0, x1 - x0,
+                       y1 - y0);
     }
     canvas.unseen = true;
     return 0;

@@ -63,7 +63,7 @@ struct zw_window {
     bool bounded = false;          // a foreign window too large for a surface of its size
     bool said_bounded = false;
 
-    std::array<SDL_Rect, 64> updates{};  // the window rectangles to send
+    std::array<SDL_Rect, 128> updates{};  // the window rectangles to send
 };
 
 namespace zandrel::sdl {

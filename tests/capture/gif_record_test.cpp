@@ -207,56 +207,120 @@ class GifFile : public ::testing::Test {
 };
 
 TEST_F(GifFile, FramesCarryTheColoursOnScreenAndOnlyWhatChanged) {
-    const std::string path = (dir / "a.gif").string();
-    std::string error;
-    ASSERT_TRUE(gif_begin(*recording, path, PictureScale{}, error)) << error;
-    Picture p;
-    p.fill(10, 20, 10, 10, 5);
-    std::vector<std::vector<uint32_t>> shown;
-    auto show = [&](uint64_t t) {
-        ASSERT_TRUE(gif_add(*recording, p.frame.data(), p.colours.data(), t)) << recording->error;
-        shown.push_back(p.rgb());
+    // The global map is the first frame's colours, or the colours the recorder was told most
+    // frames are shown in; a frame in other colours carries its own. What each frame shows
+    // is the same either way.
+    Picture first;
+    first.fill(10, 20, 10, 10, 5);
+    std::array<uint32_t, 256> green = first.colours;
+    green[5] = 0x00FF00;
+    const struct {
+        const char* what;
+        const std::array<uint32_t, 256>* prefer;
+        std::array<bool, 4> local_map;
+    } cases[] = {
+        // Frame 2 has the local map again: without one it would be the old colours.
+        {"the first frame's colours", nullptr, {false, true, true, false}},
+        {"the colours most frames are shown in", &green, {true, false, false, true}},
     };
-    show(0);
-    p.colours[5] = 0x00FF00;  // a palette write: the box changes colour
-    show(100 * ms);
-    p.frame[190 * 320 + 300] = 6;  // one pixel, the new palette still on
-    show(200 * ms);
-    p.colours[5] = 5 * 0x010101u;  // back to the first colours: the global map again
-    show(300 * ms);
-    ASSERT_TRUE(gif_finish(*recording, 400 * ms, error)) << error;
+    for (const auto& c : cases) {
+        const std::string path = (dir / "a.gif").string();
+        std::string error;
+        ASSERT_TRUE(gif_begin(*recording, path, PictureScale{}, error)) << error;
+        if (c.prefer != nullptr) gif_prefer_colours(*recording, c.prefer->data());
+        Picture p = first;
+        std::vector<std::vector<uint32_t>> shown;
+        auto show = [&](uint64_t t) {
+            ASSERT_TRUE(gif_add(*recording, p.frame.data(), p.colours.data(), t))
+                << recording->error;
+            shown.push_back(p.rgb());
+        };
+        show(0);
+        p.colours[5] = 0x00FF00;  // a palette write: the box changes colour
+        show(100 * ms);
+        p.frame[190 * 320 + 300] = 6;  // one pixel, the new palette still on
+        show(200 * ms);
+        p.colours[5] = 5 * 0x010101u;  // back to the first colours
+        show(300 * ms);
+        ASSERT_TRUE(gif_finish(*recording, 400 * ms, error)) << error;
 
-    const DecodedGif gif = decode_gif(path);
-    ASSERT_TRUE(gif.ok) << gif.error;
-    EXPECT_EQ(read_bytes(path).substr(0, 6), "GIF89a");
-    EXPECT_TRUE(gif.loops_for_ever);
-    EXPECT_EQ(gif.width, 320);
-    EXPECT_EQ(gif.height, 200);
-    ASSERT_EQ(gif.frames.size(), 4u);
-    struct Expected {
-        Rect rect;
-        bool local_map;
-    };
-    const Expected expected[] = {
-        {{0, 0, 320, 200}, false},
-        {{10, 20, 10, 10}, true},
-        {{300, 190, 1, 1}, true},  // the local map again: without one it would be the old colours
-        {{10, 20, 10, 10}, false},
-    };
-    for (size_t i = 0; i < gif.frames.size(); ++i) {
-        const test::DecodedFrame& f = gif.frames[i];
-        EXPECT_EQ((Rect{f.left, f.top, f.width, f.height}), expected[i].rect) << "frame " << i;
-        EXPECT_EQ(f.local_map, expected[i].local_map) << "frame " << i;
-        EXPECT_EQ(f.delay, 10) << "frame " << i;
-        EXPECT_EQ(f.disposal, DISPOSE_DO_NOT) << "frame " << i;
-        EXPECT_TRUE(f.picture == shown[i]) << "frame " << i << " does not show the picture";
+        const DecodedGif gif = decode_gif(path);
+        ASSERT_TRUE(gif.ok) << c.what << ": " << gif.error;
+        EXPECT_EQ(read_bytes(path).substr(0, 6), "GIF89a") << c.what;
+        EXPECT_TRUE(gif.loops_for_ever) << c.what;
+        EXPECT_EQ(gif.width, 320) << c.what;
+        EXPECT_EQ(gif.height, 200) << c.what;
+        ASSERT_EQ(gif.frames.size(), 4u) << c.what;
+        const Rect rects[] = {
+            {0, 0, 320, 200}, {10, 20, 10, 10}, {300, 190, 1, 1}, {10, 20, 10, 10}};
+        for (size_t i = 0; i < gif.frames.size(); ++i) {
+            const test::DecodedFrame& f = gif.frames[i];
+            EXPECT_EQ((Rect{f.left, f.top, f.width, f.height}), rects[i]) << c.what << " " << i;
+            EXPECT_EQ(f.local_map, c.local_map[i]) << c.what << ": frame " << i;
+            EXPECT_EQ(f.delay, 10) << c.what << ": frame " << i;
+            EXPECT_EQ(f.disposal, DISPOSE_DO_NOT) << c.what << ": frame " << i;
+            EXPECT_TRUE(f.picture == shown[i])
+                << c.what << ": frame " << i << " does not show the picture";
+        }
+        EXPECT_EQ(files(), std::vector<std::string>{"a.gif"});  // no temporary left
+        struct stat seen {};
+        ASSERT_EQ(stat(path.c_str(), &seen), 0);
+        const mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(seen.st_mode & 0777, 0666 & ~mask);
+        fs::remove(path);
     }
-    EXPECT_EQ(files(), std::vector<std::string>{"a.gif"});  // no temporary left
-    struct stat seen {};
-    ASSERT_EQ(stat(path.c_str(), &seen), 0);
-    const mode_t mask = umask(0);
-    umask(mask);
-    EXPECT_EQ(seen.st_mode & 0777, 0666 & ~mask);
+}
+
+// Pictures that fill the coder's dictionary many times over (noise), mix long runs of the
+// transparent index with noise, and change in every other pixel: each frame decodes to the
+// picture shown, at either scale.
+TEST_F(GifFile, BusyPicturesDecodeToWhatWasShown) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (const PictureScale scale : {PictureScale{}, PictureScale{5, 6}}) {
+        const std::string path = (dir / "busy.gif").string();
+        std::string error;
+        ASSERT_TRUE(gif_begin(*recording, path, scale, error)) << error;
+        Picture p;
+        std::vector<std::vector<uint32_t>> shown;
+        uint64_t t = 0;
+        auto show = [&] {
+            ASSERT_TRUE(gif_add(*recording, p.frame.data(), p.colours.data(), t))
+                << recording->error;
+            shown.push_back(p.rgb());
+            t += 100 * ms;
+        };
+        for (uint8_t& pixel : p.frame)
+            pixel = next();
+        show();
+        for (size_t i = 0; i < p.frame.size(); i += 2)  // every other pixel
+            p.frame[i] = next();
+        show();
+        for (int k = 0; k < 40; ++k)  // a few specks far apart: mostly transparent
+            p.frame[(static_cast<size_t>(next()) * 251 + next()) % frame_bytes] = next();
+        show();
+        ASSERT_TRUE(gif_finish(*recording, t, error)) << error;
+        const DecodedGif gif = decode_gif(path);
+        ASSERT_TRUE(gif.ok) << gif.error;
+        ASSERT_EQ(gif.frames.size(), shown.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            std::vector<uint32_t> expected = shown[i];
+            if (scale.across > 1) {
+                expected.clear();  // each pixel 5 across and 6 down
+                for (int y = 0; y < screen_height * 6; ++y)
+                    for (int x = 0; x < screen_width * 5; ++x)
+                        expected.push_back(
+                            shown[i][static_cast<size_t>(y / 6 * screen_width + x / 5)]);
+            }
+            EXPECT_TRUE(gif.frames[i].picture == expected)
+                << "frame " << i << " at " << scale.across << "x" << scale.down;
+        }
+        fs::remove(path);
+    }
 }
 
 TEST_F(GifFile, FourByThreeRepeatsEachPixelFiveAcrossAndSixDown) {

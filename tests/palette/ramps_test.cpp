@@ -38,6 +38,8 @@ TEST(Ramps, LeaveFourRampsAndAClearScreen) {
     EXPECT_EQ(b.ds.cursor_row, 1);
     EXPECT_EQ(b.ds.cursor_column, 1);
     EXPECT_EQ(b.ds.text_colour, 15);
+    // The recorder's choice of the colours most frames are shown in.
+    EXPECT_EQ(ramps_palette(), b.ds.palette);
 }
 
 TEST(Ramps, ShowTheMessageInColour15WhileWriting) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -102,7 +103,8 @@ TEST(FindChanges, RectanglesHoldEveryChangedPixelAndLittleElse) {
         {"nothing", {}, {}},
         {"one pixel", {{123, 45}}, {{123, 45, 1, 1}}},
         {"the first and last byte of a row", {{0, 5}, {319, 5}}, {{0, 5, 1, 1}, {319, 5, 1, 1}}},
-        {"a short gap in a row", {{40, 5}, {71, 5}}, {{40, 5, 32, 1}}},
+        {"a short gap in a row", {{44, 5}, {51, 5}}, {{44, 5, 8, 1}}},
+        {"an unchanged word between", {{40, 5}, {71, 5}}, {{40, 5, 1, 1}, {71, 5, 1, 1}}},
         {"two far-apart columns", two_columns(), {{10, 0, 1, 200}, {300, 0, 1, 200}}},
         {"a ring", ring(160, 100, 90), {}},
         {"more spans than rectangles", many_spans(), {}},
@@ -137,8 +139,8 @@ TEST(FindChanges, RectanglesHoldEveryChangedPixelAndLittleElse) {
 }
 
 TEST(FindChanges, ARowSpansItsFirstAndLastChangedByte) {
-    // Both ends at the edges of words and blocks, inside them, and at the ends of the row; a
-    // long unchanged gap between them splits the row, and then each end is a rectangle.
+    // Both ends at the edges of words, inside them, and at the ends of the row; a whole
+    // unchanged word of 8 bytes between them splits the row, and then each end is a rectangle.
     const std::pair<int, int> spans[] = {{0, 0},     {319, 319}, {0, 319},  {7, 8},
                                          {31, 32},   {33, 63},   {64, 287}, {1, 318},
                                          {150, 151}, {288, 312}, {5, 6},    {255, 256}};
@@ -149,13 +151,13 @@ TEST(FindChanges, ARowSpansItsFirstAndLastChangedByte) {
         frame[static_cast<size_t>(77 * screen_width + last)] = 200;
         ChangedRects rects{};
         const size_t count = find_changes(shown.data(), frame.data(), rects);
-        const int gap = last - first - 1;
-        if (gap < 32) {
+        const int words_apart = last / 8 - first / 8;
+        if (words_apart <= 1) {
             ASSERT_EQ(count, 1u) << first << "," << last;
             EXPECT_TRUE(rects[0].x == first && rects[0].w == last - first + 1 && rects[0].y == 77 &&
                         rects[0].h == 1)
                 << first << "," << last << ": " << rects[0].x << " " << rects[0].w;
-        } else if (gap >= 2 * 32 - 1) {
+        } else {
             ASSERT_EQ(count, 2u) << first << "," << last;
             EXPECT_TRUE(rects[0].x == first && rects[0].w == 1 && rects[1].x == last &&
                         rects[1].w == 1 && rects[0].y == 77 && rects[1].y == 77 &&
@@ -185,6 +187,40 @@ TEST(FindChanges, ARingIsSentAsItsSidesNotItsInside) {
     const size_t count = find_changes(shown.data(), frame.data(), rects);
     // The box around it would be 180 x 180.
     EXPECT_LT(total_area(rects, count), 180 * 180 / 3);
+}
+
+// Outlines, as E and C draw them: the rectangles send little more than the outlines' own
+// pixels, also where outlines lie close together and where they slant.
+TEST(FindChanges, ThinOutlinesAreSentCloseToTheirOwnPixels) {
+    Pixels nested;
+    for (int radius = 40; radius <= 95; radius += 25)
+        for (auto xy : ring(160, 100, radius))
+            nested.push_back(xy);
+    Pixels off_centre = ring(100, 80, 70);
+    for (auto xy : ring(210, 120, 60))
+        off_centre.push_back(xy);
+    // A line one pixel wide that slants by one a row cannot go as narrow rectangles: each
+    // costs a request, so a staircase of small squares is the best there is.
+    const struct {
+        std::string what;
+        Pixels changed;
+        int64_t most;  // times the changed pixels
+    } cases[] = {{"one ring", ring(160, 100, 90), 3},
+                 {"three nested rings", nested, 3},
+                 {"two crossing rings", off_centre, 3},
+                 {"a diagonal", diagonal(), 8}};
+    for (const auto& c : cases) {
+        Frame shown{};
+        Frame frame{};
+        for (auto [x, y] : c.changed)
+            frame[static_cast<size_t>(y * screen_width + x)] = 1;
+        const auto distinct = static_cast<int64_t>(std::count(frame.begin(), frame.end(), 1));
+        ChangedRects rects{};
+        const size_t count = find_changes(shown.data(), frame.data(), rects);
+        expect_covered(c.changed, rects, count, c.what);
+        EXPECT_LE(total_area(rects, count), c.most * distinct)
+            << c.what << ": " << count << " rectangles";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # zandrel.exe's own window under wine on a virtual X display, typed at through the X server:
-# full screen (--fullscreen, the Alt+Enter path), leave the title, select F, then x, so that
+# Alt+Enter makes it full screen, then leave the title, select F, then x, so that
 # the picture stands still once F completes: the screen shows what the native scripted run
 # shows then, at 4:3 on black; Q shows the farewell, and a key ends the run with "Goodbye..."
 # on standard output (nothing added to it) and status 0.
@@ -45,12 +45,17 @@ expect_screen() {
     fail "the screen does not show $what: $(cat "$work/compare.txt")"
 }
 
-wine "$bin" --fullscreen --speed 4 >"$work/stdout.txt" 2>"$work/stderr.txt" &
+wine "$bin" --speed 4 >"$work/stdout.txt" 2>"$work/stderr.txt" &
 app_pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zandrel$' 2>/dev/null | head -1)
 [ -n "$wid" ] || fail "no window called Zandrel appeared"
 xdotool windowfocus --sync "$wid" 2>/dev/null
 sleep 1
+xdotool key alt+Return
+sleep 1
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zandrel$' 2>/dev/null | head -1)
+xdotool windowfocus --sync "$wid" 2>/dev/null
+sleep 0.5
 xdotool key space
 sleep 0.5
 xdotool key f
