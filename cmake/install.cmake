@@ -130,6 +130,9 @@ an old monitor, paced as a period PC would have drawn it, and runs as a
 saver under a screen-saver daemon. A drawing console and a scripted run
 without a window make pictures for tests and bug reports.
 .
+To list it in XScreenSaver, each user runs once: zandrel --add-to-xscreensaver
+For xsecurelock: XSECURELOCK_SAVER=saver_zandrel xsecurelock
+.
 Zandrel is free software under the MIT (Expat) licence.")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -30,7 +30,7 @@ ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libx11
     libwayland-dev wayland-protocols libxkbcommon-dev)
 # What ./scripts/run needs besides the build: xdpyinfo, to see whether a display answers.
 ZANDREL_RUN_PACKAGES=(x11-utils)
-ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libclang-rt-dev
+ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libclang-rt-dev openbox
     procps python3 python3-pil x11-utils xscreensaver xsecurelock xprintidle util-linux
     sway grim wtype swayidle)
 # The package command's tools, and the checks of what it makes.

@@ -20,6 +20,7 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/window_module.h"
+#include "cli/xscreensaver_list.h"
 #include "realtime/realtime.h"
 #include "realtime/saver.h"
 #include "scripted/headless.h"
@@ -108,6 +109,13 @@ int run(int argc, char** argv) {
     if (options->version) {
         zandrel::standard_output().write_through(zandrel::version_text());
         return zandrel::checked_exit(0);
+    }
+    if (options->add_to_xscreensaver) {
+        zandrel::default_stop_signals();
+        zandrel::TextStreams streams;
+        const int status = zandrel::add_to_xscreensaver(
+            std::getenv("HOME"), zandrel::xscreensaver_defaults_files(), streams.out, streams.err);
+        return zandrel::checked_exit(status);
     }
     if (options->draw_file) {
         zandrel::default_stop_signals();

@@ -15,8 +15,8 @@ namespace {
 
 // Where an option belongs, for the checks of options that cannot go together.
 // program: any run of the program (the window, saver mode, the scripted run); window: only
-// what a window shows.
-enum class Kind { general, console, scripted, program, window, saver, capture, count };
+// what a window shows; setup: a one-off change to the desktop's settings, then the end.
+enum class Kind { general, console, scripted, program, window, saver, capture, setup, count };
 
 struct OptionRow {
     const char* name;        // the long form, without its dashes
@@ -214,12 +214,17 @@ const OptionRow option_rows[] = {
          return o.window.run.capture.capture_4x3 = true;
      }},
     {"capture-dir", false, 0, "DIR", Kind::window, "Capture",
-     "where Print Screen saves its PNG (default the current folder)",
+     "where Print Screen and Ctrl+F5 save their PNG (default the current folder)",
      [](Options& o, const std::string* v, std::string& error) {
          if (v->empty()) return needs(error, "--capture-dir", "a folder", *v);
          o.window.run.capture.capture_dir = *v;
          return true;
      }},
+
+    {"add-to-xscreensaver", false, 0, nullptr, Kind::setup, "Setup",
+     "add zandrel to XScreenSaver's programs list in ~/.xscreensaver (made from the daemon's "
+     "defaults when there is none), say what was done and how to undo it, and end",
+     [](Options& o, const std::string*, std::string&) { return o.add_to_xscreensaver = true; }},
 
     {"draw", false, 0, "FILE", Kind::console, "Without a window",
      "run a drawing-console file (see the README)",
@@ -332,7 +337,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     if (conflict(Kind::console, Kind::scripted) || conflict(Kind::console, Kind::program) ||
         conflict(Kind::console, Kind::window) || conflict(Kind::console, Kind::saver) ||
         conflict(Kind::console, Kind::capture) || conflict(Kind::scripted, Kind::saver) ||
-        conflict(Kind::scripted, Kind::window)) {
+        conflict(Kind::scripted, Kind::window) || conflict(Kind::setup, Kind::console) ||
+        conflict(Kind::setup, Kind::scripted) || conflict(Kind::setup, Kind::program) ||
+        conflict(Kind::setup, Kind::window) || conflict(Kind::setup, Kind::saver) ||
+        conflict(Kind::setup, Kind::capture)) {
         return std::nullopt;
     }
     if (options.window.idle_saver && options.saver()) {
@@ -420,8 +428,11 @@ Keys:
   P  turns the yellow ramp purple
   Q  farewell screen; any key then ends the program
   Any other key stops a pattern and leaves the picture standing.
-  S, F and A finish their run before they read the keys.
+  S, F and A finish their run before they read the keys; meanwhile the window's
+  title says "key waiting".
   Alt+Enter toggles full screen.
+  Print Screen or Ctrl+F5 saves the picture as a PNG (see --capture-dir); the
+  title names the file for two seconds.
 )";
     const char* group = nullptr;
     for (const OptionHelp& option : option_help()) {
@@ -430,7 +441,7 @@ Keys:
             text += std::string("\n") + group + ":\n";
         }
         std::string line = std::string("  ") + option.form;
-        if (line.size() < 24) {
+        if (line.size() <= 22) {  // two blanks at least between the form and its text
             line.resize(24, ' ');
         } else {
             line += "\n" + std::string(24, ' ');

@@ -38,6 +38,8 @@ struct Options {
 
     Backend backend = Backend::automatic;  // --backend
 
+    bool add_to_xscreensaver = false;  // --add-to-xscreensaver: list zandrel there, and end
+
     // Drawing into a daemon's X window.
     bool saver() const { return root || window_id.has_value(); }
 };

@@ -16,7 +16,7 @@
 extern "C" {
 #endif
 
-#define ZW_TABLE_VERSION 2u
+#define ZW_TABLE_VERSION 3u
 #define ZW_TABLE_ENTRY "zandrel_window_table"
 
 /* A key's position: its USB HID keyboard usage. */
@@ -55,6 +55,7 @@ enum {
     ZW_SCANCODE_SLASH = 56,
     ZW_SCANCODE_F1 = 58,
     ZW_SCANCODE_F2 = 59,
+    ZW_SCANCODE_F5 = 62,
     ZW_SCANCODE_F10 = 67,
     ZW_SCANCODE_F11 = 68,
     ZW_SCANCODE_F12 = 69,
@@ -125,6 +126,7 @@ enum {
     ZW_KEY_z = 'z',
     ZW_KEY_DELETE = 127,
     ZW_KEY_F1 = ZW_KEY_FROM_SCANCODE(58),
+    ZW_KEY_F5 = ZW_KEY_FROM_SCANCODE(62),
     ZW_KEY_F10 = ZW_KEY_FROM_SCANCODE(67),
     ZW_KEY_F11 = ZW_KEY_FROM_SCANCODE(68),
     ZW_KEY_F12 = ZW_KEY_FROM_SCANCODE(69),
@@ -266,6 +268,9 @@ typedef struct zw_table {
     void (*toggle_fullscreen)(zw_window* window);
     /* Closes the window and lets the window system go. */
     void (*close)(zw_window* window);
+    /* Sets the title of our own window (UTF-8); a foreign or title-less window keeps its own.
+     * May be NULL: the host then shows its notices nowhere but on standard error. */
+    void (*set_title)(zw_window* window, const char* title);
 } zw_table;
 
 /* The module's one entry: its table for this version, or NULL. */

@@ -1,4 +1,4 @@
-// The window's events: keys to the PC's key texts, Print Screen and the full-screen toggle
+// The window's events: keys to the PC's key texts, the capture keys and the full-screen toggle
 // taken before the keyboard sees them, a lost picture redrawn. Saver mode takes no input.
 #include <array>
 
@@ -46,7 +46,7 @@ void pump_events(RealtimeHost& r, DisplayState& ds) {
                 r.keys = KeyPairing{};
                 break;
             case ZW_EVENT_KEY_DOWN:
-                if (event.key.scancode == ZW_SCANCODE_PRINTSCREEN) {
+                if (is_capture_key(event.key)) {
                     // The PC's own interrupt: nothing reaches the keyboard buffer.
                     r.keys.expected = TextExpected::swallow;
                     if (event.repeat == 0) save_screen(r, ds);

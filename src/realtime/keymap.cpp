@@ -308,4 +308,10 @@ bool is_fullscreen_toggle(const zw_keysym& key) {
            (key.mod & ZW_MOD_ALT) != 0 && (key.mod & (ZW_MOD_CTRL | ZW_MOD_GUI)) == 0;
 }
 
+bool is_capture_key(const zw_keysym& key) {
+    if (key.scancode == ZW_SCANCODE_PRINTSCREEN) return true;
+    return key.scancode == ZW_SCANCODE_F5 && (key.mod & ZW_MOD_CTRL) != 0 &&
+           (key.mod & (ZW_MOD_ALT | ZW_MOD_GUI | ZW_MOD_SHIFT)) == 0;
+}
+
 }  // namespace zandrel

@@ -45,4 +45,8 @@ size_t text_input(KeyPairing& pairing, const char* text, KeyText* out, size_t ca
 // Alt+Enter: the window's full-screen switch, never a key of the program.
 bool is_fullscreen_toggle(const zw_keysym& key);
 
+// Print Screen, and Ctrl+F5 for desktops that keep Print Screen for their own tool: the host
+// saves the picture, and the program never sees the key.
+bool is_capture_key(const zw_keysym& key);
+
 }  // namespace zandrel

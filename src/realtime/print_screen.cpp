@@ -29,11 +29,12 @@ void save_screen(RealtimeHost& r, const DisplayState& ds) {
     if (save_capture_png(shown ? r.shown_frame.data() : ds.frame.data(),
                          shown ? r.shown_palette : ds.palette,
                          capture_scale(r.settings->run.capture.capture_4x3),
-                         r.settings->run.capture.capture_dir,
-                         local_time(r), path, error)) {
+                         r.settings->run.capture.capture_dir, local_time(r), path, error)) {
         report_error(r, "saved the screen to " + quoted_path(path));
+        notice(r, "saved " + file_part(path));
     } else {
         report_error(r, error);
+        notice(r, error);
         r.capture_failed = true;
     }
 }

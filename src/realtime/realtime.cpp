@@ -41,7 +41,9 @@ bool picture_changed(const RealtimeHost& r, const DisplayState& ds) {
 // Shows the picture when a frame may be shown and it changed (or the window lost it). Only
 // the rectangles that changed go to the window; new colours recolour all of it.
 void show_if_due(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
-    if (r.window == nullptr || !frame_due(r.frames, now)) return;
+    if (r.window == nullptr) return;
+    update_title(r, ds, now);
+    if (!frame_due(r.frames, now)) return;
     if (r.holding) {
         if (ds.keyboard.count > 0) {
             frame_shown(r.frames, now);  // the beat goes on, with nothing to show yet
@@ -133,6 +135,10 @@ void wait(void* context, DisplayState& ds) {
         }
         if (r.must_redraw || picture_changed(r, ds))
             timeout = std::min(timeout, until_frame_ns(r.frames, now));
+        if (const uint64_t title_due = next_title_change_ns(r.title, ds.keyboard.count > 0, now);
+            title_due != UINT64_MAX) {
+            timeout = std::min(timeout, title_due - now);
+        }
         const uint32_t ms = timeout == UINT64_MAX
                                 ? ZW_WAIT_FOR_EVENT
                                 : static_cast<uint32_t>(std::min<uint64_t>(
@@ -205,6 +211,9 @@ bool open_graphics(void* context) {
         r.frames.period_ns = r.table->refresh_period_ns(r.window);
     }
     if (r.frames.period_ns == 0) r.frames.period_ns = frame_ns;
+    r.title = TitleNotice{};
+    if (r.recording != nullptr && gif_recording(*r.recording))
+        notice(r, "recording " + file_part(r.settings->run.capture.record_file));
     r.keys = KeyPairing{};
     r.shown_any = false;
     r.must_redraw = true;

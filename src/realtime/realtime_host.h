@@ -1,6 +1,6 @@
 // The real-time host's own record, shared by its files: the adapter of the Host calls
 // (realtime.cpp), the window's events (events.cpp), Print Screen (print_screen.cpp), the
-// recording (recording.cpp) and saver mode (saver.cpp).
+// recording (recording.cpp), saver mode (saver.cpp) and the title (window_title.cpp).
 #pragma once
 
 #include <array>
@@ -17,6 +17,7 @@
 #include "realtime/keymap.h"
 #include "realtime/pace.h"
 #include "realtime/realtime.h"
+#include "realtime/title_notice.h"
 
 namespace zandrel {
 
@@ -59,6 +60,7 @@ struct RealtimeHost {
     char pattern_after_first_key = 0;
     int open_failure = 0;      // enum zw_open_failure of the last open that found no window
     bool cannot_draw = false;  // a window opened that could show nothing: the run fails
+    TitleNotice title;         // the window's title: captures, a recording, a key waiting
 };
 
 inline uint64_t now_ns(const RealtimeHost& r) {
@@ -106,6 +108,12 @@ void drop_recording(RealtimeHost& r);
 char random_pattern(const RealtimeHost& r);
 void restart_if_asked(RealtimeHost& r, DisplayState& ds);
 bool start_saver(RealtimeHost& r, DisplayState& ds);
+
+// The title follows the notices and the keyboard buffer; a notice shows for two seconds,
+// beside its line on standard error. file_part: the name a notice shows of a path.
+void update_title(RealtimeHost& r, const DisplayState& ds, uint64_t now);
+void notice(RealtimeHost& r, const std::string& text);
+std::string file_part(const std::string& path);
 
 bool open_graphics(void* context);
 

@@ -15,6 +15,7 @@ namespace {
 void record_failure(RealtimeHost& r, const std::string& error) {
     report_error(r, error);
     r.record_failed = true;
+    notice(r, "recording stopped: " + error);
 }
 
 // A recording that ended by itself says so once; the run goes on.

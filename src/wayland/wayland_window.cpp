@@ -1024,6 +1024,7 @@ constexpr zw_table table{
     .refresh_period_ns = refresh_period_ns,
     .toggle_fullscreen = toggle_fullscreen,
     .close = close_window,
+    .set_title = nullptr,  // no title notices yet
 };
 
 }  // namespace

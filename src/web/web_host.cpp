@@ -140,6 +140,7 @@ constexpr zw_table table{
     .refresh_period_ns = canvas_refresh_period_ns,
     .toggle_fullscreen = canvas_toggle_fullscreen,
     .close = canvas_close,
+    .set_title = nullptr,  // no title notices yet
 };
 
 uint64_t page_now_ns(void*) {

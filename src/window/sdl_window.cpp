@@ -198,6 +198,11 @@ void toggle_fullscreen(zw_window* w) {
     w->must_redraw = true;
 }
 
+void set_title(zw_window* w, const char* title) {
+    if (w->foreign || w->idle_saver || w->window == nullptr) return;  // never ours to name
+    SDL_SetWindowTitle(w->window, title);
+}
+
 constexpr zw_table table{
     .version = ZW_TABLE_VERSION,
     .size = sizeof(zw_table),
@@ -208,6 +213,7 @@ constexpr zw_table table{
     .refresh_period_ns = refresh_period_ns,
     .toggle_fullscreen = toggle_fullscreen,
     .close = close_window,
+    .set_title = set_title,
 };
 
 }  // namespace

@@ -27,6 +27,11 @@ struct zw_window {
     bool title_shown = false;           // a frame went out with the title's magenta gradient
     std::array<uint8_t, 64000> frame{};
     std::array<uint32_t, 256> colours{};
+    struct Title {
+        uint64_t at_ns;
+        std::string text;
+    };
+    std::vector<Title> titles;  // every title set, when
 };
 
 namespace zandrel::fake {
@@ -146,6 +151,10 @@ inline void close(zw_window*) {
     world->closed = true;
 }
 
+inline void set_title(zw_window* w, const char* title) {
+    w->titles.push_back({world->now, title});
+}
+
 inline constexpr zw_table table{
     .version = ZW_TABLE_VERSION,
     .size = sizeof(zw_table),
@@ -156,6 +165,7 @@ inline constexpr zw_table table{
     .refresh_period_ns = refresh_period,
     .toggle_fullscreen = toggle_fullscreen,
     .close = close,
+    .set_title = set_title,
 };
 
 inline System system(World& w) {

@@ -107,6 +107,53 @@ TEST_F(Realtime, StatsComeAsOneLineAtTheEnd) {
     EXPECT_GE(w.now, start + 5 * second);
 }
 
+// The title tells what the picture must not: a recording when the window opens, Ctrl+F5's
+// capture for two seconds, then a key that waits while S finishes its run, then the plain name
+// once S takes the key.
+TEST_F(Realtime, TheTitleTellsOfCapturesRecordingsAndAWaitingKey) {
+    test::ScratchDir dir;
+    const uint64_t start = w.now;
+    w.key(start + second, ZW_SCANCODE_SPACE, ' ');
+    w.key(start + second + second / 5, static_cast<zw_scancode>(22), 's');  // S: a 5.9 s run
+    zw_event capture{};
+    capture.type = ZW_EVENT_KEY_DOWN;
+    capture.key = {ZW_SCANCODE_F5, ZW_KEY_F5, ZW_MOD_LCTRL};
+    w.at(start + 2 * second + second / 2, capture);
+    w.key(start + 3 * second, ZW_SCANCODE_B, 'b');  // waits for the end of S's run
+    w.key(start + 9 * second, ZW_SCANCODE_Q, 'q');
+    w.key(start + 10 * second, ZW_SCANCODE_SPACE, ' ');
+    RealtimeSettings settings;
+    settings.run.capture.capture_dir = dir.path.string();
+    settings.run.capture.record_file = (dir.path / "run.gif").string();
+    ASSERT_EQ(run(settings), 0);
+
+    const std::set<std::string> files = dir.names();
+    ASSERT_EQ(files.size(), 2u);  // run.gif and the capture
+    const std::string saved = *files.rbegin();
+    ASSERT_TRUE(saved.starts_with("zandrel-") && saved.ends_with(".png")) << saved;
+    const uint64_t frame = 2 * frame_ns + 1;  // a key is seen at a frame, a notice ends at one
+    struct Want {
+        uint64_t from_ns, to_ns;  // after start
+        std::string text;
+    };
+    const uint64_t capture_at = 2 * second + second / 2;
+    const std::vector<Want> want = {
+        {0, frame, "Zandrel - recording run.gif"},
+        {2 * second, 2 * second + frame, "Zandrel"},
+        {capture_at, capture_at + frame, "Zandrel - saved " + saved},
+        {capture_at + 2 * second, capture_at + 2 * second + frame, "Zandrel - key waiting"},
+        {6 * second, 8 * second, "Zandrel"},  // S read the keys at the end of its run
+    };
+    const auto& titles = w.window.titles;
+    ASSERT_EQ(titles.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(want[i].text);
+        EXPECT_EQ(titles[i].text, want[i].text);
+        EXPECT_GE(titles[i].at_ns - start, want[i].from_ns);
+        EXPECT_LE(titles[i].at_ns - start, want[i].to_ns);
+    }
+}
+
 TEST_F(Realtime, PrintScreenSaysWhereItSavedAndAFailedOneFailsTheRun) {
     namespace fs = std::filesystem;
     const test::ScratchDir dir;

@@ -4,11 +4,14 @@
 Usage: check_config.py ZANDREL_BINARY zandrel.xml
 
 Each <command arg> holds one switch; the dialog has a slider for --cycle and for --speed, a
-choice of --pattern and a --square-pixels box, and a description. Every command line the
+choice of --pattern and a --square-pixels box, and a description whose last line is the
+stock hacks' "Written by NAME; YEAR." (the settings dialog shows that year in its heading,
+and the whole last line otherwise). Every command line the
 dialog can make from it (each slider at both ends and its default, each choice, the box) is
 one that zandrel accepts: it runs with --version added and must print its version. Exit 0
 when so, 1 with a line saying what is wrong.
 """
+import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -48,8 +51,12 @@ def main():
     if '--square-pixels' not in boxes:
         fail('no --square-pixels box')
     lines.append(base + ['--square-pixels'])
-    if not (root.findtext('_description') or '').strip():
+    description = (root.findtext('_description') or '').strip()
+    if not description:
         fail('no description')
+    last = description.splitlines()[-1].strip()
+    if not re.fullmatch(r'Written by [^;]+; [0-9]{4}\.', last):
+        fail('the description ends with %r, not "Written by NAME; YEAR."' % last)
     for line in lines:
         run = subprocess.run([binary] + line + ['--version'], capture_output=True, text=True)
         if run.returncode != 0 or not run.stdout.startswith('zandrel '):

@@ -41,6 +41,31 @@ wait_for_process() {
     return 1
 }
 
+# The daemons run the saver as nobody, who may not reach the build folder (a checkout in a
+# home folder of mode 700): a copy of the binary with its module beside it, and bin names it.
+copy_binary_for_nobody() {
+    mkdir "$test_work/bin"
+    cp "$bin" "$(dirname "$bin")/zandrel-window.so" "$test_work/bin/" ||
+        fail "cannot copy the binary and its module for the daemon"
+    chmod -R a+rX "$test_work/bin"
+    bin="$test_work/bin/zandrel"
+}
+
 # A command's prefix that runs it as nobody, with no groups; an array, not a function, so that
 # $! of "${as_nobody[@]}" COMMAND & is the command's own id.
 as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+
+# start_xscreensaver HOME LOG [VAR=VALUE...]: the daemon as nobody with that home (and
+# environment), waited for until it answers; its id in daemon.
+start_xscreensaver() {
+    local home=$1 log=$2
+    shift 2
+    env HOME="$home" "$@" "${as_nobody[@]}" xscreensaver --no-splash --verbose >"$log" 2>&1 &
+    daemon=$!
+    test_pids+=("$daemon")
+    for _ in $(seq 100); do
+        xscreensaver-command -time >/dev/null 2>&1 && return 0
+        kill -0 "$daemon" 2>/dev/null || fail "the XScreenSaver daemon did not start"
+        sleep 0.1
+    done
+}

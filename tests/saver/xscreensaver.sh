@@ -12,18 +12,12 @@
 # Usage: xscreensaver.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
-need_tools Xvfb xwd convert setpriv xscreensaver xscreensaver-command
+need_tools Xvfb xwd convert python3 setpriv xscreensaver xscreensaver-command
 
 rounds=20
 selects=3  # rounds that start the saver over first
 start_xvfb
-# The daemon runs the saver as nobody, who may not reach the build folder (a checkout in a
-# home folder of mode 700): it gets a copy of the binary with its module beside it.
-mkdir "$test_work/bin"
-cp "$bin" "$(dirname "$bin")/zandrel-window.so" "$test_work/bin/" ||
-    fail "cannot copy the binary and its module for the daemon"
-chmod -R a+rX "$test_work/bin"
-bin="$test_work/bin/zandrel"
+copy_binary_for_nobody
 home="$test_work/home"
 mkdir "$home"
 cat >"$home/.xscreensaver" <<END
@@ -46,14 +40,14 @@ end_daemon() {
     xscreensaver-command -exit >/dev/null 2>&1 && sleep 0.5
 }
 on_exit end_daemon
-HOME=$home "${as_nobody[@]}" xscreensaver --no-splash --verbose >"$test_work/xscreensaver.txt" 2>&1 &
-daemon=$!
-test_pids+=("$daemon")
-for _ in $(seq 100); do
-    xscreensaver-command -time >/dev/null 2>&1 && break
-    kill -0 "$daemon" 2>/dev/null || fail "the XScreenSaver daemon did not start"
-    sleep 0.1
-done
+start_xscreensaver "$home" "$test_work/xscreensaver.txt"
+
+# Whether the process has ended: gone, or a zombie waiting for the daemon to reap it.
+ended() {
+    local state
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 0
+    [ -z "$state" ] || [ "$state" = Z ]
+}
 
 worst=0
 worst_total=0
@@ -75,14 +69,14 @@ for round in $(seq "$rounds"); do
         old=$app
         for _ in $(seq 50); do
             app=$(processes_of "$bin" | grep -vx "$old" | head -1)
-            [ -n "$app" ] && running "$app" && break
+            [ -n "$app" ] && ! ended "$app" && break
             sleep 0.1
         done
         [ -n "$app" ] || fail "round $round: -select started no new zandrel"
         test_pids+=("$app")
         sleep 1
     fi
-    running "$app" || fail "round $round: zandrel ended before -deactivate"
+    ended "$app" && fail "round $round: zandrel ended before -deactivate"
     # The daemon's helper that runs the savers sends the SIGTERM and then exits. It may
     # itself take seconds to act on the SIGTERM that the daemon sends it (its signal can
     # come just before it starts a long poll), so zandrel's time is counted from the
@@ -93,13 +87,13 @@ for round in $(seq "$rounds"); do
     xscreensaver-command -deactivate >>"$test_work/command.txt" 2>&1 &
     command=$!
     for _ in $(seq 800); do
-        [ -z "$helper_end" ] && ! running "$helper" && helper_end=$(now_ms)
-        running "$app" || break
+        [ -z "$helper_end" ] && ended "$helper" && helper_end=$(now_ms)
+        ended "$app" && break
         sleep 0.01
     done
     end=$(now_ms)
     wait "$command"
-    running "$app" && fail "round $round: zandrel still runs 8 s after -deactivate"
+    ended "$app" || fail "round $round: zandrel still runs 8 s after -deactivate"
     took=$((end - ${helper_end:-$end}))
     [ "$took" -gt 1000 ] &&
         fail "round $round: zandrel ended $took ms after the daemon's helper sent SIGTERM and exited"
@@ -115,7 +109,7 @@ done
 sleep 2
 left=$(processes_of "$bin")
 for pid in $left; do
-    running "$pid" && fail "zandrel (pid $pid) is left running after $rounds rounds"
+    ended "$pid" || fail "zandrel (pid $pid) is left running after $rounds rounds"
 done
 log_of() {
     grep -c "child pid [0-9]* ([^)]*/zandrel) exited $1" "$test_work/xscreensaver.txt"

@@ -95,7 +95,7 @@ app_pid=$!
 # that the wall time starts then too (a slow start-up, as under the sanitizers, is not in it).
 wid=
 for _ in $(seq 1000); do
-    wid=$(xdotool search --onlyvisible --name '^Zandrel$' 2>/dev/null | head -1)
+    wid=$(xdotool search --onlyvisible --name '^Zandrel' 2>/dev/null | head -1)  # titled "Zandrel - recording run.gif" at first
     [ -n "$wid" ] && break
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.02
