@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end + 1;
         ++number;
         if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        if (line.ends_with('\r')) line.remove_suffix(1);
         const ConsoleLine read = read_console_line(line);
         if (!read.error.empty()) {
             if (read.command != nullptr) property_failed("a line with a reason is not skipped");

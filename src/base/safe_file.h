@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,11 @@ void safe_file_abandon(SafeFile& file);
 // Writes all of size bytes to the open temporary, retrying short writes and EINTR. False with
 // the reason in error; the caller then abandons.
 bool safe_file_write(SafeFile& file, const void* data, size_t size, std::string& error);
+
+// Asks the system to start writing length bytes of the open temporary from offset on to the
+// disk now, without waiting for them, so that the sync at the end has less to wait for; where
+// the system has no such call, nothing.
+void safe_file_start_writeback(SafeFile& file, uint64_t offset, uint64_t length);
 
 // Removes the temporaries in folder ("" for the current one) that a run killed on the way
 // left behind: ours by name and owner, untouched for a day, of a process that no longer runs.

@@ -4,9 +4,6 @@
 #include <gif_lib.h>
 #endif
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -66,17 +63,15 @@ bool flush_buffer(GifRecording& recording) {
         return false;
     }
     recording.buffered = 0;
-#ifdef SYNC_FILE_RANGE_WRITE
-    // The kernel starts writing every few megabytes as they come, so that the sync at the end
+    // The system starts writing every few megabytes as they come, so that the sync at the end
     // has only the last of them to wait for, and a stop ends in time.
     constexpr uint64_t writeback_step = uint64_t{8} << 20;
     const uint64_t in_file = recording.room.written;
     if (in_file - recording.synced_to >= writeback_step) {
-        sync_file_range(recording.file.fd, static_cast<off_t>(recording.synced_to),
-                        static_cast<off_t>(in_file - recording.synced_to), SYNC_FILE_RANGE_WRITE);
+        safe_file_start_writeback(recording.file, recording.synced_to,
+                                  in_file - recording.synced_to);
         recording.synced_to = in_file;
     }
-#endif
     return true;
 }
 
@@ -320,7 +315,7 @@ bool put_header(GifRecording& recording) {
 // the pixels that look as they did are written as that index and left alone by the viewer: a
 // run of one code that packs into next to nothing, where the old pixels would cost as much as
 // new ones.
-bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transparent) {
+bool put_frame(GifRecording& recording, zw_rect rect, uint64_t delay, int transparent) {
     GifFileType* gif = recording.gif;
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -346,20 +341,19 @@ bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transpare
         gif->Image.ColorMap = nullptr;
     }
     const PictureScale scale = recording.scale;
-    const int ok =
-        EGifPutImageDesc(gif, rect.x * scale.across, rect.y * scale.down, rect.width * scale.across,
-                         rect.height * scale.down, false, map);
+    const int ok = EGifPutImageDesc(gif, rect.x * scale.across, rect.y * scale.down,
+                                    rect.w * scale.across, rect.h * scale.down, false, map);
     if (map != nullptr) GifFreeMapObject(map);
     if (ok == GIF_ERROR) return false;
 
-    const int width = rect.width * scale.across;
+    const int width = rect.w * scale.across;
     GifCoder& coder = recording.coder;
     coder_begin(coder, transparent);
-    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
         const uint8_t* from = recording.pending.data() + y * screen_width + rect.x;
         const uint8_t* old = recording.written.data() + y * screen_width + rect.x;
         uint8_t* to = recording.line.data();
-        for (int x = 0; x < rect.width; ++x) {
+        for (int x = 0; x < rect.w; ++x) {
             uint8_t pixel = from[x];
             if (transparent >= 0 &&
                 recording.written_colours[old[x]] == recording.pending_colours[pixel]) {
@@ -369,7 +363,7 @@ bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transpare
         }
         if (scale.across > 1) {
             // Widened in place from the right, so that no pixel is read after it is written.
-            for (int x = rect.width - 1; x >= 0; --x)
+            for (int x = rect.w - 1; x >= 0; --x)
                 std::fill_n(to + x * scale.across, scale.across, to[x]);
         }
         for (int repeat = 0; repeat < scale.down; ++repeat) {
@@ -383,19 +377,19 @@ bool put_frame(GifRecording& recording, Rect rect, uint64_t delay, int transpare
 // the field holds goes on in frames of one unchanged pixel.
 bool write_pending(GifRecording& recording, uint64_t delay) {
     errno = 0;
-    Rect rect{0, 0, screen_width, screen_height};
+    zw_rect rect{0, 0, screen_width, screen_height};
     int transparent = NO_TRANSPARENT_COLOR;
     if (recording.written_any) {
         rect = changed_rect(recording.written.data(), recording.written_colours.data(),
                             recording.pending.data(), recording.pending_colours.data());
         // The picture changed and changed back: a pixel carries the delay.
-        if (rect.empty()) rect = Rect{0, 0, 1, 1};
+        if (empty(rect)) rect = zw_rect{0, 0, 1, 1};
         transparent =
             unused_index(recording.written.data(), recording.written_colours.data(),
                          recording.pending.data(), recording.pending_colours.data(), rect);
     }
     // Each further frame of a long delay is one pixel with its extension.
-    if (!make_room(recording, gif_frame_bound(rect.width, rect.height, recording.scale) +
+    if (!make_room(recording, gif_frame_bound(rect.w, rect.h, recording.scale) +
                                   (delay / max_gif_delay + 1) * 64)) {
         return false;
     }
@@ -404,7 +398,7 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
     for (bool first = true; first || delay > 0; first = false) {
         uint64_t part = std::min(delay, max_gif_delay);
         if (delay > part && delay - part < min_gif_delay) part -= min_gif_delay;
-        if (!put_frame(recording, first ? rect : Rect{0, 0, 1, 1}, part,
+        if (!put_frame(recording, first ? rect : zw_rect{0, 0, 1, 1}, part,
                        first ? transparent : NO_TRANSPARENT_COLOR))
             return fail_gif(recording);
         delay -= part;
@@ -441,8 +435,8 @@ uint64_t gif_frame_bound(int width, int height, PictureScale scale) {
     return data + data / 255 + 2 + 1600;
 }
 
-Rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
-                  const uint32_t* after_colours) {
+zw_rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
+                     const uint32_t* after_colours) {
     const bool same_colours =
         std::memcmp(before_colours, after_colours, 256 * sizeof(uint32_t)) == 0;
     int top = -1;
@@ -465,18 +459,18 @@ Rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const u
         left = std::min(left, first);
         right = std::max(right, last);
     }
-    if (top < 0) return Rect{};
-    return Rect{left, top, right - left + 1, bottom - top + 1};
+    if (top < 0) return zw_rect{};
+    return zw_rect{left, top, right - left + 1, bottom - top + 1};
 }
 
 int unused_index(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
-                 const uint32_t* after_colours, Rect rect) {
+                 const uint32_t* after_colours, zw_rect rect) {
     std::array<bool, 256> used{};
     bool any_unchanged = false;
-    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
         const uint8_t* a = before + y * screen_width;
         const uint8_t* b = after + y * screen_width;
-        for (int x = rect.x; x < rect.x + rect.width; ++x) {
+        for (int x = rect.x; x < rect.x + rect.w; ++x) {
             if (before_colours[a[x]] == after_colours[b[x]]) {
                 any_unchanged = true;
             } else {
@@ -579,8 +573,8 @@ bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colo
              uint64_t t_ns) {
     if (recording.gif == nullptr) return !recording.failed;
     if (recording.has_pending &&
-        changed_rect(recording.pending.data(), recording.pending_colours.data(), frame, colours)
-            .empty()) {
+        empty(changed_rect(recording.pending.data(), recording.pending_colours.data(), frame,
+                           colours))) {
         return true;  // nothing to see
     }
     const uint64_t delay = gif_next_picture(recording.clock, t_ns);

@@ -17,30 +17,27 @@
 #include "base/safe_file.h"
 #include "capture/snapshot.h"
 #include "display/display_state.h"
+#include "port/fit.h"
+#include "port/window_table.h"
 
 struct GifFileType;  // giflib's, kept out of this header
 
 namespace zandrel {
 
-struct Rect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool empty() const { return width <= 0 || height <= 0; }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+constexpr bool empty(const zw_rect& r) {
+    return r.w <= 0 || r.h <= 0;
+}
 
 // The smallest rectangle holding every pixel whose colour differs between two 320x200
 // pictures, each seen through its own colours (0x00RRGGBB); empty when none does. Colours,
 // not indices: a palette write recolours old pixels, and two entries may look the same.
-Rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
-                  const uint32_t* after_colours);
+zw_rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
+                     const uint32_t* after_colours);
 
 // An index that no changed pixel of rect takes in the new picture, to stand for the pixels
 // that look as before; -1 when every pixel of rect changed or every index is taken.
 int unused_index(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
-                 const uint32_t* after_colours, Rect rect);
+                 const uint32_t* after_colours, zw_rect rect);
 
 // Delays are whole hundredths taken between rounded timestamps, so that rounding errors never
 // add up, and none is under 2: browsers show 0 and 1 as a tenth of a second.

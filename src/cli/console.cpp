@@ -386,7 +386,6 @@ bool read_arguments(const ConsoleCommand& command, std::string_view rest, Consol
 
 ConsoleLine read_console_line(std::string_view line) {
     ConsoleLine cl;
-    line = without_carriage_return(line);
     if (line.size() > console_line_limit) {
         cl.error = "longer than " + std::to_string(console_line_limit) + " bytes";
         return cl;

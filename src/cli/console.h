@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/line_file.h"
 #include "display/display_state.h"
 
 namespace zandrel {
@@ -20,7 +21,7 @@ namespace zandrel {
 constexpr size_t console_line_limit = 4096;
 // A file is read up to this many bytes; past it the run stops with an error, so an endless
 // input (a device, a pipe) ends too.
-constexpr uint64_t console_read_limit = uint64_t{64} << 20;
+constexpr uint64_t console_read_limit = line_file_limit;
 constexpr size_t console_most_arguments = 5;
 // The command that writes a snapshot; a file whose snapshot failed ends with status 1.
 inline constexpr std::string_view console_snap_word = "snap";
@@ -43,7 +44,7 @@ struct ConsoleLine {
     std::string text;  // turtle: the command string; snap: the file name
 };
 
-// Reads one line, without its LF (a CR before it is dropped here).
+// Reads one line as the line reader hands it over: without its LF and a CR before it.
 ConsoleLine read_console_line(std::string_view line);
 
 // Runs a read line on ds; false with the reason in error when a service refuses it

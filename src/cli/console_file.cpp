@@ -1,5 +1,6 @@
-// A console file run line by line: each line is read and run as it comes, so the lines before
-// a fault have drawn what they draw; the reading stops at a read error or at the size limit.
+// A console file run line by line: each line is run as the line reader hands it over, so the
+// lines before a fault have drawn what they draw; the reading stops at a read error or at the
+// size limit.
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -8,75 +9,38 @@
 #include <ostream>
 #include <string>
 
+#include "base/line_file.h"
 #include "base/text.h"
 #include "cli/console.h"
 #include "display/screen.h"
 
 namespace zandrel {
 
-namespace {
-
-std::string read_failure(int error_number) {
-    return std::strerror(error_number != 0 ? error_number : EIO);
-}
-
-}  // namespace
-
 ConsoleOutcome run_console_stream(DisplayState& ds, std::istream& in, std::ostream& out,
                                   std::ostream& err) {
-    // Room for a line at the limit, a byte-order mark before the first, its CR, and one byte
-    // more to tell an over-long line.
-    std::string buffer(byte_order_mark.size() + console_line_limit + 3, '\0');
-    std::string skipped(size_t{1} << 16, '\0');  // the rest of an over-long line, piece by piece
     ConsoleOutcome outcome;
-    uint64_t total = 0;
     std::string error;
-    for (long number = 1;; ++number) {
-        const size_t room = buffer.size() - (number == 1 ? 0 : byte_order_mark.size());
-        errno = 0;
-        in.getline(buffer.data(), static_cast<std::streamsize>(room));
-        if (in.bad()) {
-            outcome.read_error = read_failure(errno);
-            return outcome;
-        }
-        auto length = static_cast<size_t>(in.gcount());
-        total += length;
-        if (in.eof()) {
-            if (length == 0) break;  // the last line ended with its LF, or the input is empty
-        } else if (in.fail()) {
-            // Over-long: what was read tells the reader so. The rest of the line is skipped in
-            // pieces, all counted against the read limit, so an endless line ends too.
-            while (in.fail() && !in.eof() && total <= console_read_limit) {
-                in.clear();
-                errno = 0;
-                in.getline(skipped.data(), static_cast<std::streamsize>(skipped.size()));
-                if (in.bad()) {
-                    outcome.read_error = read_failure(errno);
-                    return outcome;
-                }
-                total += static_cast<uint64_t>(in.gcount());
-            }
-        } else {
-            --length;  // the LF
-        }
-        if (total > console_read_limit) {
-            outcome.read_error = "longer than " + std::to_string(console_read_limit >> 20) +
-                                 " MiB (stopped in line " + std::to_string(number) + ")";
-            return outcome;
-        }
-        std::string_view text(buffer.data(), length);
-        if (number == 1) text = without_byte_order_mark(text);
-        const ConsoleLine line = read_console_line(text);
-        error.clear();
-        bool ok = true;
-        if (!line.error.empty()) {
-            err << line_message(number, line.error) << '\n';
-            ok = false;
-        } else if (!run_console_line(ds, line, out, error)) {
-            err << line_message(number, error) << '\n';
-            ok = false;
-        }
-        if (!ok && line.name == console_snap_word) outcome.snapshot_failed = true;
+    const LineFileRead read =
+        read_line_file(in, LineFileLimits{console_line_limit, console_read_limit},
+                       [&](uint64_t number, std::string_view text) {
+                           const ConsoleLine line = read_console_line(text);
+                           error.clear();
+                           bool ok = true;
+                           if (!line.error.empty()) {
+                               err << line_message(number, line.error) << '\n';
+                               ok = false;
+                           } else if (!run_console_line(ds, line, out, error)) {
+                               err << line_message(number, error) << '\n';
+                               ok = false;
+                           }
+                           if (!ok && line.name == console_snap_word)
+                               outcome.snapshot_failed = true;
+                       });
+    if (read.too_long) {
+        outcome.read_error = "longer than " + std::to_string(console_read_limit >> 20) +
+                             " MiB (stopped in line " + std::to_string(read.stopped_in) + ")";
+    } else if (!read.error.empty()) {
+        outcome.read_error = read.error;
     }
     return outcome;
 }

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -219,45 +219,37 @@ TimeOfDay time_of_day(void* context) {
     return static_cast<HeadlessRun*>(context)->time;
 }
 
-// The whole file up to limit bytes; a longer one is refused as soon as it passes the limit,
-// so an endless file or pipe ends too.
-bool read_file(const std::string& path, size_t limit, std::string& text, std::string& reason) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        reason = std::strerror(errno);
+// The script read and checked through the line reader; reason says why a file could not be
+// read. A longer one than the limit is refused as soon as it passes it, so an endless file or
+// pipe ends too.
+bool read_script_file(const std::string& path, Script& script, std::string& reason) {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        reason = errno != 0 ? std::strerror(errno) : "cannot open";
         return false;
     }
-    char buffer[65536];
-    size_t got = 0;
-    bool too_long = false;
-    while (!too_long && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        too_long = text.size() + got > limit;
-        if (!too_long) text.append(buffer, got);
+    LineFileRead read;
+    script = read_script(in, read);
+    if (read.too_long) {
+        reason = "longer than " + std::to_string(max_script_bytes / (1024 * 1024)) +
+                 " MB; a script is at most " + std::to_string(max_script_bytes) + " bytes";
+    } else {
+        reason = read.error;
     }
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (too_long) {
-        reason = "longer than " + std::to_string(limit / (1024 * 1024)) +
-                 " MB; a script is at most " + std::to_string(limit) + " bytes";
-    } else if (failed) {
-        reason = std::strerror(error);
-    }
-    return !too_long && !failed;
+    return reason.empty();
 }
 
 }  // namespace
 
 int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err) {
-    std::string text;
+    Script script;
     std::string reason;
-    if (!read_file(settings.script_file, max_script_bytes, text, reason)) {
+    if (!read_script_file(settings.script_file, script, reason)) {
         err << "zandrel: cannot read " << quoted_path(settings.script_file) << ": " << reason
             << '\n';
         return 2;
     }
-    const Script script = read_script(text);
-    std::string().swap(text);
     if (!script.errors.empty()) {
         for (const std::string& error : script.errors)
             err << error << '\n';

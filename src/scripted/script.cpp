@@ -2,7 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <sstream>
 
+#include "base/line_file.h"
 #include "base/text.h"
 #include "capture/snapshot.h"
 
@@ -200,37 +202,42 @@ void pair_recordings(std::variant<ScriptCommand, std::string>& read, size_t numb
     }
 }
 
-Script read_script(std::string_view text) {
+Script read_script(std::istream& in, LineFileRead& read) {
     Script script;
-    text = without_byte_order_mark(text);
-    size_t number = 0;
     size_t recording_since = 0;  // the line of the record still going, 0 for none
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++number;
-        auto read = read_script_line(without_carriage_return(line));
-        pair_recordings(read, number, recording_since);
-        if (script.lines.size() == max_script_commands &&
-            std::holds_alternative<ScriptCommand>(read) &&
-            std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
-            read = "more than " + std::to_string(max_script_commands) +
-                   " commands; a script holds at most that many";
-        }
-        if (auto* reason = std::get_if<std::string>(&read)) {
-            if (script.errors.empty()) std::vector<ScriptLine>().swap(script.lines);
-            if (script.errors.size() < max_script_errors) {
-                script.errors.push_back(line_message(number, *reason));
-            } else {
-                ++script.more_errors;
-            }
-        } else if (script.errors.empty() &&
-                   std::get<ScriptCommand>(read).verb != ScriptVerb::none) {
-            script.lines.push_back(ScriptLine{number, std::move(std::get<ScriptCommand>(read))});
-        }
-    }
+    read =
+        read_line_file(in, LineFileLimits{SIZE_MAX, max_script_bytes},
+                       [&](uint64_t line_number, std::string_view line) {
+                           const auto number = static_cast<size_t>(line_number);
+                           auto command = read_script_line(line);
+                           pair_recordings(command, number, recording_since);
+                           if (script.lines.size() == max_script_commands &&
+                               std::holds_alternative<ScriptCommand>(command) &&
+                               std::get<ScriptCommand>(command).verb != ScriptVerb::none) {
+                               command = "more than " + std::to_string(max_script_commands) +
+                                         " commands; a script holds at most that many";
+                           }
+                           if (auto* reason = std::get_if<std::string>(&command)) {
+                               if (script.errors.empty())
+                                   std::vector<ScriptLine>().swap(script.lines);
+                               if (script.errors.size() < max_script_errors) {
+                                   script.errors.push_back(line_message(number, *reason));
+                               } else {
+                                   ++script.more_errors;
+                               }
+                           } else if (script.errors.empty() &&
+                                      std::get<ScriptCommand>(command).verb != ScriptVerb::none) {
+                               script.lines.push_back(
+                                   ScriptLine{number, std::move(std::get<ScriptCommand>(command))});
+                           }
+                       });
     return script;
+}
+
+Script read_script(std::string_view text) {
+    std::istringstream in{std::string(text)};
+    LineFileRead read;
+    return read_script(in, read);
 }
 
 }  // namespace zandrel

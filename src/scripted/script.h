@@ -13,11 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "base/line_file.h"
 #include "display/display_state.h"
 #include "display/host.h"
 
@@ -56,7 +58,7 @@ struct ScriptLine {
 
 // A script file is read up to this size; anything longer (an endless file such as /dev/zero
 // or a pipe that never ends) is refused.
-inline constexpr size_t max_script_bytes = 64 * 1024 * 1024;
+inline constexpr size_t max_script_bytes = line_file_limit;
 
 // And holds at most this many commands: read, a command takes about a hundred bytes, so a
 // script stays near 100 MB however its 64 MB are filled.
@@ -72,8 +74,12 @@ struct Script {
     size_t more_errors = 0;           // lines that cannot be read beyond those
 };
 
-// Reads a whole script; lines end in "\n" or "\r\n", and a UTF-8 byte-order mark at the start
-// is skipped. Once a line cannot be read, the commands after it are only checked, not kept.
+// Reads a whole script through the line reader (base/line_file.h): lines end in "\n" or
+// "\r\n", and a UTF-8 byte-order mark at the start is skipped. Once a line cannot be read, the
+// commands after it are only checked, not kept. read tells whether the stream was read to its
+// end; when it was not, the script is incomplete.
+Script read_script(std::istream& in, LineFileRead& read);
+// The same for a script in memory.
 Script read_script(std::string_view text);
 
 }  // namespace zandrel

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "app/program.h"
+#include "base/text.h"
 #include "capture/colour.h"
 #include "capture/gif_decode.h"
 #include "display/input.h"
-#include "base/text.h"
 #include "scripted/headless.h"
 
 namespace zandrel {
@@ -63,33 +63,33 @@ TEST(ChangedRect, CoversEveryPixelWhoseShownColourChanged) {
     struct Case {
         const char* what;
         std::function<void(Picture& after)> change;
-        Rect expected;
+        zw_rect expected;
     };
     const Case cases[] = {
-        {"nothing", [](Picture&) {}, Rect{}},
-        {"one pixel", [](Picture& p) { p.frame[7 * 320 + 300] = 9; }, Rect{300, 7, 1, 1}},
+        {"nothing", [](Picture&) {}, zw_rect{}},
+        {"one pixel", [](Picture& p) { p.frame[7 * 320 + 300] = 9; }, zw_rect{300, 7, 1, 1}},
         {"opposite corners",
          [](Picture& p) {
              p.frame[0] = 1;
              p.frame[frame_bytes - 1] = 1;
          },
-         Rect{0, 0, 320, 200}},
+         zw_rect{0, 0, 320, 200}},
         {"far ends of two rows",
          [](Picture& p) {
              p.frame[10 * 320 + 5] = 1;
              p.frame[12 * 320 + 250] = 1;
          },
-         Rect{5, 10, 246, 3}},
+         zw_rect{5, 10, 246, 3}},
         {"another entry of the same colour",
          [](Picture& p) {
              p.colours[9] = p.colours[0];
              p.frame[50 * 320 + 50] = 9;
          },
-         Rect{}},
+         zw_rect{}},
         {"a palette write recolours what was drawn with it",
-         [](Picture& p) { p.colours[5] = 0xFF00FF; }, Rect{20, 30, 40, 10}},
+         [](Picture& p) { p.colours[5] = 0xFF00FF; }, zw_rect{20, 30, 40, 10}},
         {"a palette write to an entry not on screen", [](Picture& p) { p.colours[77] = 0xFF00FF; },
-         Rect{}},
+         zw_rect{}},
     };
     for (const Case& c : cases) {
         Picture before;
@@ -108,7 +108,7 @@ TEST(UnusedIndex, StandsForUnchangedPixelsAndIsNoChangedPixelsIndex) {
     struct Case {
         const char* what;
         std::function<void(Picture& after)> change;
-        Rect rect;
+        zw_rect rect;
         int expected;
     };
     const Case cases[] = {
@@ -117,16 +117,16 @@ TEST(UnusedIndex, StandsForUnchangedPixelsAndIsNoChangedPixelsIndex) {
              p.frame[0] = 1;
              p.frame[5] = 0;  // was 5: entry 0 is taken by a changed pixel
          },
-         Rect{0, 0, 10, 1}, 2},
+         zw_rect{0, 0, 10, 1}, 2},
         {"every pixel of the rectangle changed", [](Picture& p) { p.frame[0] = 7; },
-         Rect{0, 0, 1, 1}, -1},
+         zw_rect{0, 0, 1, 1}, -1},
         {"changed pixels take every index",
          [](Picture& p) {
              p.frame[0] = 0;  // row 0 was 5, row 1 was 0
              for (int x = 0; x < 255; ++x)
                  p.frame[320 + x] = static_cast<uint8_t>(x + 1);
          },
-         Rect{0, 0, 320, 2}, -1},
+         zw_rect{0, 0, 320, 2}, -1},
     };
     for (const Case& c : cases) {
         Picture before;
@@ -251,11 +251,11 @@ TEST_F(GifFile, FramesCarryTheColoursOnScreenAndOnlyWhatChanged) {
         EXPECT_EQ(gif.width, 320) << c.what;
         EXPECT_EQ(gif.height, 200) << c.what;
         ASSERT_EQ(gif.frames.size(), 4u) << c.what;
-        const Rect rects[] = {
+        const zw_rect rects[] = {
             {0, 0, 320, 200}, {10, 20, 10, 10}, {300, 190, 1, 1}, {10, 20, 10, 10}};
         for (size_t i = 0; i < gif.frames.size(); ++i) {
             const test::DecodedFrame& f = gif.frames[i];
-            EXPECT_EQ((Rect{f.left, f.top, f.width, f.height}), rects[i]) << c.what << " " << i;
+            EXPECT_EQ((zw_rect{f.left, f.top, f.width, f.height}), rects[i]) << c.what << " " << i;
             EXPECT_EQ(f.local_map, c.local_map[i]) << c.what << ": frame " << i;
             EXPECT_EQ(f.delay, 10) << c.what << ": frame " << i;
             EXPECT_EQ(f.disposal, DISPOSE_DO_NOT) << c.what << ": frame " << i;
@@ -341,7 +341,7 @@ TEST_F(GifFile, FourByThreeRepeatsEachPixelFiveAcrossAndSixDown) {
     EXPECT_EQ(gif.height, 1200);
     ASSERT_EQ(gif.frames.size(), 2u);
     const test::DecodedFrame& f = gif.frames[1];
-    EXPECT_EQ((Rect{f.left, f.top, f.width, f.height}), (Rect{10, 600, 1590, 600}));
+    EXPECT_EQ((zw_rect{f.left, f.top, f.width, f.height}), (zw_rect{10, 600, 1590, 600}));
     const std::vector<uint32_t> want = p.rgb();
     for (int y = 0; y < 1200; ++y) {
         for (int x = 0; x < 1600; ++x) {

@@ -42,9 +42,8 @@ POSIX = re.compile(r'^(unistd|fcntl|signal|pthread|dlfcn|poll|dirent|termios|tim
 # The Windows files' C library has a few of the same headers (fcntl.h, sys/stat.h).
 POSIX_PLACES = ('os/posix/', 'os/win32/', 'cli/win32/') + tuple(
     backend + '/' for backend in BACKENDS)
-# The module loader checks and opens the ELF window module itself; the GIF recorder hands
-# giflib a copy of the safe writer's descriptor.
-POSIX_ALLOWED = {'cli/window_module.cpp', 'capture/gif_record.cpp'}
+# The module loader checks and opens the ELF window module itself.
+POSIX_ALLOWED = {'cli/window_module.cpp'}
 
 
 def sources(src):

@@ -299,4 +299,16 @@ bool write_file_safely(const std::string& target, const void* data, size_t size,
     return safe_file_commit(file, error);
 }
 
+// Starts the writeback only; the sync at the end waits for it.
+void safe_file_start_writeback(SafeFile& file, uint64_t offset, uint64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    sync_file_range(file.fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+    (void)offset;
+    (void)length;
+#endif
+}
+
 }  // namespace zandrel

@@ -204,4 +204,7 @@ bool write_file_safely(const std::string& target, const void* data, size_t size,
     return safe_file_commit(file, error);
 }
 
+// The system writes back on its own; there is no call to start it early.
+void safe_file_start_writeback(SafeFile&, uint64_t, uint64_t) {}
+
 }  // namespace zandrel
