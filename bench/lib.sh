@@ -1,8 +1,9 @@
-# Shared by the shell drivers of the benchmark: Xvfb servers, programs started under the
-# launcher, keys, and the table rows with their verdicts. Sourced, not run.
+# Shared by the shell drivers of the benchmark, on top of the tests' tests/lib.sh (the scratch
+# folder, Xvfb, the site server, ending what was started): programs started under the launcher,
+# keys, and the table rows with their verdicts. Sourced, not run.
 
-bench_work=$(mktemp -d /tmp/zandrel-bench.XXXXXX)
-bench_x_pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/lib.sh"
+bench_work=$test_work
 bench_rows=""
 bench_notes=""
 bench_passed=0
@@ -23,32 +24,14 @@ bench_options() {
     done
 }
 
-bench_cleanup() {
-    local p
-    for p in "${bench_x_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    for p in "${bench_x_pids[@]}"; do wait "$p" 2>/dev/null || true; done
-    rm -rf "$bench_work"
-}
-trap bench_cleanup EXIT
-
 # bench_start_x VAR [WxH]: starts an Xvfb, by default of 1280x1024 (room for the 960x720
-# window), and sets VAR to its display, such as :3; its process id is then
-# ${bench_x_pids[-1]}.
+# window), and sets VAR to its display, such as :3; its process id is then $xvfb_pid, also
+# the last of bench_x_pids (the servers a driver may end early itself).
+bench_x_pids=()
 bench_start_x() {
-    local file="$bench_work/display.${#bench_x_pids[@]}" size=${2:-1280x1024}
-    : >"$file"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$file" >/dev/null 2>&1 &
-    bench_x_pids+=($!)
-    local tries=0
-    while [ ! -s "$file" ]; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 200 ]; then
-            echo "Xvfb did not start" >&2
-            exit 1
-        fi
-        sleep 0.05
-    done
-    printf -v "$1" ':%s' "$(tr -d '\n' <"$file")"
+    xvfb_start "${2:-1280x1024}x24"
+    bench_x_pids+=("$xvfb_pid")
+    printf -v "$1" '%s' "$xvfb_display"
 }
 
 # bench_launch NAME DISPLAY LAUNCH_OPTIONS... -- PROGRAM ARGS...: runs the program under the

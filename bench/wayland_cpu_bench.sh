@@ -24,9 +24,8 @@ stop_sways() {
     for p in "${sway_pids[@]}"; do kill "$p" 2>/dev/null || true; done
     for p in "${sway_pids[@]}"; do wait "$p" 2>/dev/null || true; done
     rm -rf "${sway_dirs[@]}"
-    bench_cleanup
 }
-trap stop_sways EXIT
+on_exit stop_sways
 
 # bench_start_sway DIR_VAR: a headless sway with one 1280x960 output, as nobody when we are
 # root (sway refuses root), with a runtime folder it owns; sets DIR_VAR to that folder, whose
@@ -69,14 +68,14 @@ for p in "${patterns[@]}"; do
     bench_start_x display 1280x960
     env -u WAYLAND_DISPLAY DISPLAY="$display" "$bench_dir/zandrel_launch" \
         --pid-file "$bench_work/x_$p.pid" --cpu-from "$from" --cpu-to "$to" \
-        --limit "$((to + 1))" --server-pid "${bench_x_pids[-1]}" -- \
+        --limit "$((to + 1))" --server-pid "$xvfb_pid" -- \
         "$zandrel" --saver --pattern "$p" --cycle 0 >"$bench_work/x_$p.out" \
         2>"$bench_work/x_$p.err" &
     x_launcher=$!
     wait "$wayland_launcher" || true
     wait "$x_launcher" || true
     # Only the pair measured runs at a time.
-    kill "${sway_pids[-1]}" "${bench_x_pids[-1]}" 2>/dev/null || true
+    kill "${sway_pids[-1]}" "$xvfb_pid" 2>/dev/null || true
 done
 
 text=""

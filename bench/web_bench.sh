@@ -23,27 +23,8 @@ zandrel_web_build "$build/web"
 zandrel_playwright "$build/web-node"
 site="$build/web/site"
 
-server_pid=
-stop_server() {
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true  # ended by the signal: not a failure
-    fi
-    bench_cleanup
-}
-trap stop_server EXIT
-python3 -u -c 'import http.server, functools, sys
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
-handler.log_message = lambda *args: None
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()' "$site" >"$bench_work/port" 2>"$bench_work/server.err" &
-server_pid=$!
-for _ in $(seq 50); do
-    [ -s "$bench_work/port" ] && break
-    sleep 0.1
-done
-url="http://127.0.0.1:$(head -1 "$bench_work/port")/"
+start_site_server "$site"
+url=$site_url
 
 cat >"$bench_work/web.js" <<'EOF'
 const [modules, url] = process.argv.slice(2);

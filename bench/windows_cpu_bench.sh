@@ -40,9 +40,9 @@ cpu_of() {
 }
 
 bench_start_x linux_display 1024x768
-linux_x=${bench_x_pids[-1]}
+linux_x=$xvfb_pid
 bench_start_x wine_display 1024x768
-wine_x=${bench_x_pids[-1]}
+wine_x=$xvfb_pid
 
 DISPLAY=$linux_display "$zandrel" --root --pattern H --cycle 0 >/dev/null 2>&1 &
 linux_pid=$!

@@ -19,37 +19,22 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: the package test needs root for debootstrap and chroot" >&2
     exit 77
 fi
-missing=()
-for tool in debootstrap lintian dpkg-deb python3; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "package test needs: ${missing[*]}" >&2
-    [ -n "${CI:-}" ] && exit 1
-    exit 77
-fi
-
 mkdir -p "$cache/archives"
 cache=$(cd "$cache" && pwd)
-work=$(mktemp -d "$cache/run.XXXXXX")
+test_work_parent=$cache
+test_report=tail
+source "$source_dir/tests/lib.sh"
+need_tools debootstrap lintian dpkg-deb python3
+
+work=$test_work
 root=$work/root
 proc_mounted=
-cleanup() {
+keep_downloads() {
     [ -n "$proc_mounted" ] && umount "$root/proc" 2>/dev/null
     # Keep what apt downloaded for the next run.
     cp -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-    echo "FAIL: $*" >&2
-    for f in "$work"/*.txt; do
-        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; tail -20 "$f" >&2; }
-    done
-    exit 1
-}
+on_exit keep_downloads
 
 in_root() {
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 \

@@ -6,20 +6,9 @@
 set -uo pipefail
 
 icon=${1:?usage: icon.sh ZANDREL_ICON}
-for tool in convert python3; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "icon test needs $tool" >&2
-        [ -n "${CI:-}" ] && exit 1
-        exit 77
-    fi
-done
-
-work=$(mktemp -d /tmp/zandrel-icon.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/../lib.sh"
+need_tools convert python3
+work=$test_work
 
 # name, the colour of the 320x200 picture, a rectangle in another colour (corners, both
 # included), and the icon expected as its quarters: top left, top right, bottom left, bottom

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The installed tree: `cmake --install` into a fresh prefix, then from another folder
-#   1. every file of the layout is there: the module under the library directory, the
-#      manual page, the desktop entry, both icons at their sizes, the documents;
+#   1. every file of the layout is there: the module under the library directory (none in a
+#      build without it), the manual page, the desktop entry, both icons at their sizes, the
+#      documents;
 #   2. the installed binary runs a scripted run and draws what the build's binary draws;
 #      --version names the version and the licence;
 #   3. a symlink in libexec/xscreensaver to the binary finds the module and opens a window
-#      on a virtual X display; a copy of the binary there does not, and says where it looked;
+#      on a virtual X display (where the build has the module); a copy of the binary there
+#      does not, and says where it looked;
 #   4. the manual page renders without a warning and shows every option --help lists, in
 #      the form --help gives it;
 #   5. the desktop entry validates and starts the installed binary full screen.
@@ -16,58 +18,38 @@ set -uo pipefail
 build=${1:?usage: install.sh BUILD_DIR SOURCE_DIR LIBDIR LIBEXECDIR}
 libdir=${3:?usage: install.sh BUILD_DIR SOURCE_DIR LIBDIR LIBEXECDIR}
 libexecdir=${4:?usage: install.sh BUILD_DIR SOURCE_DIR LIBDIR LIBEXECDIR}
+src=${2:?usage: install.sh BUILD_DIR SOURCE_DIR LIBDIR LIBEXECDIR}
 build=$(cd "$build" && pwd)
+bin=$build/zandrel
+source "$src/tests/lib.sh"
 
-missing=()
-for tool in Xvfb xdotool man desktop-file-validate python3; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "install test needs: ${missing[*]}" >&2
-    [ -n "${CI:-}" ] && exit 1
-    exit 77
-fi
-
-work=$(mktemp -d /tmp/zandrel-install.XXXXXX)
-xvfb_pid=
+need_tools man desktop-file-validate python3
+window_module_built && need_tools Xvfb xdotool
+work=$test_work
 app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-    echo "FAIL: $*" >&2
-    for f in "$work"/*.txt; do
-        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; head -20 "$f" >&2; }
-    done
-    exit 1
-}
-
-# Under the sanitizers: what the X, D-Bus and OpenGL libraries keep until exit is theirs.
-printf 'leak:libdbus-1.so\nleak:gl_is_software\n' >"$work/lsan.supp"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp:print_suppressions=0"
+x_leak_suppressions
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.txt" 2>&1 ||
     fail "cmake --install failed"
 
 # 1. The layout.
-for file in bin/zandrel "$libdir/zandrel/zandrel-window.so" "$libdir/zandrel/zandrel-wayland.so" \
-    share/man/man6/zandrel.6.gz \
+for name in window wayland; do
+    module=$libdir/zandrel/zandrel-$name.so
+    if module_built "$name"; then
+        [ -f "$prefix/$module" ] || fail "the install has no $module"
+        [ -x "$prefix/$module" ] && fail "$module is installed executable"
+    else
+        [ -e "$prefix/$module" ] && fail "a build without the $name module installs $module"
+    fi
+done
+for file in bin/zandrel share/man/man6/zandrel.6.gz \
     share/applications/zandrel.desktop share/icons/hicolor/48x48/apps/zandrel.png \
     share/icons/hicolor/256x256/apps/zandrel.png share/doc/zandrel/README.md \
     share/doc/zandrel/copyright share/doc/zandrel/changelog.gz; do
     [ -f "$prefix/$file" ] || fail "the install has no $file"
 done
 [ -x "$prefix/bin/zandrel" ] || fail "bin/zandrel is not executable"
-for module in zandrel-window.so zandrel-wayland.so; do
-    [ -x "$prefix/$libdir/zandrel/$module" ] && fail "$module is installed executable"
-done
 python3 - "$prefix/share/icons/hicolor" <<'EOF' || fail "the icons are not PNGs of their folder's size"
 import struct, sys
 for size in (48, 256):
@@ -119,26 +101,22 @@ status=$?
 grep -q "cannot load the window module: it is not at '$work/copy/libexec/xscreensaver/zandrel-window.so' nor at '$work/copy/libexec/lib/.*zandrel-window.so'" \
     "$work/copy-err.txt" || fail "a copy without its module did not name where it looked"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
-(cd "$work/elsewhere" && exec env DISPLAY=":$(head -1 "$work/display")" "$saver_link" \
-    >"$work/saver-out.txt" 2>"$work/saver-err.txt") &
-app_pid=$!
-wid=$(DISPLAY=":$(head -1 "$work/display")" timeout 20 xdotool search --sync --onlyvisible \
-    --name '^Zandrel$' 2>/dev/null | head -1)
-[ -n "$wid" ] || fail "the binary started through $libexecdir/xscreensaver/zandrel showed no window"
-kill -TERM "$app_pid"
-wait "$app_pid"
-status=$?
-app_pid=
-[ "$status" -eq 143 ] || fail "the window through the symlink ended with status $status, not death by SIGTERM"
-grep -q 'window module' "$work/saver-err.txt" && fail "the symlink did not find the module"
+if window_module_built; then
+    xvfb_start
+    (cd "$work/elsewhere" && exec env DISPLAY="$xvfb_display" "$saver_link" \
+        >"$work/saver-out.txt" 2>"$work/saver-err.txt") &
+    app_pid=$!
+    wid=$(DISPLAY=$xvfb_display window_id)
+    [ -n "$wid" ] || fail "the binary started through $libexecdir/xscreensaver/zandrel showed no window"
+    kill -TERM "$app_pid"
+    wait "$app_pid"
+    status=$?
+    app_pid=
+    [ "$status" -eq 143 ] || fail "the window through the symlink ended with status $status, not death by SIGTERM"
+    grep -q 'window module' "$work/saver-err.txt" && fail "the symlink did not find the module"
+else
+    note "built without the window module: no window through the symlink"
+fi
 
 # 4. The manual page: no warning, and every option in the form --help shows.
 MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$prefix/share/man/man6/zandrel.6.gz" \

@@ -15,7 +15,7 @@ set -uo pipefail
 
 bin=${1:?usage: command_line.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: command_line.sh ZANDREL_BINARY SOURCE_DIR}
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 
 # Ticks of a period of n seconds, as the periodic event counts them.
 ticks_of() {
@@ -26,7 +26,7 @@ off_ticks=110000  # more than the longest period, 6001 s (109,218 ticks)
 run_script() {
     local ticks=$1 out=$2
     shift 2
-    cat >"$robust_work/cycle.script" <<EOF
+    cat >"$test_work/cycle.script" <<EOF
 time 12:00:00.00
 wait 1
 key space
@@ -38,8 +38,8 @@ tick 1
 wait 3000
 snap $out.b.raw
 EOF
-    (cd "$robust_work" && "$bin" --headless --script cycle.script "$@" >"$robust_work/stdout.txt" \
-        2>"$robust_work/stderr.txt")
+    (cd "$test_work" && "$bin" --headless --script cycle.script "$@" >"$test_work/stdout.txt" \
+        2>"$test_work/stderr.txt")
 }
 
 run_script "$off_ticks" base || fail "the run without arguments failed"
@@ -54,23 +54,23 @@ check() {
     run_script "$ticks" case "$@"
     local status=$?
     [ "$status" -eq 0 ] || fail "$name: status $status"
-    [ -s "$robust_work/stderr.txt" ] && fail "$name: reported $(head -c 300 "$robust_work/stderr.txt")"
-    [ -s "$robust_work/stdout.txt" ] && fail "$name: printed $(head -c 300 "$robust_work/stdout.txt")"
-    cmp -s "$robust_work/case.a.raw" "$robust_work/base.a.raw" ||
+    [ -s "$test_work/stderr.txt" ] && fail "$name: reported $(head -c 300 "$test_work/stderr.txt")"
+    [ -s "$test_work/stdout.txt" ] && fail "$name: printed $(head -c 300 "$test_work/stdout.txt")"
+    cmp -s "$test_work/case.a.raw" "$test_work/base.a.raw" ||
         fail "$name: the picture changed before $ticks ticks had passed"
     if [ "$expect" = off ]; then
-        cmp -s "$robust_work/case.b.raw" "$robust_work/base.b.raw" ||
+        cmp -s "$test_work/case.b.raw" "$test_work/base.b.raw" ||
             fail "$name: the auto-cycle is on; it must stay off"
         note "$name: off"
         return
     fi
-    cmp -s "$robust_work/case.b.raw" "$robust_work/base.b.raw" &&
+    cmp -s "$test_work/case.b.raw" "$test_work/base.b.raw" &&
         fail "$name: no pick after $ticks ticks; the auto-cycle must be on every $expect s"
     if [ -z "$picked" ]; then
-        cp "$robust_work/case.b.raw" "$robust_work/picked.raw"
+        cp "$test_work/case.b.raw" "$test_work/picked.raw"
         picked=1
     fi
-    cmp -s "$robust_work/case.b.raw" "$robust_work/picked.raw" ||
+    cmp -s "$test_work/case.b.raw" "$test_work/picked.raw" ||
         fail "$name: the pick drew something else than the first pick"
     note "$name: on, every $expect s"
 }
@@ -121,22 +121,22 @@ mapfile -d '' -t mb_blanks < <(words ' ' ' ' 3)
 check "a megabyte of blanks, then 3" 3 "${mb_blanks[@]}"
 
 # The host's options.
-mkdir -p "$robust_work/folder"
+mkdir -p "$test_work/folder"
 bad_option() {
     local name=$1
     shift
-    (cd "$robust_work" && "$bin" "$@" >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt")
+    (cd "$test_work" && "$bin" "$@" >"$test_work/stdout.txt" 2>"$test_work/stderr.txt")
     local status=$?
     [ "$status" -eq 2 ] || fail "$name: status $status, not 2"
     local lines bytes
-    lines=$(wc -l <"$robust_work/stderr.txt")
-    bytes=$(wc -c <"$robust_work/stderr.txt")
+    lines=$(wc -l <"$test_work/stderr.txt")
+    bytes=$(wc -c <"$test_work/stderr.txt")
     [ "$lines" -eq 1 ] && [ "$bytes" -lt 200 ] ||
         fail "$name: $lines lines, $bytes bytes on standard error"
-    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$robust_work/stderr.txt") &&
+    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$test_work/stderr.txt") &&
         fail "$name: control characters on standard error"
-    [ -s "$robust_work/stdout.txt" ] && fail "$name: printed something"
-    note "$name: $(cat "$robust_work/stderr.txt")"
+    [ -s "$test_work/stdout.txt" ] && fail "$name: printed something"
+    note "$name: $(cat "$test_work/stderr.txt")"
 }
 huge=$(printf 'x%.0s' $(seq 100000))
 bad_option "--speed without a number" --speed
@@ -151,29 +151,29 @@ bad_option "a huge option" "--$huge"
 bad_option "an option with escapes" $'--\e[31mred'
 bad_option "--headless alone" --headless
 bad_option "--script without --headless" --script x.script
-bad_option "--headless --script of nothing" --headless --script "$robust_work/missing.script"
-bad_option "--headless --script of a folder" --headless --script "$robust_work/folder"
-bad_option "--draw of nothing" --draw "$robust_work/missing.draw"
-bad_option "--draw of a folder" --draw "$robust_work/folder"
+bad_option "--headless --script of nothing" --headless --script "$test_work/missing.script"
+bad_option "--headless --script of a folder" --headless --script "$test_work/folder"
+bad_option "--draw of nothing" --draw "$test_work/missing.draw"
+bad_option "--draw of a folder" --draw "$test_work/folder"
 bad_option "--draw without a file" --draw
 
 # Files of random bytes and of one huge line: the script is refused before the run with at
 # most 21 short lines; the console reports line by line and goes on. No reason is long or
 # holds control characters.
-head -c 200000 /dev/urandom >"$robust_work/random.bin"
-python3 -c 'print("wait " + "7" * 1000000); print("key " + "x" * 1000000)' >"$robust_work/huge.txt"
+head -c 200000 /dev/urandom >"$test_work/random.bin"
+python3 -c 'print("wait " + "7" * 1000000); print("key " + "x" * 1000000)' >"$test_work/huge.txt"
 bad_file() {
     local name=$1 want=$2 most=$3
     shift 3
-    (cd "$robust_work" && "$bin" "$@" >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt")
+    (cd "$test_work" && "$bin" "$@" >"$test_work/stdout.txt" 2>"$test_work/stderr.txt")
     local status=$?
     [ "$status" -eq "$want" ] || fail "$name: status $status, not $want"
     local lines longest
-    lines=$(wc -l <"$robust_work/stderr.txt")
-    longest=$(awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }' "$robust_work/stderr.txt")
+    lines=$(wc -l <"$test_work/stderr.txt")
+    longest=$(awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }' "$test_work/stderr.txt")
     [ "$lines" -ge 1 ] && [ "$lines" -le "$most" ] || fail "$name: $lines lines of reasons"
     [ "$longest" -lt 300 ] || fail "$name: a reason of $longest bytes"
-    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$robust_work/stderr.txt") &&
+    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$test_work/stderr.txt") &&
         fail "$name: control characters on standard error"
     note "$name: status $status, $lines lines, the longest $longest bytes"
 }

@@ -25,7 +25,7 @@ set -uo pipefail
 bin=${1:?usage: key_flood.sh ZANDREL_BINARY SOURCE_DIR [short|long]}
 src=${2:?usage: key_flood.sh ZANDREL_BINARY SOURCE_DIR [short|long]}
 mode=${3:-short}
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 
 case $mode in
     short) bursts=1000 window_keys=4000 ;;
@@ -36,7 +36,7 @@ per_burst=100
 patterns=(h v b c e s f a)
 
 # The farewell as a plain run shows it.
-cat >"$robust_work/farewell.script" <<'EOF'
+cat >"$test_work/farewell.script" <<'EOF'
 wait 1
 key space
 wait 2
@@ -44,7 +44,7 @@ key q
 wait 1
 snap farewell.raw
 EOF
-(cd "$robust_work" && "$bin" --headless --script farewell.script >/dev/null 2>"$robust_work/reference.txt") ||
+(cd "$test_work" && "$bin" --headless --script farewell.script >/dev/null 2>"$test_work/reference.txt") ||
     fail "the reference run failed"
 
 # A flood script for one pattern: bursts of keys, a poll apart, a drain every 50th.
@@ -66,20 +66,20 @@ flood_script() {
 total_keys=$((bursts * per_burst))
 start=$(now_ms)
 for p in "${patterns[@]}"; do
-    flood_script "$p" >"$robust_work/flood.script"
+    flood_script "$p" >"$test_work/flood.script"
     # Polls during the flood: one a burst, 60 at every 50th.
     polls=$((bursts + bursts / 50 * 59))
-    (cd "$robust_work" && "$bin" --headless --script flood.script 1 >"$robust_work/stdout.txt" \
-        2>"$robust_work/stderr.txt")
+    (cd "$test_work" && "$bin" --headless --script flood.script 1 >"$test_work/stdout.txt" \
+        2>"$test_work/stderr.txt")
     status=$?
     [ "$status" -eq 0 ] || fail "pattern $p: the flooded run ended with status $status"
-    [ "$(cat "$robust_work/stdout.txt")" = "Goodbye..." ] ||
+    [ "$(cat "$test_work/stdout.txt")" = "Goodbye..." ] ||
         fail "pattern $p: standard output is not Goodbye..."
     # Every line on standard error is a report of dropped keys.
     dropped=$(awk -v p="$p" '
         /^line [0-9]+: the keyboard buffer holds 15 keys; [0-9]+ keys? dropped$/ { sum += $(NF - 2); n++; next }
         { print "pattern " p ": unexpected report: " $0 > "/dev/stderr"; bad = 1 }
-        END { if (bad) exit 1; print sum + 0, n + 0 }' "$robust_work/stderr.txt") ||
+        END { if (bad) exit 1; print sum + 0, n + 0 }' "$test_work/stderr.txt") ||
         fail "pattern $p: something other than dropped keys was reported"
     read -r dropped_keys reports <<<"$dropped"
     taken=$((total_keys - dropped_keys))
@@ -87,18 +87,22 @@ for p in "${patterns[@]}"; do
         fail "pattern $p: only $reports of $bursts bursts found the buffer full"
     [ "$taken" -le $((polls + 15)) ] ||
         fail "pattern $p: $taken keys were taken in $polls polls"
-    cmp -s "$robust_work/before.raw" "$robust_work/flood.raw" &&
+    cmp -s "$test_work/before.raw" "$test_work/flood.raw" &&
         fail "pattern $p: nothing was drawn during the flood"
-    cmp -s "$robust_work/end.raw" "$robust_work/farewell.raw" ||
+    cmp -s "$test_work/end.raw" "$test_work/farewell.raw" ||
         fail "pattern $p: the Q after the flood was not taken at once"
     note "headless $p: $total_keys keys pressed, $taken into the buffer in $polls polls, $dropped_keys dropped"
 done
 note "headless: $((total_keys * ${#patterns[@]})) keys in $(($(now_ms) - start)) ms"
 
+if ! window_module_built; then
+    note "built without the window module: the window half is skipped"
+    exit 0
+fi
 # The window. The keys of a pattern that does not poll wait for whole runs of it (seconds
 # each at the normal pace), so those three are flooded at the fastest pace only.
 need_tools Xvfb xdotool xwd convert python3
-robust_window_env
+x_leak_suppressions
 start_xvfb
 
 # One window run: leave the title, flood every pattern given with its own key, let the
@@ -108,9 +112,9 @@ window_flood() {
     local speed=$1 drain=$2
     shift 2
     local order=("$@")
-    "$bin" --speed "$speed" >"$robust_work/window_stdout.txt" 2>"$robust_work/window_stderr.txt" &
+    "$bin" --speed "$speed" >"$test_work/window_stdout.txt" 2>"$test_work/window_stderr.txt" &
     local app=$!
-    robust_pids+=("$app")
+    test_pids+=("$app")
     local wid
     wid=$(window_id)
     [ -n "$wid" ] || fail "no window called Zandrel appeared"
@@ -140,10 +144,10 @@ window_flood() {
     note "window at speed $speed: $keys keys of ${order[*]} in $flood_ms ms ($((keys * 1000 / (flood_ms + 1))) a second); resident memory $rss_start kB before, $rss_end kB after"
 
     sleep "$drain"
-    capture "$wid" "$robust_work/one.ppm" || fail "cannot capture the window"
+    capture_window "$wid" "$test_work/one.ppm" || fail "cannot capture the window"
     sleep 0.3
-    capture "$wid" "$robust_work/two.ppm" || fail "cannot capture the window"
-    cmp -s "$robust_work/one.ppm" "$robust_work/two.ppm" && fail "the window stopped drawing after the flood"
+    capture_window "$wid" "$test_work/two.ppm" || fail "cannot capture the window"
+    cmp -s "$test_work/one.ppm" "$test_work/two.ppm" && fail "the window stopped drawing after the flood"
 
     # Captures as fast as xwd allows after an x, which stops the pattern: the picture must
     # stand still soon after, known to within one capture (about 20 ms).
@@ -151,13 +155,13 @@ window_flood() {
     xdotool key x
     local i=0 t stood=
     while [ $(($(now_ms) - start)) -lt 2000 ]; do
-        xwd -id "$wid" -silent >"$robust_work/now.xwd" 2>/dev/null || fail "cannot capture the window"
+        xwd -id "$wid" -silent >"$test_work/now.xwd" 2>/dev/null || fail "cannot capture the window"
         t=$(($(now_ms) - start))
         # The first capture that shows the final picture: the time of the last change.
-        if [ -z "$stood" ] || ! cmp -s "$robust_work/now.xwd" "$robust_work/last.xwd"; then
+        if [ -z "$stood" ] || ! cmp -s "$test_work/now.xwd" "$test_work/last.xwd"; then
             stood=$t
         fi
-        mv "$robust_work/now.xwd" "$robust_work/last.xwd"
+        mv "$test_work/now.xwd" "$test_work/last.xwd"
         i=$((i + 1))
     done
     [ "$stood" -le 1700 ] || fail "the picture did not stand still within 2 s of x"
@@ -168,24 +172,24 @@ window_flood() {
     xdotool key q
     local shown=
     for i in $(seq 40); do
-        if capture "$wid" "$robust_work/farewell.ppm" &&
-            "$(dirname "$bin")/zandrel-window-compare" "$robust_work/farewell.ppm" \
-                "$robust_work/farewell.raw" 1 >"$robust_work/compare.txt" 2>&1; then
+        if capture_window "$wid" "$test_work/farewell.ppm" &&
+            "$(dirname "$bin")/zandrel-window-compare" "$test_work/farewell.ppm" \
+                "$test_work/farewell.raw" 1 >"$test_work/compare.txt" 2>&1; then
             shown=1
             break
         fi
         sleep 0.05
     done
-    [ -n "$shown" ] || fail "the farewell did not show after Q: $(cat "$robust_work/compare.txt")"
+    [ -n "$shown" ] || fail "the farewell did not show after Q: $(cat "$test_work/compare.txt")"
     xdotool key space
-    wait_gone "$app" 5 || fail "the program did not end after the farewell key"
+    gone_within "$app" 50 || fail "the program did not end after the farewell key"
     wait "$app"
     local status=$?
     [ "$status" -eq 0 ] || fail "the window ended with status $status"
-    [ "$(cat "$robust_work/window_stdout.txt")" = "Goodbye..." ] ||
+    [ "$(cat "$test_work/window_stdout.txt")" = "Goodbye..." ] ||
         fail "the window did not say Goodbye..."
-    [ -s "$robust_work/window_stderr.txt" ] &&
-        fail "the window reported: $(head -3 "$robust_work/window_stderr.txt")"
+    [ -s "$test_work/window_stderr.txt" ] &&
+        fail "the window reported: $(head -3 "$test_work/window_stderr.txt")"
     return 0
 }
 

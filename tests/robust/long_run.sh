@@ -17,7 +17,7 @@ set -uo pipefail
 bin=${1:?usage: long_run.sh ZANDREL_BINARY SOURCE_DIR [short|long]}
 src=${2:?usage: long_run.sh ZANDREL_BINARY SOURCE_DIR [short|long]}
 mode=${3:-short}
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 # Under AddressSanitizer freed memory is held back to catch late uses, which looks like growth;
 # here only growth matters, so it is reused at once. Other builds ignore the setting.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0"
@@ -71,48 +71,52 @@ check_end() {
 # Headless: how many blocks a second this machine runs, from a trial (the patterns' mix
 # varies, so the long run takes a longer one).
 trial_blocks=$((headless_seconds < 60 ? 200 : 2000))
-cycle_script "$trial_blocks" >"$robust_work/trial.script"
+cycle_script "$trial_blocks" >"$test_work/trial.script"
 start=$(now_ms)
-(cd "$robust_work" && "$bin" --headless --script trial.script 1 >/dev/null 2>&1) ||
+(cd "$test_work" && "$bin" --headless --script trial.script 1 >/dev/null 2>&1) ||
     fail "the trial run failed"
 trial_ms=$(($(now_ms) - start + 1))
 # A quarter more, so that a trial slowed by a busy machine still gives the full time.
 blocks=$((headless_seconds * trial_blocks * 1250 / trial_ms))
 [ "$blocks" -lt 20 ] && blocks=20
-cycle_script "$blocks" >"$robust_work/cycle.script"
+cycle_script "$blocks" >"$test_work/cycle.script"
 
 start=$(now_ms)
-(cd "$robust_work" && exec "$bin" --headless --script cycle.script 1 >"$robust_work/stdout.txt" \
-    2>"$robust_work/stderr.txt") &
+(cd "$test_work" && exec "$bin" --headless --script cycle.script 1 >"$test_work/stdout.txt" \
+    2>"$test_work/stderr.txt") &
 app=$!
-robust_pids+=("$app")
+test_pids+=("$app")
 interval=$(awk -v s="$headless_seconds" 'BEGIN { print (s < 60 ? 0.2 : 5) }')
-sample_rss "$app" "$interval" "$robust_work/headless.rss" &
+sample_rss "$app" "$interval" "$test_work/headless.rss" &
 wait "$app"
 status=$?
 took=$(($(now_ms) - start))
 wait
-check_end "headless" "$status" "$robust_work/stdout.txt" "$robust_work/stderr.txt"
-read -r first last growth samples <<<"$(rss_figures "$robust_work/headless.rss")"
+check_end "headless" "$status" "$test_work/stdout.txt" "$test_work/stderr.txt"
+read -r first last growth samples <<<"$(rss_figures "$test_work/headless.rss")"
 note "headless: $blocks one-second periods ($((blocks * 600)) polls) in $((took / 1000)) s; resident memory $first kB at the start, $last kB at the end, $growth kB growth after the first fifth ($samples samples)"
 [ "$growth" -le 1024 ] || fail "headless: resident memory grew by $growth kB"
 
+if ! window_module_built; then
+    note "built without the window module: the window half is skipped"
+    exit 0
+fi
 # The window.
 need_tools Xvfb xdotool xwd
-robust_window_env
+x_leak_suppressions
 start_xvfb
-"$bin" 1 >"$robust_work/window_stdout.txt" 2>"$robust_work/window_stderr.txt" &
+"$bin" 1 >"$test_work/window_stdout.txt" 2>"$test_work/window_stderr.txt" &
 app=$!
-robust_pids+=("$app")
+test_pids+=("$app")
 wid=$(window_id)
 [ -n "$wid" ] || fail "no window called Zandrel appeared"
 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 sleep 0.3
 xdotool key space
 interval=$(awk -v s="$window_seconds" 'BEGIN { print (s < 60 ? 0.5 : 5) }')
-sample_rss "$app" "$interval" "$robust_work/window.rss" &
+sample_rss "$app" "$interval" "$test_work/window.rss" &
 sampler=$!
-robust_pids+=("$sampler")
+test_pids+=("$sampler")
 
 # A capture every few seconds; consecutive ones must mostly differ.
 every=$(awk -v s="$window_seconds" 'BEGIN { print (s < 60 ? 1 : 10) }')
@@ -122,11 +126,11 @@ changes=0
 while [ $(($(now_ms) - start)) -lt $((window_seconds * 1000)) ]; do
     sleep "$every"
     kill -0 "$app" 2>/dev/null || fail "the window ended by itself after $((($(now_ms) - start) / 1000)) s"
-    xwd -id "$wid" -silent >"$robust_work/now.xwd" 2>/dev/null || fail "cannot capture the window"
-    if [ "$captures" -gt 0 ] && ! cmp -s "$robust_work/now.xwd" "$robust_work/before.xwd"; then
+    xwd -id "$wid" -silent >"$test_work/now.xwd" 2>/dev/null || fail "cannot capture the window"
+    if [ "$captures" -gt 0 ] && ! cmp -s "$test_work/now.xwd" "$test_work/before.xwd"; then
         changes=$((changes + 1))
     fi
-    mv "$robust_work/now.xwd" "$robust_work/before.xwd"
+    mv "$test_work/now.xwd" "$test_work/before.xwd"
     captures=$((captures + 1))
 done
 [ "$changes" -ge $(((captures - 1) * 3 / 4)) ] ||
@@ -135,11 +139,11 @@ stop_pid "$sampler"
 xdotool key q
 sleep 0.5
 xdotool key space
-wait_gone "$app" 5 || fail "the window did not end after Q and a key"
+gone_within "$app" 50 || fail "the window did not end after Q and a key"
 wait "$app"
 status=$?
-check_end "window" "$status" "$robust_work/window_stdout.txt" "$robust_work/window_stderr.txt"
-read -r first last growth samples <<<"$(rss_figures "$robust_work/window.rss")"
+check_end "window" "$status" "$test_work/window_stdout.txt" "$test_work/window_stderr.txt"
+read -r first last growth samples <<<"$(rss_figures "$test_work/window.rss")"
 note "window: $window_seconds s, the picture changed between $changes of $((captures - 1)) pairs of captures; resident memory $first kB at the start, $last kB at the end, $growth kB growth after the first fifth ($samples samples)"
 [ "$growth" -le 2048 ] || fail "window: resident memory grew by $growth kB"
 note "long run passed"

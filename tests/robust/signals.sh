@@ -10,12 +10,12 @@ set -uo pipefail
 
 bin=${1:?usage: signals.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: signals.sh ZANDREL_BINARY SOURCE_DIR}
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 need_tools Xvfb xdotool python3
-robust_window_env
+x_leak_suppressions
 
-printf 'key space h\nwait 1000000000\n' >"$robust_work/long.script"
-mkdir "$robust_work/rec"
+printf 'key space h\nwait 1000000000\n' >"$test_work/long.script"
+mkdir "$test_work/rec"
 
 # Runs the program with the signals TERM, INT, HUP and USR1 blocked (blocked), or with
 # SIGINT at its default action, which a shell's background job would have ignored (plain).
@@ -28,9 +28,9 @@ if sys.argv[1] == "blocked":
     signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM, signal.SIGINT, signal.SIGHUP,
                                               signal.SIGUSR1})
 os.execv(sys.argv[2], sys.argv[2:])' "$how" "$bin" "$@" \
-        >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt" &
+        >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
     app=$!
-    robust_pids+=("$app")
+    test_pids+=("$app")
 }
 
 # Waits until the run is under way: the window is up, or a moment for the others.
@@ -62,8 +62,12 @@ cases=(
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r name mode args how signal <<<"$entry"
-    rm -rf "$robust_work/rec" && mkdir "$robust_work/rec"
-    cd "$robust_work" || fail "cannot enter the scratch folder"
+    if [ "$mode" != scripted ] && ! window_module_built; then
+        note "$name: skipped, the build has no window module"
+        continue
+    fi
+    rm -rf "$test_work/rec" && mkdir "$test_work/rec"
+    cd "$test_work" || fail "cannot enter the scratch folder"
     # shellcheck disable=SC2086
     start "$how" $args
     if [ "$signal" = USR1 ]; then
@@ -84,7 +88,7 @@ for entry in "${cases[@]}"; do
     fi
     begin=$(now_ms)
     kill -"$signal" "$app"
-    wait_gone "$app" 1 || fail "$name: still running 1 s after SIG$signal"
+    gone_within "$app" 10 || fail "$name: still running 1 s after SIG$signal"
     took=$(($(now_ms) - begin))
     wait "$app"
     status=$?

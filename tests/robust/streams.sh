@@ -11,18 +11,18 @@ set -uo pipefail
 
 bin=${1:?usage: streams.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: streams.sh ZANDREL_BINARY SOURCE_DIR}
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 
-printf 'key space q x\nwait 100\n' >"$robust_work/goodbye.script"
-printf 'state\n' >"$robust_work/state.draw"
+printf 'key space q x\nwait 100\n' >"$test_work/goodbye.script"
+printf 'state\n' >"$test_work/state.draw"
 
 # name | arguments
 runs=(
     "help|--help"
     "version|--version"
-    "goodbye|--headless --script $robust_work/goodbye.script"
-    "no graphics mode|--headless --no-vga --script $robust_work/goodbye.script"
-    "console state|--draw $robust_work/state.draw"
+    "goodbye|--headless --script $test_work/goodbye.script"
+    "no graphics mode|--headless --no-vga --script $test_work/goodbye.script"
+    "console state|--draw $test_work/state.draw"
     "no display|"
 )
 
@@ -40,8 +40,8 @@ run_into() {
         full) env -u DISPLAY -u WAYLAND_DISPLAY "$bin" "$@" >/dev/full ;;
         closed) env -u DISPLAY -u WAYLAND_DISPLAY "$bin" "$@" >&- ;;
         # The reader is gone before the program writes.
-        pipe) { sleep 0.3; env -u DISPLAY -u WAYLAND_DISPLAY "$bin" "$@"; echo $? >"$robust_work/pipe-status"; } | true
-              return "$(cat "$robust_work/pipe-status")" ;;
+        pipe) { sleep 0.3; env -u DISPLAY -u WAYLAND_DISPLAY "$bin" "$@"; echo $? >"$test_work/pipe-status"; } | true
+              return "$(cat "$test_work/pipe-status")" ;;
     esac
 }
 
@@ -50,27 +50,31 @@ for run in "${runs[@]}"; do
     for entry in "${sinks[@]}"; do
         IFS='|' read -r sink reason <<<"$entry"
         # shellcheck disable=SC2086
-        run_into "$sink" $args 2>"$robust_work/stderr.txt"
+        run_into "$sink" $args 2>"$test_work/stderr.txt"
         status=$?
         [ "$status" -eq 1 ] || fail "$name, $sink: status $status, not 1"
         expected="zandrel: cannot write standard output: $reason"
-        [ "$(grep -c "cannot write" "$robust_work/stderr.txt")" -eq 1 ] &&
-            [ "$(tail -1 "$robust_work/stderr.txt")" = "$expected" ] ||
+        [ "$(grep -c "cannot write" "$test_work/stderr.txt")" -eq 1 ] &&
+            [ "$(tail -1 "$test_work/stderr.txt")" = "$expected" ] ||
             fail "$name, $sink: standard error is not the one line '$expected'"
     done
 done
 note "every way of printing fails with status 1 and one line when standard output cannot be written"
 
+if ! window_module_built; then
+    note "built without the window module: the closed-descriptor check of the window run is skipped"
+    exit 0
+fi
 if ! command -v Xvfb >/dev/null 2>&1; then
     [ -n "${CI:-}" ] && fail "Xvfb is missing"
     note "no Xvfb: the closed-descriptor check of the window run is skipped"
     exit 0
 fi
-robust_window_env
+x_leak_suppressions
 start_xvfb
-"$bin" 0<&- 2>&- >"$robust_work/stdout.txt" &
+"$bin" 0<&- 2>&- >"$test_work/stdout.txt" &
 app=$!
-robust_pids+=("$app")
+test_pids+=("$app")
 for _ in $(seq 100); do
     [ "$(ls /proc/$app/fd 2>/dev/null | wc -l)" -gt 3 ] && break
     sleep 0.1

@@ -17,26 +17,25 @@ copy_binary_for_nobody
 daemon=
 end_daemon() {
     [ -n "$daemon" ] && xscreensaver-command -exit >/dev/null 2>&1 && sleep 0.5
-    robust_cleanup
 }
-trap end_daemon EXIT
+on_exit end_daemon
 
 # run_case NAME HOME: the daemon in HOME, the command twice, then -select.
 run_case() {
     local name=$1 home=$2 before out again number app
-    start_xscreensaver "$home" "$robust_work/$name.daemon.txt" PATH="$robust_work/bin:$PATH"
+    start_xscreensaver "$home" "$test_work/$name.daemon.txt" PATH="$test_work/bin:$PATH"
     before=$(cat "$home/.xscreensaver" 2>/dev/null)
     sleep 1.1  # a new time stamp for the daemon to see
     out=$(HOME=$home "${as_nobody[@]}" "$bin" --add-to-xscreensaver) ||
         fail "$name: the command failed: $out"
     number=$(sed -n 's/.*-select \([0-9]*\).*/\1/p' <<<"$out")
     [ -n "$number" ] || fail "$name: the command did not say which number to select: $out"
-    cp "$home/.xscreensaver" "$robust_work/$name.after"
+    cp "$home/.xscreensaver" "$test_work/$name.after"
     again=$(HOME=$home "${as_nobody[@]}" "$bin" --add-to-xscreensaver) ||
         fail "$name: the second run failed: $again"
     grep -q "already number $number" <<<"$again" ||
         fail "$name: the second run said: $again"
-    cmp -s "$home/.xscreensaver" "$robust_work/$name.after" ||
+    cmp -s "$home/.xscreensaver" "$test_work/$name.after" ||
         fail "$name: the second run changed the file"
     # Exactly one line more, or the defaults' list when there was no file.
     added=$(diff <(printf '%s\n' "$before") "$home/.xscreensaver" | grep -c '^>')
@@ -45,11 +44,11 @@ run_case() {
     "${@:3}" || fail "$name: the file is not as expected"
 
     sleep 1
-    xscreensaver-command -select "$number" >>"$robust_work/$name.command.txt" 2>&1 ||
+    xscreensaver-command -select "$number" >>"$test_work/$name.command.txt" 2>&1 ||
         fail "$name: xscreensaver-command -select $number failed"
     app=$(wait_for_process "$bin" 100) ||
-        fail "$name: -select $number did not start zandrel ($(tail -3 "$robust_work/$name.daemon.txt"))"
-    robust_pids+=("$app")
+        fail "$name: -select $number did not start zandrel ($(tail -3 "$test_work/$name.daemon.txt"))"
+    test_pids+=("$app")
     tr '\0' ' ' <"/proc/$app/cmdline" | grep -q -- '--root' ||
         fail "$name: zandrel started without --root: $(tr '\0' ' ' <"/proc/$app/cmdline")"
     note "$name: -select $number runs $(tr '\0' ' ' <"/proc/$app/cmdline")"
@@ -59,7 +58,7 @@ run_case() {
     daemon=
 }
 
-fresh="$robust_work/fresh"
+fresh="$test_work/fresh"
 mkdir "$fresh"
 chown 65534:65534 "$fresh"
 made_from_defaults() {
@@ -69,7 +68,7 @@ made_from_defaults() {
 }
 run_case fresh "$fresh" made_from_defaults
 
-own="$robust_work/own"
+own="$test_work/own"
 mkdir "$own"
 settings='# my own settings
 mode:		random
@@ -83,7 +82,7 @@ programs:							\
 printf '%s\n' "$settings" '  GL: 		mycubes --root				\n' 'dpmsEnabled:	False' \
     >"$own/.xscreensaver"
 printf '%s\n' "$settings" '  GL: 		mycubes --root				\n\' '  zandrel --root \n' \
-    'dpmsEnabled:	False' >"$robust_work/own.want"
+    'dpmsEnabled:	False' >"$test_work/own.want"
 chown -R 65534:65534 "$own"
-kept_the_rest() { cmp -s "$own/.xscreensaver" "$robust_work/own.want"; }
+kept_the_rest() { cmp -s "$own/.xscreensaver" "$test_work/own.want"; }
 run_case own "$own" kept_the_rest

@@ -24,11 +24,11 @@ for round in 1 2 3; do
         start_xvfb
         server=$xvfb_pid
         # shellcheck disable=SC2086
-        rm -rf "$robust_work/rec" && mkdir "$robust_work/rec"
-        "$bin" $args --record "$robust_work/rec/run.gif" >"$robust_work/stdout.txt" \
-            2>"$robust_work/stderr.txt" &
+        rm -rf "$test_work/rec" && mkdir "$test_work/rec"
+        "$bin" $args --record "$test_work/rec/run.gif" >"$test_work/stdout.txt" \
+            2>"$test_work/stderr.txt" &
         app=$!
-        robust_pids+=("$app")
+        test_pids+=("$app")
         if [ "$keys" = - ]; then
             sleep 1.5
         else
@@ -53,9 +53,9 @@ for round in 1 2 3; do
         status=$?
         [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
             fail "$name: status $status after SIG$signal, not death by the signal"
-        [ -s "$robust_work/stdout.txt" ] &&
-            fail "$name: standard output says '$(head -c 200 "$robust_work/stdout.txt")'"
-        check_recording "$robust_work/rec" "$name, SIG$signal"
+        [ -s "$test_work/stdout.txt" ] &&
+            fail "$name: standard output says '$(head -c 200 "$test_work/stdout.txt")'"
+        check_recording "$test_work/rec" "$name, SIG$signal"
         stop_pid "$server"
         [ "$took" -gt "$worst" ] && worst=$took
         [ "$round" -eq 1 ] && note "$name, SIG$signal: gone after $took ms"

@@ -17,27 +17,27 @@ cases=(
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r name input <<<"$entry"
-    "$bin" --saver >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt" &
+    "$bin" --saver >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
     app_pid=$!
     wid=$(timeout 20 xdotool search --sync --onlyvisible --class zandrel 2>/dev/null | head -1)
     [ -n "$wid" ] || fail "$name: no saver window appeared"
     sleep 2
     size=$(xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
     [ "$size" = "1280x1024" ] || fail "$name: the saver's window is $size, not the root's 1280x1024"
-    capture_window "$wid" "$robust_work/saver.ppm" || fail "$name: cannot capture the saver"
-    check_picture "$name" "$robust_work/saver.ppm" --inside
+    capture_window "$wid" "$test_work/saver.ppm" || fail "$name: cannot capture the saver"
+    check_picture "$name" "$test_work/saver.ppm" --inside
     idle=$(xprintidle) || fail "xprintidle failed"
     [ "$idle" -ge 1500 ] || fail "$name: the idle time is $idle ms after 2 s of the saver"
     kill -0 "$app_pid" 2>/dev/null || fail "$name: the saver ended by itself"
     started=$(now_ms)
     $input
-    expect_gone=$(wait_gone "$app_pid" 1 && echo yes)
+    expect_gone=$(gone_within "$app_pid" 10 && echo yes)
     [ "$expect_gone" = yes ] || fail "$name did not end the saver within a second"
     wait "$app_pid"
     status=$?
     app_pid=
     [ "$status" -eq 0 ] || fail "$name: the saver ended with status $status"
-    [ ! -s "$robust_work/stdout.txt" ] || fail "$name: the saver printed '$(cat "$robust_work/stdout.txt")'"
+    [ ! -s "$test_work/stdout.txt" ] || fail "$name: the saver printed '$(cat "$test_work/stdout.txt")'"
     note "$name ended the saver in $(($(now_ms) - started)) ms"
 done
 echo "X idle-daemon saver test passed"

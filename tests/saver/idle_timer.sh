@@ -13,15 +13,15 @@ need_tools Xvfb xprintidle openbox xdotool xprop
 # The toggled window, first: it needs the longest.
 start_xvfb
 toggle_display=$DISPLAY
-openbox >"$robust_work/openbox.txt" 2>&1 &
-robust_pids+=($!)
+openbox >"$test_work/openbox.txt" 2>&1 &
+test_pids+=($!)
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
 done
-"$bin" --cycle 2 >"$robust_work/stdout.txt" 2>>"$robust_work/stderr.txt" &
+"$bin" --cycle 2 >"$test_work/stdout.txt" 2>>"$test_work/stderr.txt" &
 toggle_app=$!
-robust_pids+=("$toggle_app")
+test_pids+=("$toggle_app")
 toggle_window=
 for _ in $(seq 100); do
     toggle_window=$(xdotool search --pid "$toggle_app" --name '^Zandrel' 2>/dev/null | head -1)
@@ -49,9 +49,9 @@ for entry in "${cases[@]}"; do
     start_xvfb
     displays+=("$DISPLAY")
     # shellcheck disable=SC2086
-    "$bin" $args >"$robust_work/stdout.txt" 2>>"$robust_work/stderr.txt" &
+    "$bin" $args >"$test_work/stdout.txt" 2>>"$test_work/stderr.txt" &
     apps+=($!)
-    robust_pids+=($!)
+    test_pids+=($!)
 done
 sleep 35
 DISPLAY=$toggle_display

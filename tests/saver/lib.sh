@@ -1,33 +1,23 @@
-# Shared by the saver scripts, on top of tests/robust/lib.sh: the arguments, the picture
-# check, and finding the processes of our binary. Sourced, not run.
+# Shared by the saver scripts, on top of tests/lib.sh: the arguments, the picture check, and
+# finding the processes of our binary. Sourced, not run.
 # Arguments of every script: ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR.
 
 bin=${1:?usage: $0 ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR}
 src=${2:?usage: $0 ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR}
 test_window=$(realpath "${3:?usage: $0 ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR}")
 build_dir=$(realpath "${4:?usage: $0 ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR}")
-source "$src/tests/robust/lib.sh"
-robust_window_env
+source "$src/tests/lib.sh"
+x_leak_suppressions
 # The daemons run as nobody, who must reach what is made here.
-chmod 755 "$robust_work"
+chmod 755 "$test_work"
 
 # check_picture WHAT CAPTURE.ppm [--inside]: the picture at 4:3 on black, filling its box (or
 # only inside it); fails with what it found.
 check_picture() {
     local what=$1 capture=$2 result
-    result=$(python3 "$src/tests/saver/picture_box.py" "$capture" "${@:3}" 2>&1) ||
+    result=$(window_compare --box "$capture" "${@:3}" 2>&1) ||
         fail "$what: $result"
     note "$what: the picture at $result"
-}
-
-capture_root() {
-    xwd -root -silent >"$robust_work/capture.xwd" 2>/dev/null &&
-        convert "$robust_work/capture.xwd" "ppm:$1" 2>/dev/null
-}
-
-capture_window() {
-    xwd -id "$1" -silent >"$robust_work/capture.xwd" 2>/dev/null &&
-        convert "$robust_work/capture.xwd" "ppm:$2" 2>/dev/null
 }
 
 # The processes that run the given binary (its real path), one id a line.
@@ -51,26 +41,14 @@ wait_for_process() {
     return 1
 }
 
-# Waits up to the given tenths for a process to end; true when it has.
-gone_within() {
-    local pid=$1 tenths=$2 _
-    for _ in $(seq "$tenths"); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.05
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.05
-    done
-    ! kill -0 "$pid" 2>/dev/null
-}
-
 # The daemons run the saver as nobody, who may not reach the build folder (a checkout in a
 # home folder of mode 700): a copy of the binary with its module beside it, and bin names it.
 copy_binary_for_nobody() {
-    mkdir "$robust_work/bin"
-    cp "$bin" "$(dirname "$bin")/zandrel-window.so" "$robust_work/bin/" ||
+    mkdir "$test_work/bin"
+    cp "$bin" "$(dirname "$bin")/zandrel-window.so" "$test_work/bin/" ||
         fail "cannot copy the binary and its module for the daemon"
-    chmod -R a+rX "$robust_work/bin"
-    bin="$robust_work/bin/zandrel"
+    chmod -R a+rX "$test_work/bin"
+    bin="$test_work/bin/zandrel"
 }
 
 # A command's prefix that runs it as nobody, with no groups; an array, not a function, so that
@@ -84,7 +62,7 @@ start_xscreensaver() {
     shift 2
     env HOME="$home" "$@" "${as_nobody[@]}" xscreensaver --no-splash --verbose >"$log" 2>&1 &
     daemon=$!
-    robust_pids+=("$daemon")
+    test_pids+=("$daemon")
     for _ in $(seq 100); do
         xscreensaver-command -time >/dev/null 2>&1 && return 0
         kill -0 "$daemon" 2>/dev/null || fail "the XScreenSaver daemon did not start"

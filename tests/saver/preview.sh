@@ -14,17 +14,17 @@
 # Usage: preview.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
-need_tools Xvfb xwd convert xwininfo xprop python3
+need_tools Xvfb xwd convert xwininfo xprop
 
 start_xvfb
 
 # open_test_window NAME WIDTH HEIGHT FD X Y [input-only]: starts a test window, commands on
 # fd FD and answers on FD + 1; sets window.
 open_test_window() {
-    local fifo_in="$robust_work/window_in.$1" fifo_out="$robust_work/window_out.$1"
+    local fifo_in="$test_work/window_in.$1" fifo_out="$test_work/window_out.$1"
     mkfifo "$fifo_in" "$fifo_out"
-    "$test_window" "$2" "$3" "$5" "$6" ${7:-} <"$fifo_in" >"$fifo_out" 2>>"$robust_work/test_window.txt" &
-    robust_pids+=($!)
+    "$test_window" "$2" "$3" "$5" "$6" ${7:-} <"$fifo_in" >"$fifo_out" 2>>"$test_work/test_window.txt" &
+    test_pids+=($!)
     eval "exec $4>\"$fifo_in\" $(($4 + 1))<\"$fifo_out\""
     read -r -t 10 window <&$(($4 + 1)) || fail "the test window did not start"
 }
@@ -41,15 +41,15 @@ open_test_window b 400 300 7 700 0
 other=$window
 
 XSCREENSAVER_WINDOW=$other "$bin" --window-id "$preview" --pattern C --cycle 0 \
-    >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt" &
+    >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
 app=$!
-robust_pids+=("$app")
+test_pids+=("$app")
 sleep 2.5
 kill -0 "$app" 2>/dev/null || fail "zandrel ended within 2.5 s of starting in the preview"
-capture_window "$preview" "$robust_work/preview.ppm" || fail "cannot capture the preview"
-check_picture "preview 565x317" "$robust_work/preview.ppm"
-capture_window "$other" "$robust_work/other.ppm" || fail "cannot capture the other window"
-case $(python3 "$src/tests/saver/picture_box.py" "$robust_work/other.ppm") in
+capture_window "$preview" "$test_work/preview.ppm" || fail "cannot capture the preview"
+check_picture "preview 565x317" "$test_work/preview.ppm"
+capture_window "$other" "$test_work/other.ppm" || fail "cannot capture the other window"
+case $(window_compare --box "$test_work/other.ppm") in
     *"all black"*) ;;
     *) fail "zandrel drew in XSCREENSAVER_WINDOW although --window-id was given" ;;
 esac
@@ -60,8 +60,8 @@ xprop -id "$preview" WM_NAME | grep -q '"zandrel test preview"' ||
 
 tell_window 5 "size 300 400"
 sleep 1.5
-capture_window "$preview" "$robust_work/resized.ppm" || fail "cannot capture the resized preview"
-check_picture "preview resized to 300x400" "$robust_work/resized.ppm"
+capture_window "$preview" "$test_work/resized.ppm" || fail "cannot capture the resized preview"
+check_picture "preview resized to 300x400" "$test_work/resized.ppm"
 
 start=$(now_ms)
 tell_window 5 destroy
@@ -70,17 +70,17 @@ took=$(($(now_ms) - start))
 wait "$app"
 status=$?
 [ "$status" -eq 0 ] || fail "status $status after the window was destroyed, not 0"
-[ -s "$robust_work/stdout.txt" ] && fail "standard output says '$(head -c 200 "$robust_work/stdout.txt")'"
+[ -s "$test_work/stdout.txt" ] && fail "standard output says '$(head -c 200 "$test_work/stdout.txt")'"
 note "destroyed window: zandrel gone after $took ms, status 0"
 
 # The daemon's variable, in decimal as xsecurelock gives it.
-XSCREENSAVER_WINDOW=$((other)) "$bin" --root --pattern C --cycle 0 >"$robust_work/stdout.txt" \
-    2>"$robust_work/stderr.txt" &
+XSCREENSAVER_WINDOW=$((other)) "$bin" --root --pattern C --cycle 0 >"$test_work/stdout.txt" \
+    2>"$test_work/stderr.txt" &
 app=$!
-robust_pids+=("$app")
+test_pids+=("$app")
 sleep 2.5
-capture_window "$other" "$robust_work/other.ppm" || fail "cannot capture the other window"
-check_picture "--root with XSCREENSAVER_WINDOW=$((other))" "$robust_work/other.ppm"
+capture_window "$other" "$test_work/other.ppm" || fail "cannot capture the other window"
+check_picture "--root with XSCREENSAVER_WINDOW=$((other))" "$test_work/other.ppm"
 kill -TERM "$app"
 gone_within "$app" 10 || fail "zandrel still runs 1 s after SIGTERM"
 wait "$app"
@@ -104,34 +104,47 @@ cases=(
 for entry in "${cases[@]}"; do
     IFS='|' read -r variable args says <<<"$entry"
     # shellcheck disable=SC2086
-    XSCREENSAVER_WINDOW=$variable timeout 10 "$bin" $args >"$robust_work/stdout.txt" \
-        2>"$robust_work/stderr.txt"
+    XSCREENSAVER_WINDOW=$variable timeout 10 "$bin" $args >"$test_work/stdout.txt" \
+        2>"$test_work/stderr.txt"
     status=$?
     [ "$status" -eq 2 ] || fail "'$args' with XSCREENSAVER_WINDOW='$variable': status $status, not 2"
-    grep -q -- "$says" "$robust_work/stderr.txt" ||
+    grep -q -- "$says" "$test_work/stderr.txt" ||
         fail "'$args' with XSCREENSAVER_WINDOW='$variable': the error does not say '$says'"
-    lines=$(grep -c . "$robust_work/stderr.txt")
+    lines=$(grep -c . "$test_work/stderr.txt")
     [ "$lines" -eq 1 ] || fail "'$args': $lines lines on standard error, not one"
-    [ -s "$robust_work/stdout.txt" ] && fail "'$args': standard output says '$(head -c 200 "$robust_work/stdout.txt")'"
+    [ -s "$test_work/stdout.txt" ] && fail "'$args': standard output says '$(head -c 200 "$test_work/stdout.txt")'"
 done
 # A window too large to draw whole, placed so that the screen shows the box's top left corner:
 # the window's 8192x8192 middle starts at (404, 404), the 4:3 box in it 1024 lower, and the
 # window stands at (-300, -1300), so the box starts at (104, 128) on the screen.
 open_test_window d 9000 9000 11 -300 -1300
-"$bin" --window-id "$window" --pattern H --cycle 0 >"$robust_work/stdout.txt" \
-    2>"$robust_work/stderr.txt" &
+"$bin" --window-id "$window" --pattern H --cycle 0 >"$test_work/stdout.txt" \
+    2>"$test_work/stderr.txt" &
 app=$!
-robust_pids+=("$app")
+test_pids+=("$app")
 sleep 3
-capture_root "$robust_work/large.ppm" || fail "cannot capture the screen"
+capture_root "$test_work/large.ppm" || fail "cannot capture the screen"
 kill -TERM "$app"
 gone_within "$app" 10 || fail "zandrel still runs 1 s after SIGTERM in the large window"
 wait "$app"
-result=$(python3 - "$src/tests/saver" "$robust_work/large.ppm" <<'PY'
+result=$(python3 - "$test_work/large.ppm" <<'PY'
 import sys
-sys.path.insert(0, sys.argv[1])
-from picture_box import read_ppm
-w, h, px = read_ppm(sys.argv[2])
+data = open(sys.argv[1], 'rb').read()
+fields, pos = [], 0  # the header's four words, past xwd's comment
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace():
+        pos += 1
+    if data[pos:pos + 1] == b'#':
+        pos = data.index(b'\n', pos)
+        continue
+    end = pos
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(data[pos:end])
+    pos = end
+assert fields[0] == b'P6' and fields[3] == b'255', 'not an 8-bit P6 capture'
+w, h = int(fields[1]), int(fields[2])
+px = data[pos + 1:]
 lit = lambda x, y: any(px[3 * (y * w + x):3 * (y * w + x) + 3])
 outside = [(x, y) for y in range(h) for x in range(w) if (x < 104 or y < 128) and lit(x, y)]
 inside = sum(lit(x, y) for y in range(128, h, 4) for x in range(104, w, 4))
@@ -145,7 +158,7 @@ PY
 )
 [ "$result" = ok ] || fail "9000x9000 window: $result"
 said=$(grep -c 'the window is 9000x9000; the picture is drawn at most 8192 on a side' \
-    "$robust_work/stderr.txt")
+    "$test_work/stderr.txt")
 [ "$said" -eq 1 ] || fail "9000x9000 window: said $said times that the picture is bounded"
 note "9000x9000 window: the box drawn within 8192, centred on black, said once"
 note "preview passed"

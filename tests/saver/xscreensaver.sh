@@ -18,7 +18,7 @@ rounds=20
 selects=3  # rounds that start the saver over first
 start_xvfb
 copy_binary_for_nobody
-home="$robust_work/home"
+home="$test_work/home"
 mkdir "$home"
 cat >"$home/.xscreensaver" <<END
 mode:		one
@@ -38,10 +38,9 @@ chown -R 65534:65534 "$home"
 # On the way out, the daemon itself ends what it started; only then the ids we know of go.
 end_daemon() {
     xscreensaver-command -exit >/dev/null 2>&1 && sleep 0.5
-    robust_cleanup
 }
-trap end_daemon EXIT
-start_xscreensaver "$home" "$robust_work/xscreensaver.txt"
+on_exit end_daemon
+start_xscreensaver "$home" "$test_work/xscreensaver.txt"
 
 # Whether the process has ended: gone, or a zombie waiting for the daemon to reap it.
 ended() {
@@ -53,19 +52,19 @@ ended() {
 worst=0
 worst_total=0
 for round in $(seq "$rounds"); do
-    xscreensaver-command -activate >>"$robust_work/command.txt" 2>&1 ||
+    xscreensaver-command -activate >>"$test_work/command.txt" 2>&1 ||
         fail "round $round: xscreensaver-command -activate failed"
     app=$(wait_for_process "$bin" 50) || fail "round $round: the daemon did not start zandrel"
-    robust_pids+=("$app")
+    test_pids+=("$app")
     if [ "$round" -eq 1 ]; then
         sleep 2.5
-        capture_root "$robust_work/screen.ppm" || fail "cannot capture the screen"
-        check_picture "XScreenSaver, 1280x1024" "$robust_work/screen.ppm"
+        capture_root "$test_work/screen.ppm" || fail "cannot capture the screen"
+        check_picture "XScreenSaver, 1280x1024" "$test_work/screen.ppm"
     else
         sleep 1
     fi
     if [ "$round" -le "$selects" ]; then
-        xscreensaver-command -select 1 >>"$robust_work/command.txt" 2>&1 ||
+        xscreensaver-command -select 1 >>"$test_work/command.txt" 2>&1 ||
             fail "round $round: xscreensaver-command -select failed"
         old=$app
         for _ in $(seq 50); do
@@ -74,7 +73,7 @@ for round in $(seq "$rounds"); do
             sleep 0.1
         done
         [ -n "$app" ] || fail "round $round: -select started no new zandrel"
-        robust_pids+=("$app")
+        test_pids+=("$app")
         sleep 1
     fi
     ended "$app" && fail "round $round: zandrel ended before -deactivate"
@@ -85,7 +84,7 @@ for round in $(seq "$rounds"); do
     helper=$(awk '{ print $4 }' "/proc/$app/stat")
     start=$(now_ms)
     helper_end=
-    xscreensaver-command -deactivate >>"$robust_work/command.txt" 2>&1 &
+    xscreensaver-command -deactivate >>"$test_work/command.txt" 2>&1 &
     command=$!
     for _ in $(seq 800); do
         [ -z "$helper_end" ] && ended "$helper" && helper_end=$(now_ms)
@@ -113,7 +112,7 @@ for pid in $left; do
     ended "$pid" || fail "zandrel (pid $pid) is left running after $rounds rounds"
 done
 log_of() {
-    grep -c "child pid [0-9]* ([^)]*/zandrel) exited $1" "$robust_work/xscreensaver.txt"
+    grep -c "child pid [0-9]* ([^)]*/zandrel) exited $1" "$test_work/xscreensaver.txt"
 }
 abnormal=$(log_of abnormally)
 [ "$abnormal" -eq 0 ] || fail "the daemon logs $abnormal zandrel runs as 'exited abnormally'"

@@ -14,8 +14,8 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 need_tools Xvfb xwd convert python3 setpriv cmake xsecurelock
 
-prefix="$robust_work/prefix"
-cmake --install "$build_dir" --prefix "$prefix" >"$robust_work/install.txt" 2>&1 ||
+prefix="$test_work/prefix"
+cmake --install "$build_dir" --prefix "$prefix" >"$test_work/install.txt" 2>&1 ||
     fail "cmake --install failed"
 chmod -R a+rX "$prefix"
 link="$prefix/libexec/xscreensaver/zandrel"
@@ -33,13 +33,13 @@ saver="$prefix/libexec/xsecurelock/saver_zandrel"
 installed=$(realpath "$prefix/bin/zandrel")
 
 start_xvfb
-"$link" --root --pattern C --cycle 0 >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt" &
+"$link" --root --pattern C --cycle 0 >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
 app=$!
-robust_pids+=("$app")
+test_pids+=("$app")
 sleep 2.5
 kill -0 "$app" 2>/dev/null || fail "zandrel run through the link ended at once"
-capture_root "$robust_work/link.ppm" || fail "cannot capture the screen"
-check_picture "through libexec/xscreensaver/zandrel" "$robust_work/link.ppm"
+capture_root "$test_work/link.ppm" || fail "cannot capture the screen"
+check_picture "through libexec/xscreensaver/zandrel" "$test_work/link.ppm"
 kill -TERM "$app"
 gone_within "$app" 10 || fail "zandrel run through the link still runs 1 s after SIGTERM"
 wait "$app"
@@ -55,9 +55,8 @@ named=
 end_locker() {
     [ -n "$locker" ] && kill -TERM "$locker" 2>/dev/null && sleep 0.5
     [ -n "$named" ] && rm -f "$own_saver_dir/$bare_name"
-    robust_cleanup
 }
-trap end_locker EXIT
+on_exit end_locker
 if [ -w "$own_saver_dir" ] && ln -s "$saver" "$own_saver_dir/$bare_name"; then
     named=$bare_name
     note "xsecurelock runs $bare_name, a link in $own_saver_dir to the prefix's saver_zandrel"
@@ -65,23 +64,23 @@ else
     named=
     note "$own_saver_dir is not ours to write: xsecurelock runs the prefix's path instead"
 fi
-XSECURELOCK_SAVER=${named:-$saver} HOME=$robust_work "${as_nobody[@]}" xsecurelock \
-    >"$robust_work/xsecurelock.txt" 2>&1 &
+XSECURELOCK_SAVER=${named:-$saver} HOME=$test_work "${as_nobody[@]}" xsecurelock \
+    >"$test_work/xsecurelock.txt" 2>&1 &
 locker=$!
-robust_pids+=("$locker")
+test_pids+=("$locker")
 app=$(wait_for_process "$installed" 50) || fail "xsecurelock did not start zandrel"
-robust_pids+=("$app")
+test_pids+=("$app")
 sleep 2.5
-capture_root "$robust_work/locked.ppm" || fail "cannot capture the screen"
-check_picture "under xsecurelock" "$robust_work/locked.ppm" --inside
-if grep -q "failed with status" "$robust_work/xsecurelock.txt"; then
-    fail "a saver child of xsecurelock failed: $(grep -m 3 . "$robust_work/xsecurelock.txt")"
+capture_root "$test_work/locked.ppm" || fail "cannot capture the screen"
+check_picture "under xsecurelock" "$test_work/locked.ppm" --inside
+if grep -q "failed with status" "$test_work/xsecurelock.txt"; then
+    fail "a saver child of xsecurelock failed: $(grep -m 3 . "$test_work/xsecurelock.txt")"
 fi
 kill -USR1 "$app"
 sleep 1
 kill -0 "$app" 2>/dev/null || fail "zandrel ended on SIGUSR1"
-capture_root "$robust_work/restarted.ppm" || fail "cannot capture the screen"
-check_picture "under xsecurelock, after SIGUSR1" "$robust_work/restarted.ppm" --inside
+capture_root "$test_work/restarted.ppm" || fail "cannot capture the screen"
+check_picture "under xsecurelock, after SIGUSR1" "$test_work/restarted.ppm" --inside
 
 start=$(now_ms)
 kill -TERM "$locker"

@@ -12,7 +12,7 @@ set -uo pipefail
 
 bin=${1:?usage: capture.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: capture.sh ZANDREL_BINARY SOURCE_DIR}
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 
 need_tools Xvfb xdotool xwd convert
 python=
@@ -27,9 +27,9 @@ if [ -z "$python" ]; then
     [ -n "${CI:-}" ] && exit 1
     exit 77
 fi
-robust_window_env
+x_leak_suppressions
 start_xvfb
-work=$robust_work
+work=$test_work
 app_pid=
 
 # The reference, headless: two whole runs of F and the read step after them. In the window H
@@ -47,7 +47,7 @@ SCRIPT
     fail "the headless reference run failed"
 convert "$work/frames.png" "$work/frames.ppm" || fail "cannot convert frames.png"
 
-# The helpers in Python: the window test's sampling, and the GIF and PNG read back.
+# The pictures read back in Python: two compared pixel for pixel, the GIF's frames.
 cat >"$work/pictures.py" <<'PY'
 import sys
 from PIL import Image
@@ -56,31 +56,8 @@ def rgb(path):
     im = Image.open(path)
     return im.size, list(im.convert('RGB').getdata())
 
-def sample(window_path):
-    # The centre of every scaled pixel inside the 4:3 picture the window shows, centred.
-    im = Image.open(window_path).convert('RGB')
-    ww, wh = im.size
-    pw, ph = ww, (ww * 3 + 2) // 4
-    if ph > wh:
-        ph = wh
-        pw = (ph * 4 + 1) // 3
-    px, py = (ww - pw) // 2, (wh - ph) // 2
-    pixels = im.load()
-    return [[pixels[px + (2 * x + 1) * pw // 640, py + (2 * y + 1) * ph // 400]
-             for x in range(320)] for y in range(200)]
-
-def differ(a, b, skip):
-    bad = [(x, y, a[y][x], b[y][x]) for y in range(skip, 200 - skip)
-           for x in range(skip, 320 - skip) if a[y][x] != b[y][x]]
-    return bad
-
-def rows(size_pixels):
-    (w, h), px = size_pixels
-    assert (w, h) == (320, 200), 'picture is %dx%d' % (w, h)
-    return [px[y * 320:(y + 1) * 320] for y in range(200)]
-
 command = sys.argv[1]
-if command == 'same-png':  # two pictures, pixel for pixel, all but the outer ring when asked
+if command == 'same':  # two pictures, pixel for pixel, all but the outer ring when asked
     (sa, a), (sb, b) = rgb(sys.argv[2]), rgb(sys.argv[3])
     skip = int(sys.argv[4]) if len(sys.argv) > 4 else 0
     if sa != sb:
@@ -90,14 +67,7 @@ if command == 'same-png':  # two pictures, pixel for pixel, all but the outer ri
            skip <= i % w < w - skip and skip <= i // w < h - skip]
     if bad:
         sys.exit('%d pixels differ, e.g. %s' % (len(bad), bad[:3]))
-elif command == 'window-is':  # a window capture shows this picture
-    bad = differ(sample(sys.argv[2]), rows(rgb(sys.argv[3])), int(sys.argv[4]))
-    if bad:
-        sys.exit('%d pixels differ, e.g. %s' % (len(bad), bad[:3]))
-elif command == 'windows-differ':
-    if not differ(sample(sys.argv[2]), sample(sys.argv[3]), 1):
-        sys.exit('the window shows the same picture')
-elif command == 'gif':  # frames, total delay in ms; the last frame composited to a PNG
+elif command == 'gif':  # frames, total delay in ms; the last frame composited to a picture
     im = Image.open(sys.argv[2])
     assert im.size == (320, 200), 'GIF is %dx%d' % im.size
     frames, total = 0, 0
@@ -114,11 +84,6 @@ elif command == 'gif':  # frames, total delay in ms; the last frame composited t
     print(frames, total)
 PY
 pictures() { "$python" "$work/pictures.py" "$@"; }
-
-capture_window() {
-    xwd -id "$1" -silent >"$work/capture.xwd" 2>/dev/null &&
-        convert "$work/capture.xwd" "$work/$2" 2>/dev/null
-}
 
 shots() { find "$work/shots" -name 'zandrel-*.png' | sort; }
 
@@ -167,22 +132,24 @@ grep -qxF "zandrel: saved the screen to '$first'" "$work/stderr.txt" ||
 # A key that reached the program would stop F when its run ends: the window would stand
 # still from then on.
 sleep_until 3.0
-capture_window "$wid" one.png || fail "cannot capture the window"
+capture_window "$wid" "$work/one.ppm" || fail "cannot capture the window"
 sleep 0.5
-capture_window "$wid" two.png || fail "cannot capture the window"
-pictures windows-differ "$work/one.png" "$work/two.png" >"$work/compare.txt" 2>&1 ||
-    fail "the pattern stopped after Print Screen"
+capture_window "$wid" "$work/two.ppm" || fail "cannot capture the window"
+window_compare --sample "$work/one.ppm" "$work/one-shown.ppm" >"$work/compare.txt" 2>&1 ||
+    fail "cannot read the window capture: $(cat "$work/compare.txt")"
+window_compare "$work/two.ppm" "$work/one-shown.ppm" 1 >"$work/compare.txt" 2>&1
+[ $? -eq 1 ] || fail "the pattern stopped after Print Screen"
 
 # 2. x stops F at the end of its second run; then the window and Print Screen show the reference.
 xdotool key x
 for _ in $(seq 40); do
-    capture_window "$wid" still.png &&
-        pictures window-is "$work/still.png" "$work/frames.png" 1 >"$work/compare.txt" 2>&1 &&
+    capture_window "$wid" "$work/still.ppm" &&
+        window_compare "$work/still.ppm" "$work/frames.ppm" 1 >"$work/compare.txt" 2>&1 &&
         break
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended before F stood still"
     sleep 0.5
 done
-pictures window-is "$work/still.png" "$work/frames.png" 1 >"$work/compare.txt" 2>&1 ||
+window_compare "$work/still.ppm" "$work/frames.ppm" 1 >"$work/compare.txt" 2>&1 ||
     fail "the window does not show F's frames: $(cat "$work/compare.txt")"
 xdotool key Print
 sleep 0.1
@@ -194,7 +161,7 @@ done
 [ "$(shots | wc -l)" -eq 3 ] || fail "two more presses left $(shots | wc -l) files, not 3"
 for shot in $(shots); do
     [ "$shot" = "$first" ] && continue
-    pictures same-png "$shot" "$work/frames.png" 1 >"$work/compare.txt" 2>&1 ||
+    pictures same "$shot" "$work/frames.png" 1 >"$work/compare.txt" 2>&1 ||
         fail "$(basename "$shot") is not the headless snapshot: $(cat "$work/compare.txt")"
 done
 
@@ -211,18 +178,18 @@ status=$?
 app_pid=
 [ "$status" -eq 143 ] || fail "the recording run ended with status $status, not death by SIGTERM"
 [ -s "$work/run.gif" ] || fail "no recording"
-read -r frames total_ms < <(pictures gif "$work/run.gif" "$work/last.png" 2>"$work/compare.txt") ||
+read -r frames total_ms < <(pictures gif "$work/run.gif" "$work/last.ppm" 2>"$work/compare.txt") ||
     fail "the recording does not decode: $(cat "$work/compare.txt")"
 # Sampled as the window test samples (the outer ring is blended into the border), and exactly
 # against the picture it stood at.
-pictures window-is "$work/still.png" "$work/last.png" 1 >"$work/compare.txt" 2>&1 ||
+window_compare "$work/still.ppm" "$work/last.ppm" 1 >"$work/compare.txt" 2>&1 ||
     fail "the last frame is not what the window showed: $(cat "$work/compare.txt")"
-pictures same-png "$work/last.png" "$work/frames.png" 1 >"$work/compare.txt" 2>&1 ||
+pictures same "$work/last.ppm" "$work/frames.png" 1 >"$work/compare.txt" 2>&1 ||
     fail "the last frame is not the headless snapshot: $(cat "$work/compare.txt")"
 # The screen saved while the picture stood, ring and all, is the recording's last picture.
 for shot in $(shots); do
     [ "$shot" = "$first" ] && continue
-    pictures same-png "$shot" "$work/last.png" >"$work/compare.txt" 2>&1 ||
+    pictures same "$shot" "$work/last.ppm" >"$work/compare.txt" 2>&1 ||
         fail "$(basename "$shot") is not the recording's last frame: $(cat "$work/compare.txt")"
 done
 python3 - "$start" "$end" "$total_ms" "$frames" <<'PY' || fail "the recording's length is off"

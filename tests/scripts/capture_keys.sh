@@ -13,14 +13,14 @@ set -uo pipefail
 
 bin=${1:?usage: capture_keys.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: capture_keys.sh ZANDREL_BINARY SOURCE_DIR}
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 need_tools Xvfb xdotool openbox xprop
-robust_window_env
+x_leak_suppressions
 start_xvfb
-work=$robust_work
+work=$test_work
 
 openbox >"$work/openbox.txt" 2>&1 &
-robust_pids+=($!)
+test_pids+=($!)
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
@@ -105,4 +105,4 @@ shown=$(($(now_ms) - started))
 waits_for_title "Zandrel" 80 || fail "the title stayed '$(title)' after S's run"
 note "a key during S: 'key waiting' after $shown ms, plain again $(($(now_ms) - started)) ms after the key"
 kill -TERM "$app_pid"
-wait_gone "$app_pid" 5 || fail "zandrel did not end on SIGTERM"
+gone_within "$app_pid" 50 || fail "zandrel did not end on SIGTERM"

@@ -7,9 +7,9 @@ set -uo pipefail
 
 bin=${1:?usage: robust_visual.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: robust_visual.sh ZANDREL_BINARY SOURCE_DIR}
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 need_tools Xvfb
-robust_window_env
+x_leak_suppressions
 
 start_xvfb 640x480x8
 # name | arguments
@@ -21,13 +21,13 @@ cases=(
 for entry in "${cases[@]}"; do
     IFS='|' read -r name args <<<"$entry"
     # shellcheck disable=SC2086
-    timeout -s KILL 10 "$bin" $args >"$robust_work/stdout.txt" 2>"$robust_work/stderr.txt"
+    timeout -s KILL 10 "$bin" $args >"$test_work/stdout.txt" 2>"$test_work/stderr.txt"
     status=$?
     [ "$status" -eq 1 ] || fail "$name on 8 bits: status $status, not 1"
-    lines=$(grep -c . "$robust_work/stderr.txt")
+    lines=$(grep -c . "$test_work/stderr.txt")
     [ "$lines" -eq 1 ] || fail "$name on 8 bits: $lines lines on standard error, not one"
-    grep -q "cannot draw in the window.*8 bits deep" "$robust_work/stderr.txt" ||
+    grep -q "cannot draw in the window.*8 bits deep" "$test_work/stderr.txt" ||
         fail "$name on 8 bits: the line does not say that the 8-bit visual cannot be drawn on"
-    note "$name: status 1, $(cat "$robust_work/stderr.txt")"
+    note "$name: status 1, $(cat "$test_work/stderr.txt")"
 done
 note "visual passed"

@@ -14,35 +14,14 @@
 set -uo pipefail
 
 bin=${1:?usage: web.sh ZANDREL_BINARY SOURCE_DIR}
-case $bin in */*) bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")" ;; esac
-source "${2:?usage: web.sh ZANDREL_BINARY SOURCE_DIR}/scripts/common.sh"
+src=${2:?usage: web.sh ZANDREL_BINARY SOURCE_DIR}
+source "$src/scripts/common.sh"
+test_report=tail  # the build's and the browser's last lines say what went wrong
+source "$src/tests/lib.sh"
 
-missing=()
-for tool in emcmake node npm chromium python3 cmp; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "web test needs: ${missing[*]} (scripts/test installs them)" >&2
-    [ -n "${CI:-}" ] && exit 1
-    exit 77
-fi
-
-work=$(mktemp -d /tmp/zandrel-web.XXXXXX)
-server_pid=
-cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-    echo "FAIL: $*" >&2
-    for f in "$work"/*.txt; do
-        [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; tail -20 "$f" >&2; }
-    done
-    exit 1
-}
+# scripts/test installs them.
+need_tools emcmake node npm chromium python3 cmp
+work=$test_work
 
 # The WebAssembly build beside the native one; playwright-core beside it, kept between runs.
 web_build="$(dirname "$bin")/web"
@@ -85,20 +64,8 @@ EOF
 (cd "$work" && "$bin" --headless --script reference.script >reference.txt 2>&1) ||
     fail "the headless reference run failed"
 
-# The site on a free port of 127.0.0.1, chosen by the server itself.
-python3 -u -c 'import http.server, functools, sys
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
-handler.log_message = lambda *args: None
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()' "$web_build/site" >"$work/port" 2>"$work/server.txt" &
-server_pid=$!
-for _ in $(seq 50); do
-    [ -s "$work/port" ] && break
-    sleep 0.1
-done
-[ -s "$work/port" ] || fail "the web server did not start"
-url="http://127.0.0.1:$(head -1 "$work/port")/"
+start_site_server "$web_build/site"
+url=$site_url
 
 cat >"$work/page.js" <<'EOF'
 const [modules, url, references] = process.argv.slice(2);

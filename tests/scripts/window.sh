@@ -15,12 +15,12 @@ set -uo pipefail
 
 bin=${1:?usage: window.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: window.sh ZANDREL_BINARY SOURCE_DIR}
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 
 need_tools Xvfb xdotool xwd convert python3
-robust_window_env
+x_leak_suppressions
 start_xvfb
-work=$robust_work
+work=$test_work
 app_pid=
 
 # The reference: the same keys on the scripted keyboard. F's 300 frames, then the read step
@@ -44,23 +44,14 @@ for picture in frames farewell; do
     convert "$work/$picture.png" "$work/$picture.ppm" || fail "cannot convert $picture.png"
 done
 
-# Compares a window capture with a reference picture: the centre of every picture pixel in
-# the 4:3 box the window shows it in, all but the outer ring when asked.
-compare="$(dirname "$bin")/zandrel-window-compare"
-[ -x "$compare" ] || fail "no $compare beside the binary"
-
-window_id() {
-    timeout 20 xdotool search --sync --onlyvisible --name '^Zandrel$' 2>/dev/null | head -1
-}
-
-# Captures the window until it shows the reference (the program may still be drawing).
+# Captures the window until it shows the reference (the program may still be drawing): the
+# centre of every picture pixel in the 4:3 box the window shows it in, all but the outer ring
+# when asked.
 expect_picture() {
     local wid=$1 reference=$2 skip=$3 what=$4
     for _ in $(seq 40); do
-        if xwd -id "$wid" -silent >"$work/capture.xwd" 2>/dev/null &&
-            convert "$work/capture.xwd" "$work/capture.ppm" 2>/dev/null &&
-            "$compare" "$work/capture.ppm" "$reference" "$skip" \
-                >"$work/compare.txt" 2>&1; then
+        if capture_window "$wid" "$work/capture.ppm" &&
+            window_compare "$work/capture.ppm" "$reference" "$skip" >"$work/compare.txt" 2>&1; then
             return 0
         fi
         kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing $what"

@@ -12,12 +12,12 @@
 bin=${1:?usage: window_changes.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: window_changes.sh ZANDREL_BINARY SOURCE_DIR}
 set -uo pipefail
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 
 need_tools Xvfb xdotool xwd convert identify python3
-robust_window_env
+x_leak_suppressions
 start_xvfb
-work=$robust_work
+work=$test_work
 
 # The reference: the same keys on the scripted keyboard. F draws no key polls, so x waits
 # until F has finished, whenever it came.
@@ -43,7 +43,7 @@ SCRIPT
 expect_scaled() {
     local wid=$1 scaling=$2 reference=$3 what=$4
     for _ in $(seq 40); do
-        if capture "$wid" "$work/capture.ppm" &&
+        if capture_window "$wid" "$work/capture.ppm" &&
             "$(dirname "$bin")/zandrel-window-compare" --whole "$scaling" "$work/capture.ppm" \
                 "$work/$reference" 1 >"$work/compare.txt" 2>&1; then
             return 0
@@ -63,7 +63,7 @@ for run in sharp nearest sharp:software; do
     env ${renderer:+SDL_RENDER_DRIVER=$renderer} "$bin" --scaling "$scaling" \
         >"$work/stdout.txt" 2>"$work/stderr.txt" &
     app_pid=$!
-    robust_pids+=("$app_pid")
+    test_pids+=("$app_pid")
     wid=$(window_id)
     [ -n "$wid" ] || fail "no window called Zandrel appeared"
     timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"

@@ -14,7 +14,7 @@ set -uo pipefail
 bin=${1:?usage: broken.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: broken.sh ZANDREL_BINARY SOURCE_DIR}
 source "$src/tests/wayland/lib.sh"
-work=$robust_work
+work=$test_work
 app_pid=
 printf "Do you here something in the title 'Zandrel' that tells\nyou something?\n" >"$work/two-lines"
 

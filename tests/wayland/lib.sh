@@ -1,7 +1,7 @@
 # Shared by the Wayland tests: a headless sway of our own, run as nobody when we are root (sway
 # refuses root), with a runtime folder it owns; its outputs, windows and captures. Sourced, not
 # run; the caller sets bin and src first.
-source "$src/tests/robust/lib.sh"
+source "$src/tests/lib.sh"
 
 need_tools sway swaymsg grim wtype python3
 
@@ -32,9 +32,9 @@ start_sway() {
     [ "$(id -u)" -eq 0 ] && chown nobody: "$config"
     env -i PATH=/usr/bin:/bin HOME="$sway_run" XDG_RUNTIME_DIR="$sway_run" \
         WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS="$outputs" WLR_LIBINPUT_NO_DEVICES=1 \
-        WLR_RENDERER=pixman "${as[@]}" sway -c "$config" >>"$robust_work/sway.log" 2>&1 &
+        WLR_RENDERER=pixman "${as[@]}" sway -c "$config" >>"$test_work/sway.log" 2>&1 &
     sway_pid=$!
-    robust_pids+=("$sway_pid")
+    test_pids+=("$sway_pid")
     export XDG_RUNTIME_DIR=$sway_run
     unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
     local _ socket
@@ -45,7 +45,7 @@ start_sway() {
             export WAYLAND_DISPLAY=wayland-1 SWAYSOCK=$socket
             return 0
         fi
-        kill -0 "$sway_pid" 2>/dev/null || fail "sway did not start: $(tail -3 "$robust_work/sway.log")"
+        kill -0 "$sway_pid" 2>/dev/null || fail "sway did not start: $(tail -3 "$test_work/sway.log")"
         sleep 0.1
     done
     fail "sway did not answer"
@@ -106,28 +106,27 @@ keys() {
 # Captures the window's picture (or the whole output) until it shows the reference, scaled
 # as the module scales it (sharp, or the scaling named by a fourth argument); black outside
 # the 4:3 box.
-compare="$(dirname "$bin")/zandrel-window-compare"
 expect_window() {
     local reference=$1 skip=$2 what=$3 scaling=${4:-sharp} rect x y w h _
     for _ in $(seq 40); do
         rect=$(view rect)
         if [ -n "$rect" ]; then
             read -r x y w h <<<"$rect"
-            if grim -t ppm -g "$x,$y ${w}x$h" "$robust_work/capture.ppm" 2>/dev/null &&
-                "$compare" --whole "$scaling" "$robust_work/capture.ppm" "$reference" "$skip" \
-                    >"$robust_work/compare.txt" 2>&1; then
+            if grim -t ppm -g "$x,$y ${w}x$h" "$test_work/capture.ppm" 2>/dev/null &&
+                window_compare --whole "$scaling" "$test_work/capture.ppm" "$reference" "$skip" \
+                    >"$test_work/compare.txt" 2>&1; then
                 return 0
             fi
         fi
         kill -0 "$app_pid" 2>/dev/null || fail "zandrel ended before showing $what"
         sleep 0.5
     done
-    fail "the window does not show $what at $rect: $(cat "$robust_work/compare.txt")"
+    fail "the window does not show $what at $rect: $(cat "$test_work/compare.txt")"
 }
 
 # Waits for the program to end by itself within the given seconds; sets status.
 expect_end() {
-    wait_gone "$app_pid" "$1" || fail "zandrel did not end within $1 s ($2)"
+    gone_within "$app_pid" $(($1 * 10)) || fail "zandrel did not end within $1 s ($2)"
     wait "$app_pid"
     status=$?
     app_pid=

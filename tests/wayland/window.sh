@@ -16,9 +16,8 @@ set -uo pipefail
 bin=${1:?usage: window.sh ZANDREL_BINARY SOURCE_DIR}
 src=${2:?usage: window.sh ZANDREL_BINARY SOURCE_DIR}
 source "$src/tests/wayland/lib.sh"
-work=$robust_work
+work=$test_work
 app_pid=
-[ -x "$compare" ] || fail "no $compare beside the binary"
 
 cat >"$work/reference.script" <<'SCRIPT'
 wait 1

@@ -1,19 +1,32 @@
-// Does a capture of the window show a 320x200 picture? The window test's comparison, with the
+// Does a capture of the window show a 320x200 picture? The window tests' comparisons, with the
 // module's own fitting arithmetic, so no test keeps a copy of it.
 //
 // Usage: zandrel-window-compare CAPTURE.ppm REFERENCE [SKIP] [--square-pixels]
 //        zandrel-window-compare --whole sharp|nearest CAPTURE.ppm REFERENCE [SKIP]
+//        zandrel-window-compare --box CAPTURE.ppm [--square-pixels] [--inside]
+//        zandrel-window-compare --sample CAPTURE.ppm OUT.ppm [--square-pixels]
 // CAPTURE is the window as an 8-bit binary PPM (xwd and convert give it). REFERENCE is a
 // 320x200 PPM, or a .raw snapshot (64,000 palette indices, then 256 entries of red, green,
 // blue, 0..63). The centre of every picture pixel in the box the window shows it in is
 // compared, all but the outer SKIP rings. Exit 0 when all match, 1 with a line saying how many
-// differ and where, 2 when a file cannot be read.
+// differ and where, 2 when a file cannot be read or written.
 //
 // With --whole, every window pixel is compared instead: black outside the box, and inside it
 // the reference scaled as the module scales it (the module's own scaler, so what is checked is
 // that the window shows the whole picture, no stale pixel left by presenting only changes).
 // Window pixels that show a picture pixel of the outer SKIP rings are passed over.
+//
+// With --box, the capture is checked for the picture at 4:3 (or 8:5), centred on black:
+// everything outside the box must be black, and the lit pixels must reach each edge of the
+// box to within 2 pixels (the pattern fills it); with --inside, for a pattern that need not
+// fill it, they need only lie inside. Exit 0 with a line naming the box, 1 with a line saying
+// what was found instead.
+//
+// With --sample, the 320x200 picture the window shows (the centre of every picture pixel) is
+// written as a PPM, so that two captures can be compared with each other.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -104,7 +117,7 @@ bool shows_ring(const zandrel::fit::Tap& t, int size, int ring) {
 
 int compare_whole(bool sharp, const Picture& window, const Picture& reference, int ring) {
     namespace fit = zandrel::fit;
-    const zw_rect box = fit::picture_box(window.width, window.height, false);
+    const auto box = fit::picture_box(window.width, window.height, false);
     const fit::AxisScale columns = fit::axis_scale(box.w, fit::picture_width, sharp);
     const fit::AxisScale rows = fit::axis_scale(box.h, fit::picture_height, sharp);
     std::vector<uint32_t> source(fit::picture_width);
@@ -155,56 +168,33 @@ int compare_whole(bool sharp, const Picture& window, const Picture& reference, i
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc >= 5 && std::strcmp(argv[1], "--whole") == 0) {
-        Picture window;
-        Picture reference;
-        if (!read_picture(argv[3], window)) {
-            std::fprintf(stderr, "cannot read the capture %s\n", argv[3]);
-            return 2;
-        }
-        if (!read_picture(argv[4], reference) || reference.width != 320 ||
-            reference.height != 200) {
-            std::fprintf(stderr, "cannot read a 320x200 reference from %s\n", argv[4]);
-            return 2;
-        }
-        return compare_whole(std::strcmp(argv[2], "sharp") == 0, window, reference,
-                             argc > 5 ? std::atoi(argv[5]) : 0);
-    }
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s CAPTURE.ppm REFERENCE [SKIP] [--square-pixels]\n", argv[0]);
-        return 2;
-    }
-    int skip = 0;
-    bool square = false;
-    for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--square-pixels") == 0) {
-            square = true;
-        } else {
-            skip = std::atoi(argv[i]);
-        }
-    }
-    Picture window;
-    Picture reference;
-    if (!read_picture(argv[1], window)) {
-        std::fprintf(stderr, "cannot read the capture %s\n", argv[1]);
-        return 2;
-    }
-    if (!read_picture(argv[2], reference) || reference.width != 320 || reference.height != 200) {
-        std::fprintf(stderr, "cannot read a 320x200 reference from %s\n", argv[2]);
-        return 2;
-    }
+// The 320x200 picture a window capture shows: the window pixel at the centre of each
+// picture pixel in the box.
+Picture sample_window(const Picture& window, bool square) {
     namespace fit = zandrel::fit;
-    const zw_rect box = fit::picture_box(window.width, window.height, square);
+    const auto box = fit::picture_box(window.width, window.height, square);
+    Picture picture;
+    picture.width = fit::picture_width;
+    picture.height = fit::picture_height;
+    picture.rgb.resize(size_t{3} * picture.width * picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        const int wy = box.y + fit::output_centre(y, fit::picture_height, box.h);
+        for (int x = 0; x < picture.width; ++x) {
+            const int wx = box.x + fit::output_centre(x, fit::picture_width, box.w);
+            std::memcpy(&picture.rgb[3 * (size_t{1} * y * picture.width + x)],
+                        &window.rgb[3 * (size_t{1} * wy * window.width + wx)], 3);
+        }
+    }
+    return picture;
+}
+
+int compare_sampled(const Picture& window, const Picture& reference, int skip, bool square) {
+    const Picture shown = sample_window(window, square);
     long bad = 0;
     std::string examples;
     for (int y = skip; y < 200 - skip; ++y) {
-        const int wy = box.y + fit::output_centre(y, fit::picture_height, box.h);
         for (int x = skip; x < 320 - skip; ++x) {
-            const int wx = box.x + fit::output_centre(x, fit::picture_width, box.w);
-            const unsigned char* got = &window.rgb[3 * (size_t{1} * wy * window.width + wx)];
+            const unsigned char* got = &shown.rgb[3 * (size_t{1} * y * 320 + x)];
             const unsigned char* want = &reference.rgb[3 * (size_t{1} * y * 320 + x)];
             if (std::memcmp(got, want, 3) == 0) continue;
             if (++bad <= 3) {
@@ -221,4 +211,117 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int check_box(const Picture& window, bool square, bool inside) {
+    const auto box = zandrel::fit::picture_box(window.width, window.height, square);
+    int left = window.width;
+    int top = window.height;
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < window.height; ++y) {
+        for (int x = 0; x < window.width; ++x) {
+            const unsigned char* c = &window.rgb[3 * (size_t{1} * y * window.width + x)];
+            if ((c[0] | c[1] | c[2]) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) {
+        std::printf("the capture of %dx%d is all black\n", window.width, window.height);
+        return 1;
+    }
+    const int found[4] = {left, top, right - left + 1, bottom - top + 1};
+    const int want[4] = {box.x, box.y, box.w, box.h};
+    bool short_of_edge = false;
+    for (int i = 0; i < 4; ++i)
+        short_of_edge = short_of_edge || std::abs(found[i] - want[i]) > 2;
+    const bool outside =
+        left < box.x || top < box.y || right >= box.x + box.w || bottom >= box.y + box.h;
+    if (outside || (short_of_edge && !inside)) {
+        std::printf("in %dx%d the picture covers %dx%d at (%d,%d), not %dx%d at (%d,%d)\n",
+                    window.width, window.height, found[2], found[3], found[0], found[1], box.w,
+                    box.h, box.x, box.y);
+        return 1;
+    }
+    std::printf("%dx%d at (%d,%d) in %dx%d\n", box.w, box.h, box.x, box.y, window.width,
+                window.height);
+    return 0;
+}
+
+bool write_ppm(const char* path, const Picture& picture) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "P6\n" << picture.width << ' ' << picture.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(picture.rgb.data()),
+              static_cast<std::streamsize>(picture.rgb.size()));
+    out.close();
+    return !out.fail();
+}
+
+bool read_capture(const char* path, Picture& window) {
+    if (read_picture(path, window)) return true;
+    std::fprintf(stderr, "cannot read the capture %s\n", path);
+    return false;
+}
+
+bool read_reference(const char* path, Picture& reference) {
+    if (read_picture(path, reference) && reference.width == 320 && reference.height == 200)
+        return true;
+    std::fprintf(stderr, "cannot read a 320x200 reference from %s\n", path);
+    return false;
+}
+
+int usage(const char* name) {
+    std::fprintf(stderr,
+                 "usage: %s CAPTURE.ppm REFERENCE [SKIP] [--square-pixels]\n"
+                 "       %s --whole sharp|nearest CAPTURE.ppm REFERENCE [SKIP]\n"
+                 "       %s --box CAPTURE.ppm [--square-pixels] [--inside]\n"
+                 "       %s --sample CAPTURE.ppm OUT.ppm [--square-pixels]\n",
+                 name, name, name, name);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage(argv[0]);
+    const std::string mode = argv[1];
+    // The words after the files: --square-pixels, --inside, or the rings to skip.
+    int skip = 0;
+    bool square = false;
+    bool inside = false;
+    const int first_option = mode == "--whole"    ? 5
+                             : mode == "--box"    ? 3
+                             : mode == "--sample" ? 4
+                                                  : 3;
+    if (argc < first_option) return usage(argv[0]);
+    for (int i = first_option; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--square-pixels") == 0) {
+            square = true;
+        } else if (std::strcmp(argv[i], "--inside") == 0) {
+            inside = true;
+        } else {
+            skip = std::atoi(argv[i]);
+        }
+    }
+    Picture window;
+    Picture reference;
+    if (mode == "--whole") {
+        if (!read_capture(argv[3], window) || !read_reference(argv[4], reference)) return 2;
+        return compare_whole(std::strcmp(argv[2], "sharp") == 0, window, reference, skip);
+    }
+    if (mode == "--box") {
+        if (!read_capture(argv[2], window)) return 2;
+        return check_box(window, square, inside);
+    }
+    if (mode == "--sample") {
+        if (!read_capture(argv[2], window)) return 2;
+        if (write_ppm(argv[3], sample_window(window, square))) return 0;
+        std::fprintf(stderr, "cannot write %s\n", argv[3]);
+        return 2;
+    }
+    if (!read_capture(argv[1], window) || !read_reference(argv[2], reference)) return 2;
+    return compare_sampled(window, reference, skip, square);
 }

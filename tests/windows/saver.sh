@@ -26,7 +26,7 @@ reference_steps H "$work/h"
 # 1.
 start_saver /s
 step=$(screen_shows_step "$work/h") || fail "the screen shows none of H's steps"
-python3 "$src/tests/saver/picture_box.py" "$work/screen.ppm" --inside >"$work/box.txt" 2>&1 ||
+"$native/zandrel-window-compare" --box "$work/screen.ppm" --inside >"$work/box.txt" 2>&1 ||
     fail "the saver does not show a 4:3 box on black: $(cat "$work/box.txt")"
 echo "the screen shows H at step $step"
 stop_pid "$saver_pid" KILL

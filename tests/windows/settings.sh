@@ -55,7 +55,7 @@ reference_steps C "$work/c"
 start_saver /s
 step=$(screen_shows_step "$work/c" --square-pixels) ||
     fail "/s does not show C at 8:5 after the dialog chose it"
-python3 "$src/tests/saver/picture_box.py" "$work/screen.ppm" --square-pixels --inside \
+"$native/zandrel-window-compare" --box "$work/screen.ppm" --square-pixels --inside \
     >"$work/box.txt" 2>&1 || fail "/s is not 8:5 on black: $(cat "$work/box.txt")"
 echo "/s shows C at step $step at 8:5, as the dialog saved"
 stop_pid "$saver_pid" KILL
