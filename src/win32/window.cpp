@@ -320,26 +320,8 @@ bool register_class() {
 // The picture through its colours: all of it, or only the changed rectangles.
 void convert_picture(zw_window& w, const uint8_t* frame, const uint32_t* colours,
                      const zw_rect* changed, size_t count) {
-    if (changed == nullptr) {
-        for (size_t i = 0; i < w.colours.size(); ++i)
-            w.colours[i] = colours[i] & 0x00FFFFFFu;
-        for (size_t i = 0; i < w.picture.size(); ++i)
-            w.picture[i] = w.colours[frame[i]];
-        return;
-    }
-    for (size_t n = 0; n < count; ++n) {
-        const zw_rect& r = changed[n];
-        const int x0 = std::clamp(r.x, 0, picture_width);
-        const int x1 = std::clamp(r.x + r.w, x0, picture_width);
-        const int y0 = std::clamp(r.y, 0, picture_height);
-        const int y1 = std::clamp(r.y + r.h, y0, picture_height);
-        for (int y = y0; y < y1; ++y) {
-            const size_t row = static_cast<size_t>(y) * picture_width;
-            for (int x = x0; x < x1; ++x)
-                w.picture[row + static_cast<size_t>(x)] =
-                    w.colours[frame[row + static_cast<size_t>(x)]];
-        }
-    }
+    zandrel::fit::colour_picture(w.picture.data(), w.colours.data(), frame, colours, changed,
+                                 count);
 }
 
 void release_dib(zw_window& w) {
