@@ -51,8 +51,16 @@ void safe_file_start_writeback(SafeFile& file, uint64_t offset, uint64_t length)
 // left behind: ours by name and owner, untouched for a day, of a process that no longer runs.
 void remove_stale_temporaries(const std::string& folder);
 
-// The whole dance for a buffer already in memory.
-bool write_file_safely(const std::string& target, const void* data, size_t size,
-                       std::string& error);
+// The whole dance for a buffer already in memory: the same on every platform.
+inline bool write_file_safely(const std::string& target, const void* data, size_t size,
+                              std::string& error) {
+    SafeFile file;
+    if (!safe_file_begin(target, file, error)) return false;
+    if (!safe_file_write(file, data, size, error)) {
+        safe_file_abandon(file);
+        return false;
+    }
+    return safe_file_commit(file, error);
+}
 
 }  // namespace zandrel

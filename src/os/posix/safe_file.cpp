@@ -288,17 +288,6 @@ void remove_stale_temporaries(const std::string& folder) {
     closedir(dir);
 }
 
-bool write_file_safely(const std::string& target, const void* data, size_t size,
-                       std::string& error) {
-    SafeFile file;
-    if (!safe_file_begin(target, file, error)) return false;
-    if (!safe_file_write(file, data, size, error)) {
-        safe_file_abandon(file);
-        return false;
-    }
-    return safe_file_commit(file, error);
-}
-
 // Starts the writeback only; the sync at the end waits for it.
 void safe_file_start_writeback(SafeFile& file, uint64_t offset, uint64_t length) {
 #ifdef SYNC_FILE_RANGE_WRITE

@@ -193,17 +193,6 @@ void safe_file_abandon(SafeFile& file) {
     }
 }
 
-bool write_file_safely(const std::string& target, const void* data, size_t size,
-                       std::string& error) {
-    SafeFile file;
-    if (!safe_file_begin(target, file, error)) return false;
-    if (!safe_file_write(file, data, size, error)) {
-        safe_file_abandon(file);
-        return false;
-    }
-    return safe_file_commit(file, error);
-}
-
 // The system writes back on its own; there is no call to start it early.
 void safe_file_start_writeback(SafeFile&, uint64_t, uint64_t) {}
 
