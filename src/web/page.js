@@ -49,7 +49,8 @@ var ZW = (function () {
     held: {},       // modifier keys held, by code
     nextPattern: 0,
     canvas: null,
-    context: null,
+    context: null,  // the canvas's own 2d context where no view worker draws it
+    view: null,     // the worker that draws the picture at the page's size
     image: null,
     text: null,
   };
@@ -166,6 +167,94 @@ var ZW = (function () {
     requestAnimationFrame(frame);
   }
 
+  // Even pixels at any size, as the window's sharp scaling has them: every picture pixel a
+  // block of whole pixels at the smallest whole multiple at least as large as the page's 4:3
+  // box in device pixels, which the browser then smooths down to the box (down, so that at
+  // most one device column is mixed at each edge). The browser's pixelated scaling instead
+  // rounds each edge, so that at 1280x800 two thirds of the columns are 3 pixels wide and a
+  // third 4. The blocks are drawn in a worker, which owns the canvas: a canvas of the
+  // multiple's size costs its thread a copy of all of it each frame that changes it, and the
+  // program's thread stays as light as with the picture's own 320x200.
+  function viewWorker() {
+    var picture = new Uint32Array(320 * 200);
+    var canvas = null, context = null, image = null, blocks = null, kx = 1, ky = 1;
+    function draw(x, y, width, height) {
+      var stride = 320 * kx;
+      for (var row = y; row < y + height; row++) {
+        var at = row * ky * stride;
+        for (var col = x; col < x + width; col++) {
+          var v = picture[row * 320 + col];
+          for (var i = col * kx, end = i + kx; i < end; i++) blocks[at + i] = v;
+        }
+        for (var j = 1; j < ky; j++) {
+          blocks.copyWithin(at + j * stride + x * kx, at + x * kx, at + (x + width) * kx);
+        }
+      }
+      context.putImageData(image, 0, 0, x * kx, y * ky, width * kx, height * ky);
+    }
+    onmessage = function (e) {
+      var m = e.data;
+      if (m.canvas) canvas = m.canvas;
+      if (m.kx) {
+        kx = m.kx;
+        ky = m.ky;
+        canvas.width = 320 * kx;  // which also clears the canvas and its settings
+        canvas.height = 200 * ky;
+        context = canvas.getContext('2d', { alpha: false });
+        image = new ImageData(320 * kx, 200 * ky);
+        blocks = new Uint32Array(image.data.buffer);
+        draw(0, 0, 320, 200);
+      }
+      if (m.pixels) {
+        for (var row = 0; row < m.height; row++) {
+          picture.set(m.pixels.subarray(row * m.width, (row + 1) * m.width),
+                      (m.y + row) * 320 + m.x);
+        }
+        draw(m.x, m.y, m.width, m.height);
+      }
+    };
+  }
+
+  // The canvas handed to a view worker, or null where the browser cannot (its own 2d context
+  // then draws the picture, scaled by the browser's pixelated scaling).
+  function startView() {
+    if (!state.canvas.transferControlToOffscreen || typeof Worker === 'undefined') return null;
+    try {
+      var source = new Blob(['(' + viewWorker.toString() + ')()'], { type: 'text/javascript' });
+      var worker = new Worker(URL.createObjectURL(source));
+      var offscreen = state.canvas.transferControlToOffscreen();
+      worker.postMessage({ canvas: offscreen }, [offscreen]);
+      return worker;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The view's size: the box in device pixels on whole device pixels, and the multiple.
+  var fitted = '';
+  function fit() {
+    var ratio = window.devicePixelRatio || 1;
+    var pageWidth = Math.round(window.innerWidth * ratio);
+    var pageHeight = Math.round(window.innerHeight * ratio);
+    var width = Math.max(1, Math.min(pageWidth, Math.round(pageHeight * 4 / 3)));
+    var height = Math.max(1, Math.min(pageHeight, Math.round(pageWidth * 3 / 4)));
+    var style = state.canvas.style;
+    style.transform = 'none';
+    style.width = width / ratio + 'px';
+    style.height = height / ratio + 'px';
+    style.left = Math.floor((pageWidth - width) / 2) / ratio + 'px';
+    style.top = Math.floor((pageHeight - height) / 2) / ratio + 'px';
+    // Smaller than the picture, nothing is mixed: each device pixel shows the one under it.
+    style.imageRendering = width < 320 || height < 200 ? 'pixelated' : 'auto';
+    var kx = Math.max(1, Math.ceil(width / 320)), ky = Math.max(1, Math.ceil(height / 200));
+    if (kx + 'x' + ky !== fitted) {
+      fitted = kx + 'x' + ky;
+      state.view.postMessage({ kx: kx, ky: ky });
+    }
+    // Another device pixel ratio (a zoom, another monitor) need not come with a resize.
+    matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', fit, { once: true });
+  }
+
   function showText(shown) {
     state.text.style.display = shown ? 'block' : 'none';
     state.canvas.style.display = shown ? 'none' : 'block';
@@ -228,11 +317,24 @@ var ZW = (function () {
   };
 
   state.open = function () {
-    state.context = state.canvas.getContext('2d', { alpha: false });
-    if (!state.context) return false;
-    state.context.fillStyle = '#000';
-    state.context.fillRect(0, 0, 320, 200);
+    if (state.view === null && state.context === null) {
+      state.view = startView();
+      if (state.view !== null) {
+        fit();
+        window.addEventListener('resize', fit);
+      } else {
+        state.context = state.canvas.getContext('2d', { alpha: false });
+        if (!state.context) return false;
+      }
+    }
     state.image = null;
+    if (state.view !== null) {
+      state.view.postMessage({ x: 0, y: 0, width: 320, height: 200,
+                               pixels: new Uint32Array(320 * 200).fill(0xff000000) });
+    } else {
+      state.context.fillStyle = '#000';
+      state.context.fillRect(0, 0, 320, 200);
+    }
     showText(false);
     return true;
   };
@@ -243,7 +345,18 @@ var ZW = (function () {
       image = state.image = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, 320 * 200 * 4),
                                           320, 200);
     }
-    state.context.putImageData(image, 0, 0, x, y, width, height);
+    if (state.view !== null) {
+      // The rectangle's own copy, handed over.
+      var all = new Uint32Array(heap.buffer, rgba, 320 * 200);
+      var pixels = new Uint32Array(width * height);
+      for (var row = 0; row < height; row++) {
+        pixels.set(all.subarray((y + row) * 320 + x, (y + row) * 320 + x + width), row * width);
+      }
+      state.view.postMessage({ x: x, y: y, width: width, height: height, pixels: pixels },
+                             [pixels.buffer]);
+    } else {
+      state.context.putImageData(image, 0, 0, x, y, width, height);
+    }
     if (state.firstPresentMs === undefined) state.firstPresentMs = performance.now();
   };
 
