@@ -51,7 +51,8 @@ var ZW = (function () {
     canvas: null,
     context: null,  // the canvas's own 2d context where no view worker draws it
     view: null,     // the worker that draws the picture at the page's size
-    image: null,
+    image: null,    // the picture in the heap, as RGBA bytes
+    picture: null,  // the same, a pixel to an element
     text: null,
   };
 
@@ -205,12 +206,15 @@ var ZW = (function () {
         blocks = new Uint32Array(image.data.buffer);
         draw(0, 0, 320, 200);
       }
-      if (m.pixels) {
-        for (var row = 0; row < m.height; row++) {
-          picture.set(m.pixels.subarray(row * m.width, (row + 1) * m.width),
-                      (m.y + row) * 320 + m.x);
+      if (m.changes) {
+        var rects = m.changes, pixels = new Uint32Array(rects.buffer), at = 4 * m.count;
+        for (var i = 0; i < 4 * m.count; i += 4) {
+          for (var row = rects[i + 1]; row < rects[i + 1] + rects[i + 3]; row++) {
+            picture.set(pixels.subarray(at, at + rects[i + 2]), row * 320 + rects[i]);
+            at += rects[i + 2];
+          }
+          draw(rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
         }
-        draw(m.x, m.y, m.width, m.height);
       }
     };
   }
@@ -329,8 +333,9 @@ var ZW = (function () {
     }
     state.image = null;
     if (state.view !== null) {
-      state.view.postMessage({ x: 0, y: 0, width: 320, height: 200,
-                               pixels: new Uint32Array(320 * 200).fill(0xff000000) });
+      var black = new Int32Array(4 + 320 * 200).fill(0xff000000 | 0);
+      black.set([0, 0, 320, 200]);
+      state.view.postMessage({ count: 1, changes: black }, [black.buffer]);
     } else {
       state.context.fillStyle = '#000';
       state.context.fillRect(0, 0, 320, 200);
@@ -339,23 +344,42 @@ var ZW = (function () {
     return true;
   };
 
-  state.present = function (heap, rgba, x, y, width, height) {
+  // The picture in the heap, and what changed in it: x, y, width, height a rectangle.
+  state.present = function (heap, rgba, rects) {
     var image = state.image;
     if (image === null || image.data.buffer !== heap.buffer || image.data.byteOffset !== rgba) {
       image = state.image = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, 320 * 200 * 4),
                                           320, 200);
+      state.picture = new Uint32Array(heap.buffer, rgba, 320 * 200);
     }
+    var i, row;
     if (state.view !== null) {
-      // The rectangle's own copy, handed over.
-      var all = new Uint32Array(heap.buffer, rgba, 320 * 200);
-      var pixels = new Uint32Array(width * height);
-      for (var row = 0; row < height; row++) {
-        pixels.set(all.subarray((y + row) * 320 + x, (y + row) * 320 + x + width), row * width);
+      // The rectangles, then their pixels, in one message of their own.
+      var size = rects.length;
+      for (i = 0; i < rects.length; i += 4) size += rects[i + 2] * rects[i + 3];
+      var message = new Int32Array(size);
+      var pixels = new Uint32Array(message.buffer);
+      message.set(rects);
+      var at = rects.length;
+      for (i = 0; i < rects.length; i += 4) {
+        var x = rects[i], width = rects[i + 2];
+        for (row = rects[i + 1]; row < rects[i + 1] + rects[i + 3]; row++) {
+          pixels.set(state.picture.subarray(row * 320 + x, row * 320 + x + width), at);
+          at += width;
+        }
       }
-      state.view.postMessage({ x: x, y: y, width: width, height: height, pixels: pixels },
-                             [pixels.buffer]);
+      state.view.postMessage({ count: rects.length / 4, changes: message }, [message.buffer]);
     } else {
-      state.context.putImageData(image, 0, 0, x, y, width, height);
+      // The box around them all in one call: a call into the canvas costs more than the
+      // pixels between the rectangles, which are the canvas's own.
+      var x0 = 320, y0 = 200, x1 = 0, y1 = 0;
+      for (i = 0; i < rects.length; i += 4) {
+        x0 = Math.min(x0, rects[i]);
+        y0 = Math.min(y0, rects[i + 1]);
+        x1 = Math.max(x1, rects[i] + rects[i + 2]);
+        y1 = Math.max(y1, rects[i + 1] + rects[i + 3]);
+      }
+      state.context.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
     }
     if (state.firstPresentMs === undefined) state.firstPresentMs = performance.now();
   };
