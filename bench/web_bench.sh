@@ -72,10 +72,27 @@ requestAnimationFrame(frame);
     await context.close();
   }
 
-  // Main-thread CPU per second of wall time over a window, after the page has settled.
+  // The CPU time of the browser's page (renderer) and compositor (GPU) processes, which the
+  // page's worker and the smoothing of its picture take; the main thread is one of them.
+  const browserSession = await browser.newBrowserCDPSession();
+  async function processes() {
+    let total = 0;
+    for (const p of (await browserSession.send('SystemInfo.getProcessInfo')).processInfo) {
+      if (p.type === 'renderer' || p.type === 'GPU') total += p.cpuTime;
+    }
+    return total;
+  }
+
+  // Main-thread CPU per second of wall time over a window, after the page has settled, and
+  // the browser's as above.
   async function cpu(address, keys) {
     const context = await browser.newContext();
     const page = await open(context, address);
+    // Keys only once the program shows its title: earlier, no listener would hear them.
+    if (address === url) {
+      await page.waitForFunction(() => typeof ZW !== 'undefined' && ZW.firstPresentMs !== undefined,
+                                 null, { timeout: 10000 });
+    }
     await sleep(1500);
     for (const key of keys) await page.keyboard.press(key);
     await sleep(1500);
@@ -83,11 +100,14 @@ requestAnimationFrame(frame);
     await session.send('Performance.enable');
     const metrics = async () => Object.fromEntries(
       (await session.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const pa = await processes();
     const a = await metrics();
     await sleep(8000);
     const b = await metrics();
+    const pb = await processes();
     await context.close();
-    return (b.ThreadTime - a.ThreadTime) / (b.Timestamp - a.Timestamp);
+    const seconds = b.Timestamp - a.Timestamp;
+    return { main: (b.ThreadTime - a.ThreadTime) / seconds, browser: (pb - pa) / seconds };
   }
   const patterns = ['H', 'V', 'B', 'S', 'C', 'E', 'F', 'A'];
   const rounds = { empty: [], waiting: [], bare: [] };
@@ -101,9 +121,10 @@ requestAnimationFrame(frame);
   await browser.close();
   console.log('first_ms=' + median(first).toFixed(0));
   for (const k of Object.keys(rounds)) {
-    const ms = rounds[k].map((v) => v * 1000);
+    const ms = rounds[k].map((v) => v.main * 1000);
     console.log(k + '_cpu_ms=' + median(ms).toFixed(3));
     console.log(k + '_cpu_min_ms=' + Math.min(...ms).toFixed(3));
+    console.log(k + '_browser_ms=' + median(rounds[k].map((v) => v.browser * 1000)).toFixed(1));
   }
 })().catch((e) => {
   console.error(e.message);
@@ -141,5 +162,12 @@ done
 bench_note "CPU is the main thread's CPU time (DevTools Performance metric ThreadTime) over \
 8 s, the median of 3 rounds that take turns: the empty page, the waiting title, the bare page, \
 each pattern"
+browser="the empty page $(value empty_browser_ms), the waiting title $(value waiting_browser_ms), \
+the bare page $(value bare_browser_ms)"
+for p in H V B S C E F A; do browser+=", $p $(value "pattern_${p}_browser_ms")"; done
+bench_note "The browser's CPU over the same 8 s, its page (renderer) and compositor (GPU) \
+processes together, ms/s, median of the rounds, with no goal: $browser. The page's even pixels \
+cost there: a worker draws them into a canvas of a whole multiple of the picture, which the \
+browser copies whole each frame that changes it and smooths down to the page"
 
 bench_table "Web page" "$results"
