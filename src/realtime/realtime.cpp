@@ -74,7 +74,7 @@ void show_if_due(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
             r.table->present(r.window, r.shown_frame.data(), r.colours.data(),
                              whole ? nullptr : r.changed.data(), whole ? 0 : changes) != 0;
     }
-    if (changed) record_shown(r, now);
+    if (changed) record_shown(r, now, r.changed.data(), changes);
     frame_shown(r.frames, now);
     record_frame(r.stats, now);
 }

@@ -98,7 +98,9 @@ void save_screen(RealtimeHost& r, const DisplayState& ds);
 // recording is finished however the run ends (base/last_work.h), until finish_recording or
 // drop_recording.
 bool begin_recording(RealtimeHost& r);
-void record_shown(RealtimeHost& r, uint64_t now);
+// The picture just shown; changes: what the present found changed since the picture shown
+// before it (count 0: it may all have).
+void record_shown(RealtimeHost& r, uint64_t now, const zw_rect* changes, size_t count);
 void finish_recording(RealtimeHost& r, uint64_t now);
 // The run ends before anything was shown: the recording goes, and its temporary with it.
 void drop_recording(RealtimeHost& r);

@@ -73,11 +73,15 @@ bool begin_recording(RealtimeHost& r) {
     return true;
 }
 
-void record_shown(RealtimeHost& r, uint64_t now) {
+void record_shown(RealtimeHost& r, uint64_t now, const zw_rect* changes, size_t count) {
     if (r.recording == nullptr) return;
     const RecordingTurn turn(r);
     if (!turn.ours || !gif_recording(*r.recording)) return;
-    if (!gif_add(*r.recording, r.shown_frame.data(), r.colours.data(), now))
+    zw_rect box{};
+    for (size_t i = 0; i < count; ++i)
+        box = rect_union(box, changes[i]);
+    if (!gif_add(*r.recording, r.shown_frame.data(), r.colours.data(), now,
+                 count > 0 ? &box : nullptr))
         record_failure(r, r.recording->error);
     say_record_note(r);
 }

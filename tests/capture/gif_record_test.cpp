@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -270,6 +271,79 @@ TEST_F(GifFile, FramesCarryTheColoursOnScreenAndOnlyWhatChanged) {
         EXPECT_EQ(seen.st_mode & 0777, 0666 & ~mask);
         fs::remove(path);
     }
+}
+
+// A run as a present sees it: each picture, its time, and the box around the indices that
+// changed since the picture before it (none: the present did not look).
+struct Shown {
+    Picture picture;
+    uint64_t t_ns = 0;
+    std::optional<zw_rect> changed;
+};
+
+std::vector<Shown> a_run_with_changes() {
+    std::vector<Shown> run;
+    Picture p;
+    p.colours[7] = p.colours[5];  // two entries that look the same
+    p.fill(0, 0, 320, 200, 1);
+    run.push_back({p, 0, std::nullopt});
+    auto change = [&](uint64_t t, zw_rect box, uint8_t entry) {
+        p.fill(box.x, box.y, box.w, box.h, entry);
+        run.push_back({p, t, box});
+    };
+    change(100 * ms, {10, 20, 30, 4}, 2);
+    change(105 * ms, {200, 150, 8, 8}, 3);  // too soon: it joins the frame waiting
+    change(200 * ms, {12, 21, 5, 1}, 5);
+    change(300 * ms, {12, 21, 5, 1}, 7);  // looks the same: nothing to see
+    change(400 * ms, {300, 190, 2, 2}, 4);
+    // New colours, no index changed: the pixels that took entry 7 show now.
+    p.colours[7] = 0xFF0000;
+    run.push_back({p, 500 * ms, zw_rect{}});
+    // A box that moves across the picture, a frame every 14 ms.
+    for (int i = 0; i < 40; ++i) {
+        const int x = (i * 37) % 300;
+        const int y = (i * 23) % 180;
+        p.fill(x, y, 20, 20, static_cast<uint8_t>(10 + i % 3));
+        if (i > 0) {
+            const int px = ((i - 1) * 37) % 300;
+            const int py = ((i - 1) * 23) % 180;
+            p.fill(px, py, 20, 20, 1);
+            const zw_rect now{x, y, 20, 20};
+            const zw_rect before{px, py, 20, 20};
+            run.push_back(
+                {p, 600 * ms + static_cast<uint64_t>(i) * 14 * ms, rect_union(now, before)});
+        } else {
+            run.push_back({p, 600 * ms, zw_rect{x, y, 20, 20}});
+        }
+    }
+    return run;
+}
+
+TEST_F(GifFile, TheChangesAPresentFoundGiveTheSameFile) {
+    const std::vector<Shown> run = a_run_with_changes();
+    std::array<std::string, 2> bytes;
+    for (int with_boxes = 0; with_boxes < 2; ++with_boxes) {
+        const std::string path = (dir / "run.gif").string();
+        std::string error;
+        ASSERT_TRUE(gif_begin(*recording, path, PictureScale{}, error)) << error;
+        for (const Shown& s : run) {
+            const zw_rect* box = with_boxes && s.changed ? &*s.changed : nullptr;
+            ASSERT_TRUE(
+                gif_add(*recording, s.picture.frame.data(), s.picture.colours.data(), s.t_ns, box));
+        }
+        ASSERT_TRUE(gif_finish(*recording, 2000 * ms, error)) << error;
+        bytes[static_cast<size_t>(with_boxes)] = read_bytes(path);
+        const DecodedGif gif = decode_gif(path);
+        ASSERT_TRUE(gif.ok) << gif.error;
+        EXPECT_TRUE(gif.frames.back().picture == run.back().picture.rgb());
+        // The recoloured frame shows the pixels given entry 7 while it looked like entry 5.
+        bool red = false;
+        for (const test::DecodedFrame& f : gif.frames)
+            red = red || f.picture[21 * 320 + 12] == 0xFF0000;
+        EXPECT_TRUE(red) << "with boxes: " << with_boxes;
+        fs::remove(path);
+    }
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "the recordings differ";
 }
 
 TEST_F(GifFile, FourByThreeRepeatsEachPixelFiveAcrossAndSixDown) {
