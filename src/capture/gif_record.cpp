@@ -578,7 +578,7 @@ bool gif_begin(GifRecording&, const std::string&, PictureScale, std::string& err
     return false;
 }
 
-bool gif_add(GifRecording&, const uint8_t*, const uint32_t*, uint64_t) {
+bool gif_add(GifRecording&, const uint8_t*, const uint32_t*, uint64_t, const zw_rect*) {
     return false;
 }
 

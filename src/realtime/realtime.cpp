@@ -212,8 +212,7 @@ bool open_graphics(void* context) {
     }
     if (r.frames.period_ns == 0) r.frames.period_ns = frame_ns;
     r.title = TitleNotice{};
-    if (r.recording != nullptr && gif_recording(*r.recording))
-        notice(r, "recording " + file_part(r.settings->run.capture.record_file));
+    if (recording_on(r)) notice(r, "recording " + file_part(r.settings->run.capture.record_file));
     r.keys = KeyPairing{};
     r.shown_any = false;
     r.must_redraw = true;
