@@ -48,9 +48,19 @@ struct Span {
 // The runs of changed words in the rows a and b, each from its first changed byte to its
 // last; returns how many (at least one: the rows differ).
 int row_spans(const uint8_t* a, const uint8_t* b, std::array<Span, max_spans>& out) {
+    // An outline changes a few words of a row: groups of eight words that are equal, found
+    // with one test each, are passed over.
+    constexpr int group = 8;
+    static_assert(row_words % group == 0);
     uint64_t changed = 0;
-    for (int k = 0; k < row_words; ++k)
-        changed |= uint64_t{word_at(a + k * word) != word_at(b + k * word)} << k;
+    for (int g = 0; g < row_words; g += group) {
+        uint64_t any = 0;
+        for (int k = g; k < g + group; ++k)
+            any |= word_at(a + k * word) ^ word_at(b + k * word);
+        if (any == 0) continue;
+        for (int k = g; k < g + group; ++k)
+            changed |= uint64_t{word_at(a + k * word) != word_at(b + k * word)} << k;
+    }
     int n = 0;
     while (changed != 0) {
         const int k0 = std::countr_zero(changed);
@@ -109,8 +119,14 @@ size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& ou
             size_t best = max_changed_rects;
             int64_t best_growth = 0;
             auto consider = [&](size_t i, bool must) {
-                const zw_rect grown = joined(out[i], span, y);
-                const int64_t growth = area(grown) - area(out[i]);
+                const zw_rect& r = out[i];
+                // A span further beside the rectangle than a rectangle's cost adds more than
+                // that: no need to work out by how much.
+                if (!must &&
+                    (span.first - (r.x + r.w) > rect_cost || r.x - span.last > rect_cost + 1))
+                    return;
+                const zw_rect grown = joined(r, span, y);
+                const int64_t growth = area(grown) - area(r);
                 if (!must && (growth - width > rect_cost ||
                               2 * area(grown) > 3 * (useful[i] + width) + 2 * rect_cost))
                     return;

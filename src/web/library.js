@@ -5,8 +5,8 @@ mergeInto(LibraryManager.library, {
     return ZW.open() ? 1 : 0;
   },
 
-  zw_web_present: function (rgba, x, y, width, height) {
-    ZW.present(HEAPU8, rgba, x, y, width, height);
+  zw_web_present: function (rgba, rects, count) {
+    ZW.present(HEAPU8, rgba, HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count));
   },
 
   zw_web_poll: function (event) {

@@ -49,8 +49,10 @@ var ZW = (function () {
     held: {},       // modifier keys held, by code
     nextPattern: 0,
     canvas: null,
-    context: null,
-    image: null,
+    context: null,  // the canvas's own 2d context where no view worker draws it
+    view: null,     // the worker that draws the picture at the page's size
+    image: null,    // the picture in the heap, as RGBA bytes
+    picture: null,  // the same, a pixel to an element
     text: null,
   };
 
@@ -166,6 +168,97 @@ var ZW = (function () {
     requestAnimationFrame(frame);
   }
 
+  // Even pixels at any size, as the window's sharp scaling has them: every picture pixel a
+  // block of whole pixels at the smallest whole multiple at least as large as the page's 4:3
+  // box in device pixels, which the browser then smooths down to the box (down, so that at
+  // most one device column is mixed at each edge). The browser's pixelated scaling instead
+  // rounds each edge, so that at 1280x800 two thirds of the columns are 3 pixels wide and a
+  // third 4. The blocks are drawn in a worker, which owns the canvas: a canvas of the
+  // multiple's size costs its thread a copy of all of it each frame that changes it, and the
+  // program's thread stays as light as with the picture's own 320x200.
+  function viewWorker() {
+    var picture = new Uint32Array(320 * 200);
+    var canvas = null, context = null, image = null, blocks = null, kx = 1, ky = 1;
+    function draw(x, y, width, height) {
+      var stride = 320 * kx;
+      for (var row = y; row < y + height; row++) {
+        var at = row * ky * stride;
+        for (var col = x; col < x + width; col++) {
+          var v = picture[row * 320 + col];
+          for (var i = col * kx, end = i + kx; i < end; i++) blocks[at + i] = v;
+        }
+        for (var j = 1; j < ky; j++) {
+          blocks.copyWithin(at + j * stride + x * kx, at + x * kx, at + (x + width) * kx);
+        }
+      }
+      context.putImageData(image, 0, 0, x * kx, y * ky, width * kx, height * ky);
+    }
+    onmessage = function (e) {
+      var m = e.data;
+      if (m.canvas) canvas = m.canvas;
+      if (m.kx) {
+        kx = m.kx;
+        ky = m.ky;
+        canvas.width = 320 * kx;  // which also clears the canvas and its settings
+        canvas.height = 200 * ky;
+        context = canvas.getContext('2d', { alpha: false });
+        image = new ImageData(320 * kx, 200 * ky);
+        blocks = new Uint32Array(image.data.buffer);
+        draw(0, 0, 320, 200);
+      }
+      if (m.changes) {
+        var rects = m.changes, pixels = new Uint32Array(rects.buffer), at = 4 * m.count;
+        for (var i = 0; i < 4 * m.count; i += 4) {
+          for (var row = rects[i + 1]; row < rects[i + 1] + rects[i + 3]; row++) {
+            picture.set(pixels.subarray(at, at + rects[i + 2]), row * 320 + rects[i]);
+            at += rects[i + 2];
+          }
+          draw(rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+        }
+      }
+    };
+  }
+
+  // The canvas handed to a view worker, or null where the browser cannot (its own 2d context
+  // then draws the picture, scaled by the browser's pixelated scaling).
+  function startView() {
+    if (!state.canvas.transferControlToOffscreen || typeof Worker === 'undefined') return null;
+    try {
+      var source = new Blob(['(' + viewWorker.toString() + ')()'], { type: 'text/javascript' });
+      var worker = new Worker(URL.createObjectURL(source));
+      var offscreen = state.canvas.transferControlToOffscreen();
+      worker.postMessage({ canvas: offscreen }, [offscreen]);
+      return worker;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The view's size: the box in device pixels on whole device pixels, and the multiple.
+  var fitted = '';
+  function fit() {
+    var ratio = window.devicePixelRatio || 1;
+    var pageWidth = Math.round(window.innerWidth * ratio);
+    var pageHeight = Math.round(window.innerHeight * ratio);
+    var width = Math.max(1, Math.min(pageWidth, Math.round(pageHeight * 4 / 3)));
+    var height = Math.max(1, Math.min(pageHeight, Math.round(pageWidth * 3 / 4)));
+    var style = state.canvas.style;
+    style.transform = 'none';
+    style.width = width / ratio + 'px';
+    style.height = height / ratio + 'px';
+    style.left = Math.floor((pageWidth - width) / 2) / ratio + 'px';
+    style.top = Math.floor((pageHeight - height) / 2) / ratio + 'px';
+    // Smaller than the picture, nothing is mixed: each device pixel shows the one under it.
+    style.imageRendering = width < 320 || height < 200 ? 'pixelated' : 'auto';
+    var kx = Math.max(1, Math.ceil(width / 320)), ky = Math.max(1, Math.ceil(height / 200));
+    if (kx + 'x' + ky !== fitted) {
+      fitted = kx + 'x' + ky;
+      state.view.postMessage({ kx: kx, ky: ky });
+    }
+    // Another device pixel ratio (a zoom, another monitor) need not come with a resize.
+    matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', fit, { once: true });
+  }
+
   function showText(shown) {
     state.text.style.display = shown ? 'block' : 'none';
     state.canvas.style.display = shown ? 'none' : 'block';
@@ -228,22 +321,66 @@ var ZW = (function () {
   };
 
   state.open = function () {
-    state.context = state.canvas.getContext('2d', { alpha: false });
-    if (!state.context) return false;
-    state.context.fillStyle = '#000';
-    state.context.fillRect(0, 0, 320, 200);
+    if (state.view === null && state.context === null) {
+      state.view = startView();
+      if (state.view !== null) {
+        fit();
+        window.addEventListener('resize', fit);
+      } else {
+        state.context = state.canvas.getContext('2d', { alpha: false });
+        if (!state.context) return false;
+      }
+    }
     state.image = null;
+    if (state.view !== null) {
+      var black = new Int32Array(4 + 320 * 200).fill(0xff000000 | 0);
+      black.set([0, 0, 320, 200]);
+      state.view.postMessage({ count: 1, changes: black }, [black.buffer]);
+    } else {
+      state.context.fillStyle = '#000';
+      state.context.fillRect(0, 0, 320, 200);
+    }
     showText(false);
     return true;
   };
 
-  state.present = function (heap, rgba, x, y, width, height) {
+  // The picture in the heap, and what changed in it: x, y, width, height a rectangle.
+  state.present = function (heap, rgba, rects) {
     var image = state.image;
     if (image === null || image.data.buffer !== heap.buffer || image.data.byteOffset !== rgba) {
       image = state.image = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, 320 * 200 * 4),
                                           320, 200);
+      state.picture = new Uint32Array(heap.buffer, rgba, 320 * 200);
     }
-    state.context.putImageData(image, 0, 0, x, y, width, height);
+    var i, row;
+    if (state.view !== null) {
+      // The rectangles, then their pixels, in one message of their own.
+      var size = rects.length;
+      for (i = 0; i < rects.length; i += 4) size += rects[i + 2] * rects[i + 3];
+      var message = new Int32Array(size);
+      var pixels = new Uint32Array(message.buffer);
+      message.set(rects);
+      var at = rects.length;
+      for (i = 0; i < rects.length; i += 4) {
+        var x = rects[i], width = rects[i + 2];
+        for (row = rects[i + 1]; row < rects[i + 1] + rects[i + 3]; row++) {
+          pixels.set(state.picture.subarray(row * 320 + x, row * 320 + x + width), at);
+          at += width;
+        }
+      }
+      state.view.postMessage({ count: rects.length / 4, changes: message }, [message.buffer]);
+    } else {
+      // The box around them all in one call: a call into the canvas costs more than the
+      // pixels between the rectangles, which are the canvas's own.
+      var x0 = 320, y0 = 200, x1 = 0, y1 = 0;
+      for (i = 0; i < rects.length; i += 4) {
+        x0 = Math.min(x0, rects[i]);
+        y0 = Math.min(y0, rects[i + 1]);
+        x1 = Math.max(x1, rects[i] + rects[i + 2]);
+        y1 = Math.max(y1, rects[i + 1] + rects[i + 3]);
+      }
+      state.context.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    }
     if (state.firstPresentMs === undefined) state.firstPresentMs = performance.now();
   };
 

@@ -25,6 +25,8 @@ constexpr int height = 200;
 struct CanvasWindow {
     std::array<uint32_t, width * height> rgba{};
     std::array<uint32_t, 256> colours{};
+    // What changed, clipped, as the page takes it.
+    std::array<zw_rect, 128> rects{};
     // A picture went to the canvas and the page has not had a turn since to show it.
     bool unseen = false;
 };
@@ -59,30 +61,35 @@ zw_rect convert_rect(const uint8_t* frame, zw_rect r) {
 
 int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours,
                    const zw_rect* changed, size_t count) {
+    size_t n = 0;
     if (changed == nullptr) {
         // New colours, or the first picture: all of it.
         for (size_t i = 0; i < canvas.colours.size(); ++i) {
             const uint32_t c = colours[i];  // 0x00RRGGBB
             canvas.colours[i] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
         }
-        convert_rect(frame, zw_rect{0, 0, width, height});
-        zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), 0, 0, width, height);
+        canvas.rects[n++] = convert_rect(frame, zw_rect{0, 0, width, height});
     } else {
-        // Each rectangle converted, and the box around them all put at once: a call into the
-        // canvas costs more than the pixels between the rectangles, which are the canvas's own.
+        // Each rectangle converted and handed on; more than the page takes go as the box
+        // around them all.
         int x0 = width, y0 = height, x1 = 0, y1 = 0;
         for (size_t i = 0; i < count; ++i) {
             const zw_rect r = convert_rect(frame, changed[i]);
             if (r.w == 0 || r.h == 0) continue;
+            if (n < canvas.rects.size()) canvas.rects[n] = r;
+            ++n;
             x0 = std::min(x0, r.x);
             y0 = std::min(y0, r.y);
             x1 = std::max(x1, r.x + r.w);
             y1 = std::max(y1, r.y + r.h);
         }
-        if (x0 >= x1 || y0 >= y1) return 0;
-        zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), x0, y0, x1 - x0,
-                       y1 - y0);
+        if (n == 0) return 0;
+        if (n > canvas.rects.size()) {
+            canvas.rects[0] = zw_rect{x0, y0, x1 - x0, y1 - y0};
+            n = 1;
+        }
     }
+    zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), canvas.rects.data(), n);
     canvas.unseen = true;
     return 0;
 }

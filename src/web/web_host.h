@@ -38,7 +38,8 @@ struct zw_web_event {
     char text[ZW_TEXT_SIZE];
 };
 int zw_web_open(void);
-void zw_web_present(const uint8_t* rgba, int x, int y, int width, int height);
+// The 320x200 picture, of which the rectangles (inside it, none empty) changed.
+void zw_web_present(const uint8_t* rgba, const zw_rect* rects, size_t count);
 int zw_web_poll(zw_web_event* event);
 void zw_web_wait(uint32_t timeout_ms);  // yields until an event or the timeout
 void zw_web_sleep(uint32_t ms);         // yields for that long

@@ -8,7 +8,10 @@
 #      on the page and a key starts the program again; the window test's keys (a key, F,
 #      then x, taken once F has finished) give the headless picture of the same keys,
 #      through the same colour rule; P turns the yellow of that picture purple; the query
-#      string is the command tail (?1 cycles the patterns); a tap leaves the title.
+#      string is the command tail (?1 cycles the patterns); a tap leaves the title; at two
+#      page sizes (the second by a resize) and a device pixel ratio of 1.25 the screen shows
+#      the picture's columns even: 3 or 4 device pixels of one colour, at most one mixed
+#      between.
 # Usage: web.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where emscripten or chromium is
 # missing, except in CI, where they are installed and a missing one is a failure.
 set -uo pipefail
@@ -114,11 +117,10 @@ const purple = (r, g, b) => r >= 64 && b >= 64 && g < 32;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let page;
+// The picture the page last put (its 320x200 RGBA, which the canvas shows scaled).
 const pixels = async () =>
-  Array.from(await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    return Array.from(canvas.getContext('2d').getImageData(0, 0, 320, 200).data);
-  }));
+  Array.from(await page.evaluate(() =>
+    ZW.image === null ? new Array(320 * 200 * 4).fill(0) : Array.from(ZW.image.data)));
 
 // Waits until the canvas shows the picture (the program may still be drawing it).
 async function expectPicture(want, ring, what, seconds) {
@@ -217,6 +219,81 @@ async function waitFor(test, what, seconds) {
     await waitFor(async () => differences(await pixels(), title, 0).bad > 0,
                   'a tap does not leave the title', 5);
 
+    // Even pixels: at two page sizes and a device pixel ratio of 1.25, while H draws its
+    // columns of stepping colours, every picture column told apart from both neighbours is 3
+    // or 4 device pixels of its one colour on the screen, with at most one mixed device column
+    // between two columns, and the canvas lies on whole device pixels. The second size comes
+    // by a resize, which must choose the multiple anew.
+    const even = await browser.newContext({ viewport: { width: 1280, height: 800 },
+                                            deviceScaleFactor: 1.25 });
+    page = await even.newPage();
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(url);
+    await expectPicture(title, 0, 'the title at 1280x800 and 1.25', 10);
+    await page.keyboard.press('Space');
+    for (const size of [{ width: 1280, height: 800 }, { width: 1024, height: 768 }]) {
+      const what = `${size.width}x${size.height} at 1.25`;
+      await page.setViewportSize(size);
+      await sleep(1500);
+      const row = () => page.evaluate(() => Array.from(ZW.image.data.subarray(100 * 1280, 101 * 1280)));
+      const before = await row();
+      const shot = (await page.screenshot()).toString('base64');
+      const after = await row();
+      const f = await page.evaluate(async (png) => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        const ratio = window.devicePixelRatio;
+        const bitmap = await createImageBitmap(await (await fetch('data:image/png;base64,' + png)).blob());
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(bitmap, 0, 0);
+        const b = [box.left, box.top, box.width, box.height].map((v) => v * ratio);
+        const y = Math.round(b[1]) + Math.floor(100.5 * b[3] / 200);
+        return { box: b, shot: [bitmap.width, bitmap.height],
+                 row: Array.from(context.getImageData(0, y, bitmap.width, 1).data) };
+      }, shot);
+      // Layout keeps 1/64 of a CSS pixel, and painting snaps to the nearest device pixel.
+      const whole = (v) => Math.abs(v - Math.round(v)) < 1 / 32;
+      if (!f.box.every(whole)) throw new Error(`${what}: the canvas is shown at ${f.box}`);
+      const [left, , width] = f.box.map(Math.round);
+      const same = (a, i, b, j) =>
+        a[4 * i] === b[4 * j] && a[4 * i + 1] === b[4 * j + 1] && a[4 * i + 2] === b[4 * j + 2];
+      const scale = width / 320;
+      const first = new Array(320).fill(-1), last = new Array(320).fill(-1);
+      for (let x = 0; x < width; x++) {
+        const k = Math.min(319, Math.floor((x + 0.5) / scale));
+        for (const c of [k, k - 1, k + 1]) {
+          if (c < 0 || c > 319 || !same(f.row, left + x, after, c)) continue;
+          if (first[c] < 0) first[c] = x;
+          last[c] = x;
+          break;
+        }
+      }
+      // Columns that H changed while the screen was taken are left out, with their neighbours.
+      const steady = (k) => [k - 1, k, k + 1].every((c) => same(before, c, after, c));
+      let checked = 0;
+      const widths = new Set();
+      for (let k = 1; k < 319; k++) {
+        if (!steady(k) || same(after, k, after, k - 1) || same(after, k, after, k + 1)) continue;
+        const columns = last[k] - first[k] + 1;
+        const mixed = first[k + 1] - last[k] - 1;
+        if (first[k] < 0 || columns < 3 || columns > 4 || (first[k + 1] >= 0 && mixed > 1)) {
+          throw new Error(`${what}: picture column ${k} is ${columns} device pixels of its ` +
+                          `colour (${first[k]} to ${last[k]}), then ${mixed} mixed; ` +
+                          `the screen is ${f.shot}, the canvas at ${f.box}`);
+        }
+        widths.add(columns);
+        checked++;
+      }
+      if (checked < 200) {
+        const moved = [...Array(320).keys()].filter((k) => !same(before, k, after, k)).length;
+        throw new Error(`${what}: only ${checked} columns told apart in row 100 (${moved} changed ` +
+                        'while the screen was taken)');
+      }
+      console.log(`${what}: ${checked} columns ${[...widths].join(' or ')} device pixels wide`);
+    }
+    await even.close();
+
     if (errors.length > 0) throw new Error('console errors: ' + errors.join(' | '));
   } finally {
     await browser.close();
@@ -229,4 +306,5 @@ EOF
 node "$work/page.js" "$modules" "$url" "$work" >"$work/page.txt" 2>&1 ||
     fail "the page in chromium: $(cat "$work/page.txt")"
 
+grep "device pixels wide" "$work/page.txt"
 echo "web test passed"
