@@ -19,10 +19,68 @@ namespace zandrel {
 
 constexpr uint64_t ns_per_hundredth = 10'000'000;
 
+namespace {
+
+bool same_colours(const uint32_t* a, const uint32_t* b) {
+    return std::memcmp(a, b, 256 * sizeof(uint32_t)) == 0;
+}
+
+uint64_t word_at(const uint8_t* p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Two pictures seen through their colours, a row at a time. In one palette equal indices look
+// the same, so the runs of them that the frames mostly are go by a word at a time.
+struct ColourPair {
+    const uint32_t* before;
+    const uint32_t* after;
+    bool one_palette;
+};
+
+// The first x in [x, end) where the row's colour changed; end when none did.
+int first_change(const ColourPair& c, const uint8_t* a, const uint8_t* b, int x, int end) {
+    while (x < end) {
+        if (c.one_palette && x + 8 <= end && word_at(a + x) == word_at(b + x)) {
+            x += 8;
+        } else if (c.before[a[x]] != c.after[b[x]]) {
+            return x;
+        } else {
+            ++x;
+        }
+    }
+    return end;
+}
+
+// The last x in [begin, end) where the row's colour changed; begin - 1 when none did.
+int last_change(const ColourPair& c, const uint8_t* a, const uint8_t* b, int begin, int end) {
+    int x = end;
+    while (x > begin) {
+        if (c.one_palette && x - 8 >= begin && word_at(a + x - 8) == word_at(b + x - 8)) {
+            x -= 8;
+        } else {
+            --x;
+            if (c.before[a[x]] != c.after[b[x]]) return x;
+        }
+    }
+    return begin - 1;
+}
+
+}  // namespace
+
 #ifndef ZANDREL_NO_GIF
 namespace {
 
 static_assert(sizeof(GifColorType) == 3, "giflib's colours are three bytes");
+
+// Copies the rows of area from one picture to the other.
+void copy_area(uint8_t* to, const uint8_t* from, zw_rect area) {
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const ptrdiff_t at = static_cast<ptrdiff_t>(y) * screen_width + area.x;
+        std::memcpy(to + at, from + at, static_cast<size_t>(area.w));
+    }
+}
 
 GifColorType* colour_map(GifRecording& recording) {
     return reinterpret_cast<GifColorType*>(recording.map_colours.data());
@@ -228,19 +286,28 @@ bool put_frame(GifRecording& recording, zw_rect rect, uint64_t delay, int transp
     if (map != nullptr) GifFreeMapObject(map);
     if (ok == GIF_ERROR) return false;
 
+    const ColourPair colours{recording.written_colours.data(), recording.pending_colours.data(),
+                             recording.written_colours == recording.pending_colours};
     const int width = rect.w * scale.across;
+    const auto clear = static_cast<uint8_t>(transparent);
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
         const uint8_t* from = recording.pending.data() + y * screen_width + rect.x;
         const uint8_t* old = recording.written.data() + y * screen_width + rect.x;
         uint8_t* to = recording.line.data();
-        for (int x = 0; x < rect.w; ++x) {
-            uint8_t pixel = from[x];
-            if (transparent >= 0 &&
-                recording.written_colours[old[x]] == recording.pending_colours[pixel]) {
-                pixel = static_cast<uint8_t>(transparent);
+        if (transparent < 0) {
+            std::memcpy(to, from, static_cast<size_t>(rect.w));
+        } else {
+            for (int x = 0; x < rect.w;) {
+                // The next change, and the pixels before it as they were.
+                const int change = first_change(colours, old, from, x, rect.w);
+                std::memset(to + x, clear, static_cast<size_t>(change - x));
+                if (change < rect.w) to[change] = from[change];
+                x = change + 1;
             }
-            std::fill_n(to, scale.across, pixel);
-            to += scale.across;
+        }
+        if (scale.across > 1) {
+            for (int x = rect.w - 1; x >= 0; --x)
+                std::fill_n(to + x * scale.across, scale.across, to[x]);
         }
         for (int repeat = 0; repeat < scale.down; ++repeat) {
             if (EGifPutLine(gif, recording.line.data(), width) == GIF_ERROR) return false;
@@ -256,8 +323,9 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
     zw_rect rect{0, 0, screen_width, screen_height};
     int transparent = NO_TRANSPARENT_COLOR;
     if (recording.written_any) {
-        rect = changed_rect(recording.written.data(), recording.written_colours.data(),
-                            recording.pending.data(), recording.pending_colours.data());
+        rect = changed_rect_within(recording.written.data(), recording.written_colours.data(),
+                                   recording.pending.data(), recording.pending_colours.data(),
+                                   recording.unwritten);
         // The picture changed and changed back: a pixel carries the delay.
         if (empty(rect)) rect = zw_rect{0, 0, 1, 1};
         transparent =
@@ -279,9 +347,11 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
             return fail_gif(recording);
         delay -= part;
     }
-    recording.written = recording.pending;
+    copy_area(recording.written.data(), recording.pending.data(),
+              recording.written_any ? recording.unwritten : whole_picture);
     recording.written_colours = recording.pending_colours;
     recording.written_any = true;
+    recording.unwritten = zw_rect{};
     return true;
 }
 
@@ -313,23 +383,26 @@ uint64_t gif_frame_bound(int width, int height, PictureScale scale) {
 
 zw_rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
                      const uint32_t* after_colours) {
-    const bool same_colours =
-        std::memcmp(before_colours, after_colours, 256 * sizeof(uint32_t)) == 0;
+    return changed_rect_within(before, before_colours, after, after_colours, whole_picture);
+}
+
+zw_rect changed_rect_within(const uint8_t* before, const uint32_t* before_colours,
+                            const uint8_t* after, const uint32_t* after_colours, zw_rect area) {
+    const ColourPair colours{before_colours, after_colours,
+                             same_colours(before_colours, after_colours)};
+    // New colours may recolour any pixel, whatever its index.
+    if (!colours.one_palette) area = whole_picture;
     int top = -1;
     int bottom = -1;
     int left = screen_width;
     int right = -1;
-    for (int y = 0; y < screen_height; ++y) {
+    const int end = area.x + area.w;
+    for (int y = area.y; y < area.y + area.h; ++y) {
         const uint8_t* a = before + y * screen_width;
         const uint8_t* b = after + y * screen_width;
-        if (same_colours && std::memcmp(a, b, screen_width) == 0) continue;
-        int first = 0;
-        while (first < screen_width && before_colours[a[first]] == after_colours[b[first]])
-            ++first;
-        if (first == screen_width) continue;
-        int last = screen_width - 1;
-        while (before_colours[a[last]] == after_colours[b[last]])
-            --last;
+        const int first = first_change(colours, a, b, area.x, end);
+        if (first == end) continue;
+        const int last = last_change(colours, a, b, first, end);
         if (top < 0) top = y;
         bottom = y;
         left = std::min(left, first);
@@ -341,17 +414,19 @@ zw_rect changed_rect(const uint8_t* before, const uint32_t* before_colours, cons
 
 int unused_index(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
                  const uint32_t* after_colours, zw_rect rect) {
+    const ColourPair colours{before_colours, after_colours,
+                             same_colours(before_colours, after_colours)};
     std::array<bool, 256> used{};
     bool any_unchanged = false;
+    const int end = rect.x + rect.w;
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
         const uint8_t* a = before + y * screen_width;
         const uint8_t* b = after + y * screen_width;
-        for (int x = rect.x; x < rect.x + rect.w; ++x) {
-            if (before_colours[a[x]] == after_colours[b[x]]) {
-                any_unchanged = true;
-            } else {
-                used[b[x]] = true;
-            }
+        for (int x = rect.x; x < end;) {
+            const int change = first_change(colours, a, b, x, end);
+            if (change > x) any_unchanged = true;
+            if (change < end) used[b[change]] = true;
+            x = change + 1;
         }
     }
     if (!any_unchanged) return -1;
@@ -414,6 +489,8 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
     recording.has_pending = false;
     recording.written_any = false;
     recording.has_preferred = false;
+    recording.unwritten = zw_rect{};
+    recording.untaken = zw_rect{};
     recording.room = GifRoom{};
     recording.room.limit = limit;
     recording.next_space_look = 0;
@@ -445,18 +522,25 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
     return true;
 }
 
-bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colours,
-             uint64_t t_ns) {
+bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colours, uint64_t t_ns,
+             const zw_rect* changed) {
     if (recording.gif == nullptr) return !recording.failed;
+    // Where frame's indices may differ from the waiting picture's.
+    const zw_rect area = recording.has_pending && changed != nullptr
+                             ? rect_union(*changed, recording.untaken)
+                             : whole_picture;
     if (recording.has_pending &&
-        empty(changed_rect(recording.pending.data(), recording.pending_colours.data(), frame,
-                           colours))) {
+        empty(changed_rect_within(recording.pending.data(), recording.pending_colours.data(), frame,
+                                  colours, area))) {
+        recording.untaken = area;
         return true;  // nothing to see
     }
     const uint64_t delay = gif_next_picture(recording.clock, t_ns);
     if (delay > 0 && !write_pending(recording, delay)) return !recording.failed;
-    std::memcpy(recording.pending.data(), frame, frame_bytes);
+    copy_area(recording.pending.data(), frame, area);
     std::memcpy(recording.pending_colours.data(), colours, sizeof recording.pending_colours);
+    recording.unwritten = rect_union(recording.unwritten, area);
+    recording.untaken = zw_rect{};
     recording.has_pending = true;
     return true;
 }
@@ -494,7 +578,7 @@ bool gif_begin(GifRecording&, const std::string&, PictureScale, std::string& err
     return false;
 }
 
-bool gif_add(GifRecording&, const uint8_t*, const uint32_t*, uint64_t) {
+bool gif_add(GifRecording&, const uint8_t*, const uint32_t*, uint64_t, const zw_rect*) {
     return false;
 }
 

@@ -27,11 +27,27 @@ constexpr bool empty(const zw_rect& r) {
     return r.w <= 0 || r.h <= 0;
 }
 
+// The smallest rectangle that holds both (an empty one holds nothing).
+constexpr zw_rect rect_union(const zw_rect& a, const zw_rect& b) {
+    if (empty(a)) return b;
+    if (empty(b)) return a;
+    const int x0 = a.x < b.x ? a.x : b.x;
+    const int y0 = a.y < b.y ? a.y : b.y;
+    const int x1 = a.x + a.w > b.x + b.w ? a.x + a.w : b.x + b.w;
+    const int y1 = a.y + a.h > b.y + b.h ? a.y + a.h : b.y + b.h;
+    return zw_rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+inline constexpr zw_rect whole_picture{0, 0, screen_width, screen_height};
+
 // The smallest rectangle holding every pixel whose colour differs between two 320x200
 // pictures, each seen through its own colours (0x00RRGGBB); empty when none does. Colours,
 // not indices: a palette write recolours old pixels, and two entries may look the same.
 zw_rect changed_rect(const uint8_t* before, const uint32_t* before_colours, const uint8_t* after,
                      const uint32_t* after_colours);
+// The same, when the two pictures' indices differ only within area.
+zw_rect changed_rect_within(const uint8_t* before, const uint32_t* before_colours,
+                            const uint8_t* after, const uint32_t* after_colours, zw_rect area);
 
 // An index that no changed pixel of rect takes in the new picture, to stand for the pixels
 // that look as before; -1 when every pixel of rect changed or every index is taken.
@@ -106,6 +122,11 @@ struct GifRecording {
     bool has_preferred = false;  // global_colours were chosen before the first frame
     std::array<uint8_t, frame_bytes> pending{};
     std::array<uint32_t, 256> pending_colours{};
+    // Where the indices of pending may differ from those of written, and from those of the
+    // picture given last (a picture that looked as the waiting one was not taken): outside
+    // them nothing needs comparing or copying.
+    zw_rect unwritten{};
+    zw_rect untaken{};
     std::array<uint8_t, 3 * 256> map_colours{};    // red, green, blue: giflib's colour map
     std::array<uint8_t, screen_width * 5> line{};  // one row of pixels at the largest scale
 };
@@ -123,8 +144,11 @@ void gif_prefer_colours(GifRecording& recording, const uint32_t* colours);
 void gif_prefer_pattern_colours(GifRecording& recording);
 // The picture shown at t_ns (a clock of any origin that never goes back). False once the
 // recording has failed: it is abandoned then, and error says why. When it ends by itself
-// (ended_note), gif_recording turns false and the file is in place.
-bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colours, uint64_t t_ns);
+// (ended_note), gif_recording turns false and the file is in place. changed, when the caller
+// knows it: the rectangle outside which frame's indices are those of the picture it gave last
+// (nullptr: anywhere). The file is the same either way; only the work of finding it is less.
+bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colours, uint64_t t_ns,
+             const zw_rect* changed = nullptr);
 // Ends the recording at t_ns and puts the file in place; false with the reason, and no file,
 // when it failed now or before, or when nothing was shown.
 bool gif_finish(GifRecording& recording, uint64_t t_ns, std::string& error);

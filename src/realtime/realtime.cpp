@@ -74,7 +74,7 @@ void show_if_due(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
             r.table->present(r.window, r.shown_frame.data(), r.colours.data(),
                              whole ? nullptr : r.changed.data(), whole ? 0 : changes) != 0;
     }
-    if (changed) record_shown(r, now);
+    if (changed) record_shown(r, now, r.changed.data(), changes);
     frame_shown(r.frames, now);
     record_frame(r.stats, now);
 }
@@ -212,8 +212,7 @@ bool open_graphics(void* context) {
     }
     if (r.frames.period_ns == 0) r.frames.period_ns = frame_ns;
     r.title = TitleNotice{};
-    if (r.recording != nullptr && gif_recording(*r.recording))
-        notice(r, "recording " + file_part(r.settings->run.capture.record_file));
+    if (recording_on(r)) notice(r, "recording " + file_part(r.settings->run.capture.record_file));
     r.keys = KeyPairing{};
     r.shown_any = false;
     r.must_redraw = true;

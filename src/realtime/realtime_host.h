@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/system.h"
+#include "capture/gif_queue.h"
 #include "capture/gif_record.h"
 #include "display/display_state.h"
 #include "port/window_table.h"
@@ -47,6 +48,8 @@ struct RealtimeHost {
 
     // --record: every picture shown, at the time it was presented.
     std::unique_ptr<GifRecording> recording;
+    // Codes the recording on a thread of its own; after it here, so that it stops first.
+    GifQueue coder;
     bool record_failed = false;
     bool capture_failed = false;  // a Print Screen that could not be saved
     // The last work of an abrupt end takes the recording over (claimed) once the host is not
@@ -98,7 +101,11 @@ void save_screen(RealtimeHost& r, const DisplayState& ds);
 // recording is finished however the run ends (base/last_work.h), until finish_recording or
 // drop_recording.
 bool begin_recording(RealtimeHost& r);
-void record_shown(RealtimeHost& r, uint64_t now);
+// The picture just shown; changes: what the present found changed since the picture shown
+// before it (count 0: it may all have).
+void record_shown(RealtimeHost& r, uint64_t now, const zw_rect* changes, size_t count);
+// True while the recording goes on.
+bool recording_on(const RealtimeHost& r);
 void finish_recording(RealtimeHost& r, uint64_t now);
 // The run ends before anything was shown: the recording goes, and its temporary with it.
 void drop_recording(RealtimeHost& r);

@@ -34,9 +34,12 @@ void finish_at_the_end(void* context) {
     while (r.recording_busy.load()) {
         std::this_thread::yield();
     }
+    gif_queue_stop(r.coder);
     std::string error;
     if (gif_recording(*r.recording) && !gif_finish(*r.recording, now_ns(r), error))
         report_error(r, error);
+    else if (r.recording->failed && !r.record_failed)
+        report_error(r, r.recording->error);
 }
 
 // The host's own use of the recording, unless the last work has taken it over.
@@ -68,24 +71,44 @@ bool begin_recording(RealtimeHost& r) {
         return false;
     }
     gif_prefer_pattern_colours(*r.recording);
+    if (!gif_queue_start(r.coder, *r.recording, error)) {
+        report_error(r, error);
+        gif_abandon(*r.recording);
+        return false;
+    }
     guard_work(finish_at_the_end, &r, r.recording->file.temp_path);
     set_watchdog_cleanup(finish_guarded_work);
     return true;
 }
 
-void record_shown(RealtimeHost& r, uint64_t now) {
+bool recording_on(const RealtimeHost& r) {
+    if (r.recording == nullptr) return false;
+    return r.coder.coder.joinable() ? gif_queue_running(r.coder) : gif_recording(*r.recording);
+}
+
+// The present hands over what changed; the coder's thread does the rest. Once the recording is
+// over, failed or ended by itself, it is back in the host's hands to say why.
+void record_shown(RealtimeHost& r, uint64_t now, const zw_rect* changes, size_t count) {
     if (r.recording == nullptr) return;
     const RecordingTurn turn(r);
-    if (!turn.ours || !gif_recording(*r.recording)) return;
-    if (!gif_add(*r.recording, r.shown_frame.data(), r.colours.data(), now))
-        record_failure(r, r.recording->error);
+    if (!turn.ours || !recording_on(r)) return;
+    if (gif_queue_add(r.coder, r.shown_frame.data(), r.colours.data(), now, changes, count)) return;
+    gif_queue_stop(r.coder);
+    if (r.recording->failed) record_failure(r, r.recording->error);
     say_record_note(r);
 }
 
 void finish_recording(RealtimeHost& r, uint64_t now) {
     if (r.recording == nullptr) return;
     const RecordingTurn turn(r);
-    if (!turn.ours || !gif_recording(*r.recording)) return;
+    if (!turn.ours) return;
+    gif_queue_stop(r.coder);  // everything shown is coded first
+    if (!gif_recording(*r.recording)) {
+        // It was over before anything of the host saw it.
+        if (r.recording->failed && !r.record_failed) record_failure(r, r.recording->error);
+        say_record_note(r);
+        return;
+    }
     std::string error;
     if (!gif_finish(*r.recording, now, error)) record_failure(r, error);
     say_record_note(r);
@@ -93,6 +116,7 @@ void finish_recording(RealtimeHost& r, uint64_t now) {
 
 void drop_recording(RealtimeHost& r) {
     guard_work(nullptr, nullptr, {});
+    gif_queue_stop(r.coder);
     if (r.recording != nullptr) gif_abandon(*r.recording);
 }
 

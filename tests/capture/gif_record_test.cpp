@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "base/text.h"
 #include "capture/colour.h"
 #include "capture/gif_decode.h"
+#include "capture/gif_queue.h"
 #include "display/input.h"
 #include "scripted/headless.h"
 
@@ -272,6 +274,134 @@ TEST_F(GifFile, FramesCarryTheColoursOnScreenAndOnlyWhatChanged) {
     }
 }
 
+// A run as a present sees it: each picture, its time, and the box around the indices that
+// changed since the picture before it (none: the present did not look).
+struct Shown {
+    Picture picture;
+    uint64_t t_ns = 0;
+    std::optional<zw_rect> changed;
+};
+
+std::vector<Shown> a_run_with_changes() {
+    std::vector<Shown> run;
+    Picture p;
+    p.colours[7] = p.colours[5];  // two entries that look the same
+    p.fill(0, 0, 320, 200, 1);
+    run.push_back({p, 0, std::nullopt});
+    auto change = [&](uint64_t t, zw_rect box, uint8_t entry) {
+        p.fill(box.x, box.y, box.w, box.h, entry);
+        run.push_back({p, t, box});
+    };
+    change(100 * ms, {10, 20, 30, 4}, 2);
+    change(105 * ms, {200, 150, 8, 8}, 3);  // too soon: it joins the frame waiting
+    change(200 * ms, {12, 21, 5, 1}, 5);
+    change(300 * ms, {12, 21, 5, 1}, 7);  // looks the same: nothing to see
+    change(400 * ms, {300, 190, 2, 2}, 4);
+    // New colours, no index changed: the pixels that took entry 7 show now.
+    p.colours[7] = 0xFF0000;
+    run.push_back({p, 500 * ms, zw_rect{}});
+    // A box that moves across the picture, a frame every 14 ms.
+    for (int i = 0; i < 40; ++i) {
+        const int x = (i * 37) % 300;
+        const int y = (i * 23) % 180;
+        p.fill(x, y, 20, 20, static_cast<uint8_t>(10 + i % 3));
+        if (i > 0) {
+            const int px = ((i - 1) * 37) % 300;
+            const int py = ((i - 1) * 23) % 180;
+            p.fill(px, py, 20, 20, 1);
+            const zw_rect now{x, y, 20, 20};
+            const zw_rect before{px, py, 20, 20};
+            run.push_back(
+                {p, 600 * ms + static_cast<uint64_t>(i) * 14 * ms, rect_union(now, before)});
+        } else {
+            run.push_back({p, 600 * ms, zw_rect{x, y, 20, 20}});
+        }
+    }
+    return run;
+}
+
+TEST_F(GifFile, TheChangesAPresentFoundGiveTheSameFile) {
+    const std::vector<Shown> run = a_run_with_changes();
+    std::array<std::string, 2> bytes;
+    for (int with_boxes = 0; with_boxes < 2; ++with_boxes) {
+        const std::string path = (dir / "run.gif").string();
+        std::string error;
+        ASSERT_TRUE(gif_begin(*recording, path, PictureScale{}, error)) << error;
+        for (const Shown& s : run) {
+            const zw_rect* box = with_boxes && s.changed ? &*s.changed : nullptr;
+            ASSERT_TRUE(
+                gif_add(*recording, s.picture.frame.data(), s.picture.colours.data(), s.t_ns, box));
+        }
+        ASSERT_TRUE(gif_finish(*recording, 2000 * ms, error)) << error;
+        bytes[static_cast<size_t>(with_boxes)] = read_bytes(path);
+        const DecodedGif gif = decode_gif(path);
+        ASSERT_TRUE(gif.ok) << gif.error;
+        EXPECT_TRUE(gif.frames.back().picture == run.back().picture.rgb());
+        // The recoloured frame shows the pixels given entry 7 while it looked like entry 5.
+        bool red = false;
+        for (const test::DecodedFrame& f : gif.frames)
+            red = red || f.picture[21 * 320 + 12] == 0xFF0000;
+        EXPECT_TRUE(red) << "with boxes: " << with_boxes;
+        fs::remove(path);
+    }
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "the recordings differ";
+}
+
+// The run through the coder's thread, each picture with the rectangle the present found (an
+// empty one for new colours alone), stopped at once after the last: all of it is coded.
+void record_through_queue(GifRecording& recording, const std::vector<Shown>& run, size_t capacity,
+                          GifQueue& queue) {
+    std::string error;
+    ASSERT_TRUE(gif_queue_start(queue, recording, error, capacity)) << error;
+    for (const Shown& s : run) {
+        const zw_rect* rect = s.changed ? &*s.changed : nullptr;
+        ASSERT_TRUE(gif_queue_add(queue, s.picture.frame.data(), s.picture.colours.data(), s.t_ns,
+                                  rect, rect != nullptr ? 1 : 0));
+    }
+    gif_queue_stop(queue);
+    EXPECT_FALSE(gif_queue_running(queue));
+    ASSERT_TRUE(gif_finish(recording, 2000 * ms, error)) << error;
+}
+
+TEST_F(GifFile, TheCoderThreadWritesTheSameFileAndDropsNothingWhenItsRingIsFull) {
+    std::vector<Shown> run = a_run_with_changes();
+    // Whole new pictures, each as large as the smallest ring.
+    for (int i = 0; i < 12; ++i) {
+        Shown s = run.back();
+        s.t_ns += 30 * ms;
+        for (size_t k = 0; k < frame_bytes; ++k)
+            s.picture.frame[k] = static_cast<uint8_t>(k * 7 + static_cast<size_t>(i) * 13);
+        s.changed.reset();
+        run.push_back(s);
+    }
+    const std::string path = (dir / "run.gif").string();
+    std::string error;
+    ASSERT_TRUE(gif_begin(*recording, path, PictureScale{}, error)) << error;
+    for (const Shown& s : run)
+        ASSERT_TRUE(gif_add(*recording, s.picture.frame.data(), s.picture.colours.data(), s.t_ns));
+    ASSERT_TRUE(gif_finish(*recording, 2000 * ms, error)) << error;
+    const std::string alone = read_bytes(path);
+    fs::remove(path);
+
+    const struct {
+        const char* what;
+        size_t capacity;
+    } cases[] = {{"the usual ring", gif_queue_bytes}, {"a ring of one whole picture", 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(gif_begin(*recording, path, PictureScale{}, error)) << error;
+        GifQueue queue;
+        record_through_queue(*recording, run, c.capacity, queue);
+        EXPECT_TRUE(read_bytes(path) == alone) << c.what << ": the recordings differ";
+        // Whole pictures come faster than they are coded: the smallest ring fills, and the
+        // present waits.
+        if (c.capacity == 0) {
+            EXPECT_GT(queue.waits, 0u) << c.what;
+        }
+        EXPECT_LE(queue.peak, queue.capacity) << c.what;
+        fs::remove(path);
+    }
+}
+
 TEST_F(GifFile, FourByThreeRepeatsEachPixelFiveAcrossAndSixDown) {
     const std::string path = (dir / "big.gif").string();
     std::string error;
@@ -343,36 +473,51 @@ TEST_F(GifFile, ARecordingThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
 }
 
 TEST_F(GifFile, AWriteThatFailsMidwayEndsTheRecordingWithItsReason) {
-    // A file size limit makes the writes fail with EFBIG part way, as a full disk would.
-    const std::string path = (dir / "big.gif").string();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{20'000, 20'000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::string error;
-        if (!gif_begin(*recording, path, capture_scale(true), error)) _exit(10);
-        Picture p;
-        bool failed = false;
-        for (int i = 0; i < 50 && !failed; ++i) {
-            for (int y = 0; y < 200; ++y)
-                p.fill(0, y, 320, 1, static_cast<uint8_t>(i * 7 + y * 13));  // hard to pack
-            failed = !gif_add(*recording, p.frame.data(), p.colours.data(), i * 100 * ms);
+    // A file size limit makes the writes fail with EFBIG part way, as a full disk would; coded
+    // on the coder's thread, the failure reaches the side that shows the pictures.
+    for (const bool threaded : {false, true}) {
+        const std::string path = (dir / "big.gif").string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{20'000, 20'000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::string error;
+            if (!gif_begin(*recording, path, capture_scale(true), error)) _exit(10);
+            GifQueue queue;
+            if (threaded && !gif_queue_start(queue, *recording, error)) _exit(10);
+            Picture p;
+            bool failed = false;
+            for (int i = 0; i < (threaded ? 2000 : 50) && !failed; ++i) {
+                for (int y = 0; y < 200; ++y)
+                    p.fill(0, y, 320, 1, static_cast<uint8_t>(i * 7 + y * 13));  // hard to pack
+                if (threaded) {
+                    failed = !gif_queue_add(queue, p.frame.data(), p.colours.data(), i * 100 * ms,
+                                            nullptr, 0);
+                    usleep(2000);
+                } else {
+                    failed = !gif_add(*recording, p.frame.data(), p.colours.data(), i * 100 * ms);
+                }
+            }
+            gif_queue_stop(queue);
+            if (threaded && !failed) _exit(13);  // the failure never reached the present
+            if (!failed)
+                failed = !gif_finish(*recording, 60 * ms * 100, error);
+            else
+                error = recording->error;
+            const bool says_why = error.find("big.gif") != std::string::npos &&
+                                  error.find(std::strerror(EFBIG)) != std::string::npos;
+            _exit(!failed ? 11 : !says_why ? 12 : 0);
         }
-        if (!failed)
-            failed = !gif_finish(*recording, 60 * ms * 100, error);
-        else
-            error = recording->error;
-        const bool says_why = error.find("big.gif") != std::string::npos &&
-                              error.find(std::strerror(EFBIG)) != std::string::npos;
-        _exit(!failed ? 11 : !says_why ? 12 : 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << "threaded " << threaded
+            << ": 10: no start, 11: no failure, 12: no reason, 13: pictures still taken";
+        EXPECT_TRUE(files().empty()) << "a failed recording left a file";
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no start, 11: no failure, 12: no reason";
-    EXPECT_TRUE(files().empty()) << "a failed recording left a file";
 }
 
 TEST(GifRoom, ARecordingEndsBeforeAFrameThatCouldPassItsLimitOrTheDisksFloor) {
