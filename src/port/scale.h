@@ -154,16 +154,58 @@ constexpr uint32_t mix(uint32_t a, uint32_t b, int weight) {
     return rb | ag;
 }
 
+// Picture pixels [s0, s1] each made k window pixels, from window pixel s0 * k on; k known
+// when compiled, so that the copies of each are plain stores.
+template <int k>
+void repeat_pixels(const uint32_t* from, uint32_t* to, int s0, int s1) {
+    uint32_t* out = to + static_cast<ptrdiff_t>(s0) * k;
+    for (int s = s0; s <= s1; ++s, out += k) {
+        const uint32_t v = from[s];
+        for (int i = 0; i < k; ++i)
+            out[i] = v;
+    }
+}
+
 // A line of picture pixels (colours 0xAARRGGBB) scaled over window pixels [x0, x1] of the
 // axis: to[x] for each x there.
 inline void scale_line(const AxisScale& a, const uint32_t* from, uint32_t* to, int x0, int x1) {
     if (const int k = a.repeat; k > 0) {
-        // A whole-number scale: runs of one picture pixel, without reading the taps.
-        for (int s = x0 / k; s <= x1 / k; ++s) {
-            const uint32_t v = from[s];
-            const int end = std::min(s * k + k - 1, x1);
-            for (int x = std::max(s * k, x0); x <= end; ++x)
-                to[x] = v;
+        // A whole-number scale: runs of one picture pixel, without reading the taps. The
+        // picture pixels cut by x0 or x1 first, then the whole runs between.
+        int s0 = x0 / k;
+        int s1 = x1 / k;
+        if (s0 == s1 || x0 % k != 0) {
+            const int end = std::min(s0 * k + k - 1, x1);
+            for (int x = x0; x <= end; ++x)
+                to[x] = from[s0];
+            if (s0 == s1) return;
+            ++s0;
+        }
+        if (x1 % k != k - 1) {
+            for (int x = s1 * k; x <= x1; ++x)
+                to[x] = from[s1];
+            --s1;
+        }
+        if (s0 > s1) return;
+        switch (k) {
+            case 1:
+                std::copy(from + s0, from + s1 + 1, to + s0);
+                break;
+            case 2:
+                repeat_pixels<2>(from, to, s0, s1);
+                break;
+            case 3:
+                repeat_pixels<3>(from, to, s0, s1);
+                break;
+            case 4:
+                repeat_pixels<4>(from, to, s0, s1);
+                break;
+            case 6:
+                repeat_pixels<6>(from, to, s0, s1);
+                break;
+            default:
+                for (int s = s0; s <= s1; ++s)
+                    std::fill_n(to + static_cast<ptrdiff_t>(s) * k, k, from[s]);
         }
         return;
     }

@@ -17,8 +17,9 @@ struct Axis {
 
 // Window sizes over both picture axes: whole-number scales, the 4:3 window's 3.6, sizes a
 // user drags to, and windows smaller than the picture.
-const Axis axes[] = {{320, 320},  {960, 320}, {720, 200}, {736, 320}, {552, 200}, {1001, 320},
-                     {1440, 200}, {233, 200}, {160, 320}, {100, 200}, {311, 320}};
+const Axis axes[] = {{320, 320},  {960, 320},  {720, 200},  {736, 320},  {552, 200},
+                     {1001, 320}, {1440, 200}, {233, 200},  {160, 320},  {100, 200},
+                     {311, 320},  {640, 320},  {1280, 320}, {1920, 320}, {1600, 320}};
 
 // How much of window pixel i of n lies over picture pixel k, as a fraction of the pixel.
 double coverage(int i, int n, int m, int k) {
@@ -126,8 +127,15 @@ TEST(SharpScaling, ALineScalesToItsTapsOverAnyStretchAndNothingElse) {
         for (bool sharp : {true, false}) {
             const AxisScale a = axis_scale(axis.size, 320, sharp);
             const int n = axis.size;
-            for (auto [x0, x1] :
-                 {std::pair{0, n - 1}, {1, n - 2}, {n / 3, n / 3}, {2, 4}, {n - 5, n - 1}}) {
+            for (auto [x0, x1] : {std::pair{0, n - 1},
+                                  {1, n - 2},
+                                  {n / 3, n / 3},
+                                  {2, 4},
+                                  {n - 5, n - 1},
+                                  {0, 0},
+                                  {n - 1, n - 1},
+                                  {3, 8},
+                                  {5, n - 7}}) {
                 constexpr uint32_t untouched = 0x12345678;
                 std::vector<uint32_t> got(static_cast<size_t>(n), untouched);
                 scale_line(a, line.data(), got.data(), x0, x1);
