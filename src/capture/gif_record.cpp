@@ -315,7 +315,8 @@ bool put_frame(GifRecording& recording, zw_rect rect, uint64_t delay, int transp
             for (int x = 0; x < rect.w;) {
                 // The next change, and the pixels before it as they were.
                 const int change = first_change(colours, old, from, x, rect.w);
-                std::memset(to + x, clear, static_cast<size_t>(change - x));
+                // Never below x; said again so that an optimiser cannot think the size negative.
+                if (change > x) std::memset(to + x, clear, static_cast<size_t>(change - x));
                 if (change < rect.w) to[change] = from[change];
                 x = change + 1;
             }
