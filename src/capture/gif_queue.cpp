@@ -22,7 +22,7 @@ constexpr size_t largest_entry = sizeof(Entry) + colour_bytes + frame_bytes;
 
 // The coder looks at the ring this often while nothing wakes it: a few wake-ups a second
 // instead of one for every picture shown.
-constexpr auto coder_nap = std::chrono::milliseconds(25);
+constexpr auto coder_nap = std::chrono::milliseconds(50);
 
 // The ring's bytes at positions counted from the start, wrapping at its end.
 void put(GifQueue& q, uint64_t at, const void* data, size_t size) {

@@ -74,6 +74,21 @@ namespace {
 
 static_assert(sizeof(GifColorType) == 3, "giflib's colours are three bytes");
 
+// Whether any pixel looks different, when the indices differ only within area.
+bool looks_changed_within(const uint8_t* before, const uint32_t* before_colours,
+                          const uint8_t* after, const uint32_t* after_colours, zw_rect area) {
+    const ColourPair colours{before_colours, after_colours,
+                             same_colours(before_colours, after_colours)};
+    if (!colours.one_palette) area = whole_picture;
+    const int end = area.x + area.w;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        if (first_change(colours, before + y * screen_width, after + y * screen_width, area.x,
+                         end) < end)
+            return true;
+    }
+    return false;
+}
+
 // Copies the rows of area from one picture to the other.
 void copy_area(uint8_t* to, const uint8_t* from, zw_rect area) {
     for (int y = area.y; y < area.y + area.h; ++y) {
@@ -300,7 +315,8 @@ bool put_frame(GifRecording& recording, zw_rect rect, uint64_t delay, int transp
             for (int x = 0; x < rect.w;) {
                 // The next change, and the pixels before it as they were.
                 const int change = first_change(colours, old, from, x, rect.w);
-                std::memset(to + x, clear, static_cast<size_t>(change - x));
+                // Never below x; said again so that an optimiser cannot think the size negative.
+                if (change > x) std::memset(to + x, clear, static_cast<size_t>(change - x));
                 if (change < rect.w) to[change] = from[change];
                 x = change + 1;
             }
@@ -530,8 +546,8 @@ bool gif_add(GifRecording& recording, const uint8_t* frame, const uint32_t* colo
                              ? rect_union(*changed, recording.untaken)
                              : whole_picture;
     if (recording.has_pending &&
-        empty(changed_rect_within(recording.pending.data(), recording.pending_colours.data(), frame,
-                                  colours, area))) {
+        !looks_changed_within(recording.pending.data(), recording.pending_colours.data(), frame,
+                              colours, area)) {
         recording.untaken = area;
         return true;  // nothing to see
     }

@@ -49,7 +49,7 @@ struct RealtimeHost {
     // --record: every picture shown, at the time it was presented.
     std::unique_ptr<GifRecording> recording;
     // Codes the recording on a thread of its own; after it here, so that it stops first.
-    GifQueue coder;
+    std::unique_ptr<GifQueue> coder;
     bool record_failed = false;
     bool capture_failed = false;  // a Print Screen that could not be saved
     // The last work of an abrupt end takes the recording over (claimed) once the host is not

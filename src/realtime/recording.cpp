@@ -34,7 +34,7 @@ void finish_at_the_end(void* context) {
     while (r.recording_busy.load()) {
         std::this_thread::yield();
     }
-    gif_queue_stop(r.coder);
+    gif_queue_stop(*r.coder);
     std::string error;
     if (gif_recording(*r.recording) && !gif_finish(*r.recording, now_ns(r), error))
         report_error(r, error);
@@ -64,6 +64,7 @@ bool begin_recording(RealtimeHost& r) {
     const CaptureSettings& capture = r.settings->run.capture;
     if (capture.record_file.empty()) return true;
     r.recording = std::make_unique<GifRecording>();
+    r.coder = std::make_unique<GifQueue>();
     std::string error;
     if (!gif_begin(*r.recording, capture.record_file, capture_scale(capture.capture_4x3), error,
                    capture.record_limit)) {
@@ -71,7 +72,7 @@ bool begin_recording(RealtimeHost& r) {
         return false;
     }
     gif_prefer_pattern_colours(*r.recording);
-    if (!gif_queue_start(r.coder, *r.recording, error)) {
+    if (!gif_queue_start(*r.coder, *r.recording, error)) {
         report_error(r, error);
         gif_abandon(*r.recording);
         return false;
@@ -83,7 +84,7 @@ bool begin_recording(RealtimeHost& r) {
 
 bool recording_on(const RealtimeHost& r) {
     if (r.recording == nullptr) return false;
-    return r.coder.coder.joinable() ? gif_queue_running(r.coder) : gif_recording(*r.recording);
+    return r.coder->coder.joinable() ? gif_queue_running(*r.coder) : gif_recording(*r.recording);
 }
 
 // The present hands over what changed; the coder's thread does the rest. Once the recording is
@@ -92,8 +93,9 @@ void record_shown(RealtimeHost& r, uint64_t now, const zw_rect* changes, size_t 
     if (r.recording == nullptr) return;
     const RecordingTurn turn(r);
     if (!turn.ours || !recording_on(r)) return;
-    if (gif_queue_add(r.coder, r.shown_frame.data(), r.colours.data(), now, changes, count)) return;
-    gif_queue_stop(r.coder);
+    if (gif_queue_add(*r.coder, r.shown_frame.data(), r.colours.data(), now, changes, count))
+        return;
+    gif_queue_stop(*r.coder);
     if (r.recording->failed) record_failure(r, r.recording->error);
     say_record_note(r);
 }
@@ -102,7 +104,7 @@ void finish_recording(RealtimeHost& r, uint64_t now) {
     if (r.recording == nullptr) return;
     const RecordingTurn turn(r);
     if (!turn.ours) return;
-    gif_queue_stop(r.coder);  // everything shown is coded first
+    gif_queue_stop(*r.coder);  // everything shown is coded first
     if (!gif_recording(*r.recording)) {
         // It was over before anything of the host saw it.
         if (r.recording->failed && !r.record_failed) record_failure(r, r.recording->error);
@@ -116,7 +118,7 @@ void finish_recording(RealtimeHost& r, uint64_t now) {
 
 void drop_recording(RealtimeHost& r) {
     guard_work(nullptr, nullptr, {});
-    gif_queue_stop(r.coder);
+    if (r.coder != nullptr) gif_queue_stop(*r.coder);
     if (r.recording != nullptr) gif_abandon(*r.recording);
 }
 
