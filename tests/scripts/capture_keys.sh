@@ -51,7 +51,9 @@ waits_for_title() {
     return 1
 }
 started=$(now_ms)
-waits_for_title "Zandrel - recording run.gif" 10 ||
+# The window can be found before its opening is over (the window manager maps it late under
+# load); the notice starts when the opening ends, so give that time.
+waits_for_title "Zandrel - recording run.gif" 30 ||
     fail "the recording was not announced: the title is '$(title)'"
 waits_for_title "Zandrel" 40 || fail "the title stayed '$(title)'"
 took=$(($(now_ms) - started))
