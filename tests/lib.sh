@@ -183,6 +183,29 @@ gone_within() {
     ! kill -0 "$pid" 2>/dev/null
 }
 
+# openbox on the current display, waited for until it has taken the screen.
+start_openbox() {
+    openbox >"$test_work/openbox.txt" 2>&1 &
+    test_pids+=($!)
+    local _
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "openbox did not start"
+}
+
+# The id of the window zandrel's process PID has opened, waited for for up to 5 s; empty if none.
+window_of_pid() {
+    local _ id
+    for _ in $(seq 100); do
+        id=$(xdotool search --pid "$1" --name '^Zandrel' 2>/dev/null | head -1)
+        [ -n "$id" ] && break
+        sleep 0.05
+    done
+    echo "$id"
+}
+
 window_id() {
     timeout 20 xdotool search --sync --onlyvisible --name '^Zandrel$' 2>/dev/null | head -1
 }

@@ -13,21 +13,11 @@ need_tools Xvfb xprintidle openbox xdotool xprop
 # The toggled window, first: it needs the longest.
 start_xvfb
 toggle_display=$DISPLAY
-openbox >"$test_work/openbox.txt" 2>&1 &
-test_pids+=($!)
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+start_openbox
 "$bin" --cycle 2 >"$test_work/stdout.txt" 2>>"$test_work/stderr.txt" &
 toggle_app=$!
 test_pids+=("$toggle_app")
-toggle_window=
-for _ in $(seq 100); do
-    toggle_window=$(xdotool search --pid "$toggle_app" --name '^Zandrel' 2>/dev/null | head -1)
-    [ -n "$toggle_window" ] && break
-    sleep 0.05
-done
+toggle_window=$(window_of_pid "$toggle_app")
 [ -n "$toggle_window" ] || fail "toggled window: no window of zandrel"
 fullscreen() { xprop -id "$toggle_window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; }
 xdotool windowactivate --sync "$toggle_window" 2>/dev/null

@@ -19,25 +19,13 @@ x_leak_suppressions
 start_xvfb
 work=$test_work
 
-openbox >"$work/openbox.txt" 2>&1 &
-test_pids+=($!)
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    fail "openbox did not start"
+start_openbox
 
 mkdir "$work/shots"
 "$bin" --capture-dir "$work/shots" --record "$work/run.gif" >"$work/stdout.txt" \
     2>"$work/stderr.txt" &
 app_pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --pid "$app_pid" --name '^Zandrel' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.05
-done
+window=$(window_of_pid "$app_pid")
 [ -n "$window" ] || fail "no window of zandrel"
 title() { xprop -id "$window" _NET_WM_NAME 2>/dev/null | sed -n 's/.*= "\(.*\)"$/\1/p'; }
 
