@@ -36,9 +36,10 @@ ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libc
 # The package command's tools, and the checks of what it makes.
 ZANDREL_PACKAGE_PACKAGES=(dpkg-dev file)
 ZANDREL_PACKAGE_TEST_PACKAGES=(lintian debootstrap desktop-file-utils man-db)
-# The web page: emscripten builds it, node runs the scripted run built for it, and the tests
-# drive Debian's chromium through playwright-core from npm.
-ZANDREL_WEB_PACKAGES=(emscripten cmake ninja-build python3)
+# The web page: emscripten builds it (binaryen's wasm-dis reads its call graph for asyncify),
+# node runs the scripted run built for it, and the tests drive Debian's chromium through
+# playwright-core from npm.
+ZANDREL_WEB_PACKAGES=(emscripten binaryen cmake ninja-build python3)
 ZANDREL_WEB_TEST_PACKAGES=(chromium)
 command -v node >/dev/null 2>&1 || ZANDREL_WEB_PACKAGES+=(nodejs)
 command -v npm >/dev/null 2>&1 || ZANDREL_WEB_TEST_PACKAGES+=(npm)
