@@ -210,7 +210,15 @@ def main():
         for name in names:
             out.write(re.sub(r'[.?#]', '*', name) + '\n')
     shutil.rmtree(temp)
-    sys.exit(subprocess.call(command + ['-sASYNCIFY_ONLY=@' + listing]))
+    # The optimiser inlines some of the listed functions before asyncify runs, which then
+    # warns of each; the rest of the link's output passes through.
+    second = subprocess.run(command + ['-sASYNCIFY_ONLY=@' + listing], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True)
+    inlined = re.compile(r'^warning: Asyncify onlylist contained a non-(existing function name|'
+                         r'matching pattern): ')
+    sys.stdout.write(''.join(line for line in second.stdout.splitlines(keepends=True)
+                             if not inlined.match(line)))
+    sys.exit(second.returncode)
 
 
 if __name__ == '__main__':
