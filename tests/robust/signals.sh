@@ -71,13 +71,21 @@ for entry in "${cases[@]}"; do
     # shellcheck disable=SC2086
     start "$how" $args
     if [ "$signal" = USR1 ]; then
-        # Early: just after the program's own code starts (its handlers are its first act,
-        # before the options are read), or at once while the parent's mask holds it back.
+        # Early: the moment the program's handler is in place (its first act, before the
+        # options are read; the kernel lists it as caught), or at once while the parent's mask
+        # holds it back. A fixed pause would send it before main under a slow start-up (a
+        # sanitizer's), when the default action still stands.
         for _ in $(seq 500); do
             [ "$(readlink "/proc/$app/exe" 2>/dev/null)" = "$bin" ] && break
             sleep 0.01
         done
-        [ "$how" = plain ] && sleep 0.02
+        if [ "$how" = plain ]; then
+            for _ in $(seq 1000); do
+                caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$app/status" 2>/dev/null)
+                [ -n "$caught" ] && (((0x$caught >> ($(kill -l USR1) - 1)) & 1)) && break
+                sleep 0.005
+            done
+        fi
         kill -USR1 "$app"
         under_way "$mode" "$name"
         kill -0 "$app" 2>/dev/null || fail "$name: SIGUSR1 ended the program"

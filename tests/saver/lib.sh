@@ -65,7 +65,8 @@ start_xscreensaver() {
     test_pids+=("$daemon")
     for _ in $(seq 100); do
         xscreensaver-command -time >/dev/null 2>&1 && return 0
-        kill -0 "$daemon" 2>/dev/null || fail "the XScreenSaver daemon did not start"
+        kill -0 "$daemon" 2>/dev/null ||
+            fail "the XScreenSaver daemon did not start: $(tail -3 "$log" | tr '\n' ' ')"
         sleep 0.1
     done
 }

@@ -122,12 +122,10 @@ open_test_window d 9000 9000 11 -300 -1300
     2>"$test_work/stderr.txt" &
 app=$!
 test_pids+=("$app")
-sleep 3
-capture_root "$test_work/large.ppm" || fail "cannot capture the screen"
-kill -TERM "$app"
-gone_within "$app" 10 || fail "zandrel still runs 1 s after SIGTERM in the large window"
-wait "$app"
-result=$(python3 - "$test_work/large.ppm" <<'PY'
+# The first picture of so large a window can take seconds under a sanitizer and load: the
+# screen is looked at again while the box is still dark, for up to 15 s.
+large_result() {
+    python3 - "$test_work/large.ppm" <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
 fields, pos = [], 0  # the header's four words, past xwd's comment
@@ -155,7 +153,17 @@ elif inside < 1000:
 else:
     print('ok')
 PY
-)
+}
+sleep 3
+for _ in $(seq 12); do
+    capture_root "$test_work/large.ppm" || fail "cannot capture the screen"
+    result=$(large_result)
+    [[ $result == "the box shows only"* ]] || break
+    sleep 1
+done
+kill -TERM "$app"
+gone_within "$app" 10 || fail "zandrel still runs 1 s after SIGTERM in the large window"
+wait "$app"
 [ "$result" = ok ] || fail "9000x9000 window: $result"
 said=$(grep -c 'the window is 9000x9000; the picture is drawn at most 8192 on a side' \
     "$test_work/stderr.txt")
