@@ -10,14 +10,20 @@ bench_passed=0
 bench_missed=0
 
 # The options every driver takes after its own arguments: --results FILE, where its table
-# rows go, and --long, the full-length run where a driver has one. Sets results and long.
+# rows go, --long, the full-length run where a driver has one, and --before ZANDREL, an older
+# build to run beside today's where a driver does, with --before-label TEXT, what its table
+# calls it (the commit). Sets results, long, before and before_label.
 bench_options() {
     results=""
     long=""
+    before=""
+    before_label=""
     while [ $# -gt 0 ]; do
         case $1 in
             --results) results=${2:?--results needs a file}; shift ;;
             --long) long=yes ;;
+            --before) before=${2:?--before needs a zandrel binary}; shift ;;
+            --before-label) before_label=${2:?--before-label needs a text}; shift ;;
             *) echo "$(basename "$0"): unknown argument '$1'" >&2; exit 2 ;;
         esac
         shift
@@ -69,6 +75,14 @@ bench_window() {
         "$(cat "$bench_work/$name.pid")" 2>/dev/null | head -n 1 || true
 }
 
+# bench_takes PROGRAM OPTION: whether the program's --help lists the option, as an older build
+# may not. The text is read whole first: grep -q leaving early would fail the pipe.
+bench_takes() {
+    local help
+    help=$("$1" --help 2>/dev/null) || true
+    grep -qE -- "(^|[[:space:]])$2([ ,]|\$)" <<<"$help"
+}
+
 # bench_key DISPLAY WINDOW KEY...: types the keys into the window.
 bench_key() {
     local display=$1 window=$2
@@ -84,6 +98,15 @@ bench_calc() {
 
 bench_is_number() {
     [[ $1 =~ ^-?[0-9]+([.][0-9]+)?([eE][-+]?[0-9]+)?$ ]]
+}
+
+# bench_stats VALUE...: the least and the median of those values that are numbers, as
+# "MIN MEDIAN", or "n/a n/a" when none is.
+bench_stats() {
+    printf '%s\n' "$@" | grep -E '^[0-9.]+$' | sort -g | awk '{ v[NR] = $1 }
+        END { if (NR == 0) print "n/a n/a";
+              else printf "%s %s\n", v[1],
+                  (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 
 # bench_ratio A B: A / B to three places, n/a unless both are numbers and B is not 0.
@@ -113,13 +136,43 @@ bench_note() {
     bench_notes+="- $1"$'\n'
 }
 
+# bench_print_table TITLE HEADER ROWS NOTES [TALLY [RESULTS_FILE]]: prints a table, HEADER its
+# first line and a rule under each of its columns, then the notes and the tally, and appends it
+# to the results file.
+bench_print_table() {
+    local text
+    text=$'\n'"## $1"$'\n\n'"$2"$'\n'"$(sed 's/[^|]\+/---/g' <<<"$2")"$'\n'"$3"
+    [ -n "$4" ] && text+=$'\n'"$4"
+    if [ -n "${5:-}" ]; then text+=$'\n'"$5"$'\n'; fi
+    printf '%s' "$text"
+    if [ -n "${6:-}" ]; then printf '%s' "$text" >>"$6"; fi
+}
+
 # bench_table TITLE [RESULTS_FILE]: prints the table and appends it to the results file.
 bench_table() {
-    local text
-    text=$'\n'"## $1"$'\n\n'"| Figure | Measured | Lower bound | Ratio | Target | |"$'\n'
-    text+="|---|---|---|---|---|---|"$'\n'"$bench_rows"
-    [ -n "$bench_notes" ] && text+=$'\n'"$bench_notes"
-    text+=$'\n'"$1: $bench_passed PASS, $bench_missed MISS"$'\n'
-    printf '%s' "$text"
-    if [ -n "${2:-}" ]; then printf '%s' "$text" >>"$2"; fi
+    bench_print_table "$1" "| Figure | Measured | Lower bound | Ratio | Target | |" \
+        "$bench_rows" "$bench_notes" "$1: $bench_passed PASS, $bench_missed MISS" "${2:-}"
+}
+
+# Before and after: an older build's figures beside today's, for information, with no target
+# and no verdict (the rows of bench_row alone are judged).
+bench_side_rows=""
+bench_side_notes=""
+
+# bench_side_row FIGURE BEFORE AFTER CHANGE: a row; CHANGE is after over before, n/a or a ratio.
+bench_side_row() {
+    local change=$4
+    bench_is_number "$change" && change+=x
+    bench_side_rows+="| $1 | $2 | $3 | $change |"$'\n'
+}
+
+bench_side_note() {
+    bench_side_notes+="- $1"$'\n'
+}
+
+# bench_side_table TITLE [RESULTS_FILE]: prints the before and after table and appends it to
+# the results file.
+bench_side_table() {
+    bench_print_table "$1" "| Figure | Before | After | After / before |" "$bench_side_rows" \
+        "$bench_side_notes" "" "${2:-}"
 }

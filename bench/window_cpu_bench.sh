@@ -12,8 +12,11 @@
 #     960x720 server: a window of the same size.
 # Then, in a second batch, the growth: every pattern drawn into the root window (--root, saver
 # mode) of a 1920x1440 server beside the same on a 960x720 one, the root's size checked.
+# With --before, an older zandrel runs in both batches too, every pattern sharp, recording and
+# in the root window at both sizes, each on a server of its own; its figures go into a table of
+# their own beside today's, and every other figure is today's alone, as without it.
 #
-#   bench/window_cpu_bench.sh ZANDREL BENCH_DIR [--results FILE]
+#   bench/window_cpu_bench.sh ZANDREL BENCH_DIR [--before ZANDREL_OLD] [--results FILE]
 set -euo pipefail
 
 zandrel=$1
@@ -46,6 +49,22 @@ bench_subject() {
         --server-pid "${bench_x_pids[-1]}" "$@"
 }
 display_of() { cat "$bench_work/$1.display"; }
+
+# What the older build can be asked for: a subject whose options it lacks is not started, and
+# its figure stays n/a.
+old_window=""
+old_record=""
+old_growth=""
+old_missing=()
+if [ -n "$before" ]; then
+    for option in --pattern --scaling --record --root --cycle; do
+        bench_takes "$before" "$option" || old_missing+=("$option")
+    done
+    lacks() { [[ " ${old_missing[*]} " == *" $1 "* ]]; }
+    lacks --pattern || lacks --scaling || old_window=yes
+    [ -n "$old_window" ] && ! lacks --record && old_record=yes
+    lacks --pattern || lacks --root || lacks --cycle || old_growth=yes
+fi
 
 # zandrel's windows start with --pattern: one key leaves the title for it.
 leave_titles() {
@@ -80,6 +99,22 @@ for rep in $(seq "$reps"); do
             "$zandrel" --scaling sharp --pattern "$p" --record "$bench_work/rec_${p}_$rep.gif"
         names+=("rec_${p}_$rep")
     done
+    # The older build's windows start after today's and have their keys last, so that today's
+    # leave their titles about as soon as without them.
+    if [ -n "$old_window" ]; then
+        for p in "${patterns[@]}"; do
+            bench_subject "old_${p}_$rep" 1280x1024 --preload "$shim" \
+                --present-log "$bench_work/old_${p}_$rep.presents" -- \
+                "$before" --scaling sharp --pattern "$p"
+        done
+    fi
+    if [ -n "$old_record" ]; then
+        for p in "${patterns[@]}"; do
+            bench_subject "oldrec_${p}_$rep" 1280x1024 --preload "$shim" \
+                --present-log "$bench_work/oldrec_${p}_$rep.presents" -- \
+                "$before" --scaling sharp --pattern "$p" --record "$bench_work/oldrec_${p}_$rep.gif"
+        done
+    fi
     bench_subject "bare_renderer_$rep" 1280x1024 -- "$bare" --seconds "$((to + 1))"
     bench_subject "bare_surface_$rep" 1280x1024 -- "$bare" --surface --seconds "$((to + 1))"
     bench_subject "bare_changed_$rep" 1280x1024 -- "$bare" --changed --seconds "$((to + 1))"
@@ -92,9 +127,14 @@ for rep in $(seq "$reps"); do
             --limit "$((to + 1))" --server-pid "${bench_x_pids[-1]}" -- \
             "$hack_dir/$hack" -window-id "$root"
     done
-    leave_titles "${names[@]}"
-    for name in "${names[@]}" "bare_renderer_$rep" "bare_surface_$rep" "bare_changed_$rep" \
-        "bare_split_$rep"; do
+    old_names=()
+    for p in "${patterns[@]}"; do
+        if [ -n "$old_window" ]; then old_names+=("old_${p}_$rep"); fi
+        if [ -n "$old_record" ]; then old_names+=("oldrec_${p}_$rep"); fi
+    done
+    leave_titles "${names[@]}" "${old_names[@]}"
+    for name in "${names[@]}" "${old_names[@]}" "bare_renderer_$rep" "bare_surface_$rep" \
+        "bare_changed_$rep" "bare_split_$rep"; do
         bench_wait "$name"
     done
     for hack in "${hacks[@]}"; do bench_wait "hack_${hack}_$rep"; done
@@ -102,17 +142,26 @@ for rep in $(seq "$reps"); do
 
     echo "window CPU, round $rep of $reps: growth, every pattern in the root window at 960x720" \
         "and 1920x1440" >&2
-    for p in "${patterns[@]}"; do
-        for size in small large; do
-            case $size in small) geometry=960x720 ;; large) geometry=1920x1440 ;; esac
-            bench_subject "g_${p}_${size}_$rep" "$geometry" -- "$zandrel" --root --pattern "$p" \
-                --cycle 0
-            DISPLAY=$(display_of "g_${p}_${size}_$rep") xwininfo -root |
-                sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p' >"$bench_work/g_${p}_${size}_$rep.size"
+    growers=(g)
+    if [ -n "$old_growth" ]; then growers+=(oldg); fi
+    for g in "${growers[@]}"; do
+        program=$zandrel
+        [ "$g" = oldg ] && program=$before
+        for p in "${patterns[@]}"; do
+            for size in small large; do
+                case $size in small) geometry=960x720 ;; large) geometry=1920x1440 ;; esac
+                bench_subject "${g}_${p}_${size}_$rep" "$geometry" -- "$program" --root \
+                    --pattern "$p" --cycle 0
+                DISPLAY=$(display_of "${g}_${p}_${size}_$rep") xwininfo -root |
+                    sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p' \
+                        >"$bench_work/${g}_${p}_${size}_$rep.size"
+            done
         done
     done
-    for p in "${patterns[@]}"; do
-        for size in small large; do bench_wait "g_${p}_${size}_$rep"; done
+    for g in "${growers[@]}"; do
+        for p in "${patterns[@]}"; do
+            for size in small large; do bench_wait "${g}_${p}_${size}_$rep"; done
+        done
     done
     stop_servers
 done
@@ -120,14 +169,11 @@ done
 # The figures. Each ratio is taken within a round, between subjects that ran side by side;
 # the verdict goes by the median over the rounds, and the least is shown beside it.
 combined() { bench_value "$1" combined_cpu_per_wall; }
-stats() { printf '%s\n' "$@" | grep -E '^[0-9.]+$' | sort -g | awk '{ v[NR] = $1 }
-    END { if (NR == 0) print "n/a n/a";
-          else printf "%s %s\n", v[1], (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 # over_rounds VALUE_FN SUBJECT: min and median over the rounds of the value of SUBJECT_<round>.
 over_rounds() {
     local fn=$1 subject=$2 rep values=()
     for rep in $(seq "$reps"); do values+=("$($fn "${subject}_$rep")"); done
-    stats "${values[@]}"
+    bench_stats "${values[@]}"
 }
 # ratio_rounds A B [A_FN B_FN]: min and median over the rounds of A_<round> / B_<round>.
 ratio_rounds() {
@@ -135,7 +181,7 @@ ratio_rounds() {
     for rep in $(seq "$reps"); do
         values+=("$(bench_ratio "$($fa "${a}_$rep")" "$($fb "${b}_$rep")")")
     done
-    stats "${values[@]}"
+    bench_stats "${values[@]}"
 }
 # The cheaper whole-frame bare loop of a round.
 whole() {
@@ -165,7 +211,7 @@ for scaling in "${scalings[@]}"; do
         for rep in $(seq "$reps"); do
             values+=("$(bench_ratio "$(combined "z_${p}_${scaling}_$rep")" "$(whole "x_$rep")")")
         done
-        read -r r_min r_med < <(stats "${values[@]}")
+        read -r r_min r_med < <(bench_stats "${values[@]}")
         bench_row "pattern $p, $scaling scaling, zandrel + X server, against whole frames" \
             "$v_med CPU s/s (min $v_min)" "$whole_med CPU s/s (min $whole_min; the cheaper \
 whole-frame bare loop)" "$r_med" 0.5
@@ -176,7 +222,7 @@ done
 hack_median_of() {
     local hack values=()
     for hack in "${hacks[@]}"; do values+=("$(combined "hack_${hack}_$1")"); done
-    stats "${values[@]}" | cut -d' ' -f2
+    bench_stats "${values[@]}" | cut -d' ' -f2
 }
 for scaling in "${scalings[@]}"; do
     ratios=()
@@ -185,27 +231,32 @@ for scaling in "${scalings[@]}"; do
     for rep in $(seq "$reps"); do
         values=()
         for p in "${patterns[@]}"; do values+=("$(combined "z_${p}_${scaling}_$rep")"); done
-        m=$(stats "${values[@]}" | cut -d' ' -f2)
+        m=$(bench_stats "${values[@]}" | cut -d' ' -f2)
         h=$(hack_median_of "$rep")
         medians+=("$m")
         hack_medians+=("$h")
         ratios+=("$(bench_ratio "$m" "$h")")
     done
-    read -r r_min r_med < <(stats "${ratios[@]}")
+    read -r r_min r_med < <(bench_stats "${ratios[@]}")
     bench_row "median over the patterns, $scaling scaling, program + X server" \
-        "$(stats "${medians[@]}" | cut -d' ' -f2) CPU s/s" \
-        "$(stats "${hack_medians[@]}" | cut -d' ' -f2) CPU s/s (median of the eight hacks)" \
+        "$(bench_stats "${medians[@]}" | cut -d' ' -f2) CPU s/s" \
+        "$(bench_stats "${hack_medians[@]}" | cut -d' ' -f2) CPU s/s (median of the eight hacks)" \
         "$r_med" 1.0
 done
 
 size_of() { cat "$bench_work/$1.size" 2>/dev/null || echo none; }
-sizes_ok=yes
-for p in "${patterns[@]}"; do
-    for rep in $(seq "$reps"); do
-        [ "$(size_of "g_${p}_small_$rep")" = 960x720 ] || sizes_ok=no
-        [ "$(size_of "g_${p}_large_$rep")" = 1920x1440 ] || sizes_ok=no
+# roots_ok GROWER: whether every root window of that grower's subjects measured as asked.
+roots_ok() {
+    local p rep
+    for p in "${patterns[@]}"; do
+        for rep in $(seq "$reps"); do
+            [ "$(size_of "$1_${p}_small_$rep")" = 960x720 ] || return 1
+            [ "$(size_of "$1_${p}_large_$rep")" = 1920x1440 ] || return 1
+        done
     done
-done
+}
+sizes_ok=yes
+roots_ok g || sizes_ok=no
 for p in "${patterns[@]}"; do
     read -r v_min v_med < <(over_rounds combined "g_${p}_large")
     read -r s_min s_med < <(over_rounds combined "g_${p}_small")
@@ -244,7 +295,8 @@ for rep in $(seq "$reps"); do
     fi
 done
 bench_note "an X request (one rectangle of the floor loop's column sent as $split instead of \
-one, program + server): $(stats "${request_us[@]:-n/a}" | awk '{ print "min " $1 ", median " $2 }') us"
+one, program + server): $(bench_stats "${request_us[@]:-n/a}" |
+    awk '{ print "min " $1 ", median " $2 }') us"
 bench_note "each figure is the CPU seconds per wall second of the program and of its own X \
 server together, from ${from} s to ${to} s, in $reps rounds"
 for rep in $(seq "$reps"); do
@@ -265,3 +317,69 @@ server_cpu_per_wall); the floor loop in $split requests $(combined "bare_split_$
 done
 
 bench_table "Window and X server CPU, side by side with the bare loops and the hacks" "$results"
+[ -n "$before" ] || exit 0
+
+# Before and after: the older build's figure of each pattern beside today's, each taken within
+# a round as above, and after over before taken within the round too.
+side_figure() {
+    local kind=$1 side=$2 p=$3 rep=$4 window=z_${3}_sharp rec=rec_$3 grow=g_$3
+    if [ "$side" = before ]; then
+        window=old_$p
+        rec=oldrec_$p
+        grow=oldg_$p
+    fi
+    case $kind in
+        cpu) combined "${window}_$rep" ;;
+        floor) bench_ratio "$(combined "${window}_$rep")" "$(combined "bare_changed_$rep")" ;;
+        growth)
+            if roots_ok "${grow%%_*}"; then
+                bench_ratio "$(combined "${grow}_large_$rep")" "$(combined "${grow}_small_$rep")"
+            else
+                echo n/a
+            fi
+            ;;
+        record) bench_ratio "$(combined "${rec}_$rep")" "$(combined "${window}_$rep")" ;;
+    esac
+}
+# side_cell MIN MEDIAN [UNIT]: the median, and the least of the rounds beside it.
+side_cell() {
+    if bench_is_number "$2"; then echo "$2${3:-} (min $1${3:-})"; else echo n/a; fi
+}
+for kind in cpu floor growth record; do
+    for p in "${patterns[@]}"; do
+        befores=()
+        afters=()
+        changes=()
+        for rep in $(seq "$reps"); do
+            b=$(side_figure "$kind" before "$p" "$rep")
+            a=$(side_figure "$kind" after "$p" "$rep")
+            befores+=("$b")
+            afters+=("$a")
+            changes+=("$(bench_ratio "$a" "$b")")
+        done
+        read -r b_min b_med < <(bench_stats "${befores[@]}")
+        read -r a_min a_med < <(bench_stats "${afters[@]}")
+        read -r c_min c_med < <(bench_stats "${changes[@]}")
+        unit=x
+        case $kind in
+            cpu) figure="pattern $p, sharp scaling, zandrel + X server, CPU s/s" unit="" ;;
+            floor) figure="pattern $p, sharp scaling, zandrel + X server, against the floor loop" ;;
+            growth) figure="growth, pattern $p, the root window at 1920x1440 over 960x720 (--root)" ;;
+            record) figure="recording, pattern $p, program + X server with --record over without" ;;
+        esac
+        bench_side_row "$figure" "$(side_cell "$b_min" "$b_med" "$unit")" \
+            "$(side_cell "$a_min" "$a_med" "$unit")" "$c_med"
+    done
+done
+for option in "${old_missing[@]}"; do
+    bench_side_note "the older build has no $option option: the figures that need it are n/a"
+done
+if [ -n "$old_growth" ] && ! roots_ok oldg; then
+    bench_side_note "the older build's root windows were NOT all of the sizes asked: its growth \
+is n/a"
+fi
+bench_side_note "before is ${before_label:-$before}, after is this build, both run in the same \
+rounds on servers of their own; after / before is the median over the rounds of the ratio \
+within each round; these figures have no target of their own"
+bench_side_table "Before (${before_label:-$before}) and after, side by side: window and X server \
+CPU" "$results"
