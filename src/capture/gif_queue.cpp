@@ -127,24 +127,9 @@ bool gif_queue_add(GifQueue& queue, const uint8_t* frame, const uint32_t* colour
     // The coder's picture starts whole; rectangles are taken within the picture only, and
     // more than it keeps go as the box around them.
     std::array<zw_rect, gif_queue_max_rects> rects;
-    size_t kept = 0;
-    for (size_t i = 0; head > 0 && i < count; ++i) {
-        const zw_rect& r = changes[i];
-        const int x0 = std::max(r.x, 0);
-        const int y0 = std::max(r.y, 0);
-        const int x1 = std::min(r.x + std::max(r.w, 0), screen_width);
-        const int y1 = std::min(r.y + std::max(r.h, 0), screen_height);
-        if (x0 >= x1 || y0 >= y1) continue;
-        const zw_rect clipped{x0, y0, x1 - x0, y1 - y0};
-        if (kept < rects.size()) {
-            rects[kept++] = clipped;
-        } else {
-            for (size_t k = 1; k < kept; ++k)
-                rects[0] = rect_union(rects[0], rects[k]);
-            rects[0] = rect_union(rects[0], clipped);
-            kept = 1;
-        }
-    }
+    size_t kept = head > 0 ? keep_rects(changes, count, screen_width, screen_height, rects.data(),
+                                        rects.size())
+                           : 0;
     // No rectangle inside the picture: no index changed there (new colours, say); a pixel
     // keeps the entry a list of changes.
     if (head > 0 && count > 0 && kept == 0) rects[kept++] = zw_rect{0, 0, 1, 1};

@@ -17,26 +17,12 @@
 #include "capture/snapshot.h"
 #include "display/display_state.h"
 #include "port/fit.h"
+#include "port/rects.h"
 #include "port/window_table.h"
 
 struct GifFileType;  // giflib's, kept out of this header
 
 namespace zandrel {
-
-constexpr bool empty(const zw_rect& r) {
-    return r.w <= 0 || r.h <= 0;
-}
-
-// The smallest rectangle that holds both (an empty one holds nothing).
-constexpr zw_rect rect_union(const zw_rect& a, const zw_rect& b) {
-    if (empty(a)) return b;
-    if (empty(b)) return a;
-    const int x0 = a.x < b.x ? a.x : b.x;
-    const int y0 = a.y < b.y ? a.y : b.y;
-    const int x1 = a.x + a.w > b.x + b.w ? a.x + a.w : b.x + b.w;
-    const int y1 = a.y + a.h > b.y + b.h ? a.y + a.h : b.y + b.h;
-    return zw_rect{x0, y0, x1 - x0, y1 - y0};
-}
 
 inline constexpr zw_rect whole_picture{0, 0, screen_width, screen_height};
 

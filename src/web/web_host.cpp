@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/timing.h"
+#include "port/rects.h"
 
 namespace zandrel {
 
@@ -43,20 +44,15 @@ zw_window* canvas_open(const zw_open_settings*, int* failure, char* error, size_
     return reinterpret_cast<zw_window*>(&canvas);
 }
 
-// Converts the rectangle to the canvas's colours; the rest of the canvas's picture keeps what
-// it holds. Returns the rectangle as clipped to the canvas.
-zw_rect convert_rect(const uint8_t* frame, zw_rect r) {
-    r.x = std::clamp(r.x, 0, width);
-    r.y = std::clamp(r.y, 0, height);
-    r.w = std::clamp(r.w, 0, width - r.x);
-    r.h = std::clamp(r.h, 0, height - r.y);
+// Converts the rectangle, which lies within the canvas, to the canvas's colours; the rest of
+// the canvas's picture keeps what it holds.
+void convert_rect(const uint8_t* frame, const zw_rect& r) {
     for (int row = r.y; row < r.y + r.h; ++row) {
         const uint8_t* in = frame + row * width + r.x;
         uint32_t* out = canvas.rgba.data() + row * width + r.x;
         for (int i = 0; i < r.w; ++i)
             out[i] = canvas.colours[in[i]];
     }
-    return r;
 }
 
 int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours,
@@ -68,27 +64,14 @@ int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours,
             const uint32_t c = colours[i];  // 0x00RRGGBB
             canvas.colours[i] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
         }
-        canvas.rects[n++] = convert_rect(frame, zw_rect{0, 0, width, height});
+        canvas.rects[n++] = zw_rect{0, 0, width, height};
     } else {
-        // Each rectangle converted and handed on; more than the page takes go as the box
-        // around them all.
-        int x0 = width, y0 = height, x1 = 0, y1 = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const zw_rect r = convert_rect(frame, changed[i]);
-            if (r.w == 0 || r.h == 0) continue;
-            if (n < canvas.rects.size()) canvas.rects[n] = r;
-            ++n;
-            x0 = std::min(x0, r.x);
-            y0 = std::min(y0, r.y);
-            x1 = std::max(x1, r.x + r.w);
-            y1 = std::max(y1, r.y + r.h);
-        }
+        // Only what lies on the canvas; more than the page takes go as the box around them.
+        n = keep_rects(changed, count, width, height, canvas.rects.data(), canvas.rects.size());
         if (n == 0) return 0;
-        if (n > canvas.rects.size()) {
-            canvas.rects[0] = zw_rect{x0, y0, x1 - x0, y1 - y0};
-            n = 1;
-        }
     }
+    for (size_t i = 0; i < n; ++i)
+        convert_rect(frame, canvas.rects[i]);
     zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), canvas.rects.data(), n);
     canvas.unseen = true;
     return 0;
