@@ -38,14 +38,31 @@ waits_for_title() {
     done
     return 1
 }
+# The window is found as soon as it exists, and its opening (the window manager maps it, late
+# under load) may take longer than the notice's two seconds after it: every title it is given
+# is written down as it changes, so that none is missed however late this script looks.
+stdbuf -oL xprop -spy -id "$window" _NET_WM_NAME >"$work/titles.txt" 2>/dev/null &
+test_pids+=($!)
+# given_title TEXT: the line number at which the title was first set to TEXT, if it was.
+given_title() { grep -n -x -F "_NET_WM_NAME(UTF8_STRING) = \"$1\"" "$work/titles.txt" | cut -d: -f1; }
+announced=""
+for _ in $(seq 200); do
+    announced=$(given_title "Zandrel - recording run.gif" | head -1)
+    [ -n "$announced" ] && break
+    sleep 0.1
+done
+[ -n "$announced" ] ||
+    fail "the recording was not announced: the titles were '$(cut -d= -f2- "$work/titles.txt" | tr '\n' ' ')'"
 started=$(now_ms)
-# The window can be found before its opening is over (the window manager maps it late under
-# load); the notice starts when the opening ends, so give that time.
-waits_for_title "Zandrel - recording run.gif" 30 ||
-    fail "the recording was not announced: the title is '$(title)'"
-waits_for_title "Zandrel" 40 || fail "the title stayed '$(title)'"
+plain=""
+for _ in $(seq 60); do
+    plain=$(given_title "Zandrel" | awk -v after="$announced" '$1 > after' | head -1)
+    [ -n "$plain" ] && break
+    sleep 0.1
+done
+[ -n "$plain" ] || fail "the title stayed '$(title)'"
 took=$(($(now_ms) - started))
-note "--record: announced in the title, plain again after $took ms"
+note "--record: announced in the title, plain again $took ms after this script saw the notice"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 sleep 0.3
 
