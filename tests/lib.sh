@@ -6,7 +6,8 @@
 #
 # What a script may use afterwards:
 #   test_work              the scratch folder, removed at exit; fail shows its *.txt files
-#   test_pids+=(PID)       a process to end at exit (so is $app_pid while it is set)
+#   track_pid PID          a process to end at exit (so is $app_pid, a child of the script,
+#                          while it is set); only while it is still that process
 #   on_exit COMMAND        runs COMMAND at exit, before the processes are ended
 #   fail TEXT, note TEXT   report and exit 1; a line of the test's findings
 #   need_tools TOOL...     exit 77 (skipped) when one is missing, except in CI (a failure)
@@ -40,29 +41,67 @@ running() {
     [ -n "$state" ] && [ "$state" != Z ]
 }
 
+# The fields of /proc/PID/stat after the command's name (the state first), or nothing.
+stat_fields() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    echo "${stat##*) }"
+}
+
+# When a process started (clock ticks after boot): what tells it from a later process that
+# was given the same id once it had ended and been reaped.
+start_time() {
+    # shellcheck disable=SC2046
+    set -- $(stat_fields "$1")
+    echo "${20:-}"
+}
+
+track_pid() {
+    local started
+    started=$(start_time "$1")
+    [ -z "$started" ] || test_pids+=("$1:$started")
+}
+
+# Whether an entry of test_pids (PID:START) is still the process it was, or a bare id (such
+# as $app_pid) still a child of this script.
+still_ours() {
+    local pid=${1%%:*}
+    if [[ $1 == *:* ]]; then
+        [ "$(start_time "$pid")" = "${1#*:}" ]
+    else
+        # shellcheck disable=SC2046
+        set -- $(stat_fields "$pid")
+        [ "${2:-}" = "$$" ]
+    fi
+}
+
 # Ends what the script started: asked first (a stopped one is woken to hear it), killed after
-# 2 s; an X server killed outright would leave its lock file behind.
+# 2 s; an X server killed outright would leave its lock file behind. An id whose process has
+# ended may already belong to someone else's: only what is still ours is signalled.
 test_cleanup() {
-    local command pid any live=() _
+    local command entry pid any live=() _
     for command in "${test_exit_commands[@]}"; do
         eval "$command" || true
     done
-    for pid in "${test_pids[@]}" ${app_pid:-}; do
+    for entry in "${test_pids[@]}" ${app_pid:-}; do
+        pid=${entry%%:*}
+        still_ours "$entry" || continue
         if kill -TERM "$pid" 2>/dev/null; then
             kill -CONT "$pid" 2>/dev/null || true
-            live+=("$pid")
+            live+=("$entry")
         fi
     done
     for _ in $(seq 20); do
         any=
-        for pid in "${live[@]}"; do
-            running "$pid" && any=yes
+        for entry in "${live[@]}"; do
+            running "${entry%%:*}" && any=yes
         done
         [ -z "$any" ] && break
         sleep 0.1
     done
-    for pid in "${live[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
+    for entry in "${live[@]}"; do
+        pid=${entry%%:*}
+        still_ours "$entry" && kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null || true
     done
     rm -rf "$test_work"
@@ -139,7 +178,7 @@ xvfb_start() {
     Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3>"$out" \
         2>>"$test_work/xvfb.log" &
     xvfb_pid=$!
-    test_pids+=("$xvfb_pid")
+    track_pid "$xvfb_pid"
     server_answer "$out" "$xvfb_pid" Xvfb "display number"
     xvfb_display=":$(head -1 "$out")"
 }
@@ -160,7 +199,7 @@ server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
 print(server.server_address[1], flush=True)
 server.serve_forever()' "$1" >"$port" 2>>"$test_work/site_server.txt" &
     site_pid=$!
-    test_pids+=("$site_pid")
+    track_pid "$site_pid"
     server_answer "$port" "$site_pid" "the site server" port
     site_url="http://127.0.0.1:$(head -1 "$port")/"
 }
@@ -186,7 +225,7 @@ gone_within() {
 # openbox on the current display, waited for until it has taken the screen.
 start_openbox() {
     openbox >"$test_work/openbox.txt" 2>&1 &
-    test_pids+=($!)
+    track_pid $!
     local _
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0

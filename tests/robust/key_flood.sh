@@ -114,7 +114,7 @@ window_flood() {
     local order=("$@")
     "$bin" --speed "$speed" >"$test_work/window_stdout.txt" 2>"$test_work/window_stderr.txt" &
     local app=$!
-    test_pids+=("$app")
+    track_pid "$app"
     local wid
     wid=$(window_id)
     [ -n "$wid" ] || fail "no window called Zandrel appeared"

@@ -85,7 +85,7 @@ start=$(now_ms)
 (cd "$test_work" && exec "$bin" --headless --script cycle.script 1 >"$test_work/stdout.txt" \
     2>"$test_work/stderr.txt") &
 app=$!
-test_pids+=("$app")
+track_pid "$app"
 interval=$(awk -v s="$headless_seconds" 'BEGIN { print (s < 60 ? 0.2 : 5) }')
 sample_rss "$app" "$interval" "$test_work/headless.rss" &
 wait "$app"
@@ -107,7 +107,7 @@ x_leak_suppressions
 start_xvfb
 "$bin" 1 >"$test_work/window_stdout.txt" 2>"$test_work/window_stderr.txt" &
 app=$!
-test_pids+=("$app")
+track_pid "$app"
 wid=$(window_id)
 [ -n "$wid" ] || fail "no window called Zandrel appeared"
 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
@@ -116,7 +116,7 @@ xdotool key space
 interval=$(awk -v s="$window_seconds" 'BEGIN { print (s < 60 ? 0.5 : 5) }')
 sample_rss "$app" "$interval" "$test_work/window.rss" &
 sampler=$!
-test_pids+=("$sampler")
+track_pid "$sampler"
 
 # A capture every few seconds; consecutive ones must mostly differ.
 every=$(awk -v s="$window_seconds" 'BEGIN { print (s < 60 ? 1 : 10) }')

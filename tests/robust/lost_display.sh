@@ -42,7 +42,7 @@ for round in $(seq "$repeats"); do
             "$bin" $args --record "$test_work/rec/run.gif" >"$test_work/stdout.txt" \
                 2>"$test_work/stderr.txt" &
             app=$!
-            test_pids+=("$app")
+            track_pid "$app"
             wid=$(window_id)
             [ -n "$wid" ] || fail "$name: no window appeared"
             xdotool windowfocus --sync "$wid" >/dev/null 2>&1

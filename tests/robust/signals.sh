@@ -30,7 +30,7 @@ if sys.argv[1] == "blocked":
 os.execv(sys.argv[2], sys.argv[2:])' "$how" "$bin" "$@" \
         >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
     app=$!
-    test_pids+=("$app")
+    track_pid "$app"
 }
 
 # Waits until the run is under way: the window is up, or a moment for the others.

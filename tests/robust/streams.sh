@@ -74,7 +74,7 @@ x_leak_suppressions
 start_xvfb
 "$bin" 0<&- 2>&- >"$test_work/stdout.txt" &
 app=$!
-test_pids+=("$app")
+track_pid "$app"
 for _ in $(seq 100); do
     [ "$(ls /proc/$app/fd 2>/dev/null | wc -l)" -gt 3 ] && break
     sleep 0.1

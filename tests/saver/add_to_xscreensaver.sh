@@ -48,7 +48,7 @@ run_case() {
         fail "$name: xscreensaver-command -select $number failed"
     app=$(wait_for_process "$bin" 100) ||
         fail "$name: -select $number did not start zandrel ($(tail -3 "$test_work/$name.daemon.txt"))"
-    test_pids+=("$app")
+    track_pid "$app"
     tr '\0' ' ' <"/proc/$app/cmdline" | grep -q -- '--root' ||
         fail "$name: zandrel started without --root: $(tr '\0' ' ' <"/proc/$app/cmdline")"
     note "$name: -select $number runs $(tr '\0' ' ' <"/proc/$app/cmdline")"

@@ -28,7 +28,7 @@ for round in 1 2 3; do
         "$bin" $args --record "$test_work/rec/run.gif" >"$test_work/stdout.txt" \
             2>"$test_work/stderr.txt" &
         app=$!
-        test_pids+=("$app")
+        track_pid "$app"
         if [ "$keys" = - ]; then
             sleep 1.5
         else

@@ -16,7 +16,7 @@ toggle_display=$DISPLAY
 start_openbox
 "$bin" --cycle 2 >"$test_work/stdout.txt" 2>>"$test_work/stderr.txt" &
 toggle_app=$!
-test_pids+=("$toggle_app")
+track_pid "$toggle_app"
 toggle_window=$(window_of_pid "$toggle_app")
 [ -n "$toggle_window" ] || fail "toggled window: no window of zandrel"
 fullscreen() { xprop -id "$toggle_window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; }
@@ -41,7 +41,7 @@ for entry in "${cases[@]}"; do
     # shellcheck disable=SC2086
     "$bin" $args >"$test_work/stdout.txt" 2>>"$test_work/stderr.txt" &
     apps+=($!)
-    test_pids+=($!)
+    track_pid $!
 done
 sleep 35
 DISPLAY=$toggle_display

@@ -62,7 +62,7 @@ start_xscreensaver() {
     shift 2
     env HOME="$home" "$@" "${as_nobody[@]}" xscreensaver --no-splash --verbose >"$log" 2>&1 &
     daemon=$!
-    test_pids+=("$daemon")
+    track_pid "$daemon"
     for _ in $(seq 100); do
         xscreensaver-command -time >/dev/null 2>&1 && return 0
         kill -0 "$daemon" 2>/dev/null ||

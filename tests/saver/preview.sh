@@ -24,7 +24,7 @@ open_test_window() {
     local fifo_in="$test_work/window_in.$1" fifo_out="$test_work/window_out.$1"
     mkfifo "$fifo_in" "$fifo_out"
     "$test_window" "$2" "$3" "$5" "$6" ${7:-} <"$fifo_in" >"$fifo_out" 2>>"$test_work/test_window.txt" &
-    test_pids+=($!)
+    track_pid $!
     eval "exec $4>\"$fifo_in\" $(($4 + 1))<\"$fifo_out\""
     read -r -t 10 window <&$(($4 + 1)) || fail "the test window did not start"
 }
@@ -43,7 +43,7 @@ other=$window
 XSCREENSAVER_WINDOW=$other "$bin" --window-id "$preview" --pattern C --cycle 0 \
     >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
 app=$!
-test_pids+=("$app")
+track_pid "$app"
 sleep 2.5
 kill -0 "$app" 2>/dev/null || fail "zandrel ended within 2.5 s of starting in the preview"
 capture_window "$preview" "$test_work/preview.ppm" || fail "cannot capture the preview"
@@ -77,7 +77,7 @@ note "destroyed window: zandrel gone after $took ms, status 0"
 XSCREENSAVER_WINDOW=$((other)) "$bin" --root --pattern C --cycle 0 >"$test_work/stdout.txt" \
     2>"$test_work/stderr.txt" &
 app=$!
-test_pids+=("$app")
+track_pid "$app"
 sleep 2.5
 capture_window "$other" "$test_work/other.ppm" || fail "cannot capture the other window"
 check_picture "--root with XSCREENSAVER_WINDOW=$((other))" "$test_work/other.ppm"
@@ -121,7 +121,7 @@ open_test_window d 9000 9000 11 -300 -1300
 "$bin" --window-id "$window" --pattern H --cycle 0 >"$test_work/stdout.txt" \
     2>"$test_work/stderr.txt" &
 app=$!
-test_pids+=("$app")
+track_pid "$app"
 # The first picture of so large a window can take seconds under a sanitizer and load: the
 # screen is looked at again while the box is still dark, for up to 15 s.
 large_result() {

@@ -55,7 +55,7 @@ for round in $(seq "$rounds"); do
     xscreensaver-command -activate >>"$test_work/command.txt" 2>&1 ||
         fail "round $round: xscreensaver-command -activate failed"
     app=$(wait_for_process "$bin" 50) || fail "round $round: the daemon did not start zandrel"
-    test_pids+=("$app")
+    track_pid "$app"
     if [ "$round" -eq 1 ]; then
         sleep 2.5
         capture_root "$test_work/screen.ppm" || fail "cannot capture the screen"
@@ -73,7 +73,7 @@ for round in $(seq "$rounds"); do
             sleep 0.1
         done
         [ -n "$app" ] || fail "round $round: -select started no new zandrel"
-        test_pids+=("$app")
+        track_pid "$app"
         sleep 1
     fi
     ended "$app" && fail "round $round: zandrel ended before -deactivate"

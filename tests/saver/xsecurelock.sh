@@ -35,7 +35,7 @@ installed=$(realpath "$prefix/bin/zandrel")
 start_xvfb
 "$link" --root --pattern C --cycle 0 >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
 app=$!
-test_pids+=("$app")
+track_pid "$app"
 sleep 2.5
 kill -0 "$app" 2>/dev/null || fail "zandrel run through the link ended at once"
 capture_root "$test_work/link.ppm" || fail "cannot capture the screen"
@@ -67,9 +67,9 @@ fi
 XSECURELOCK_SAVER=${named:-$saver} HOME=$test_work "${as_nobody[@]}" xsecurelock \
     >"$test_work/xsecurelock.txt" 2>&1 &
 locker=$!
-test_pids+=("$locker")
+track_pid "$locker"
 app=$(wait_for_process "$installed" 50) || fail "xsecurelock did not start zandrel"
-test_pids+=("$app")
+track_pid "$app"
 sleep 2.5
 capture_root "$test_work/locked.ppm" || fail "cannot capture the screen"
 check_picture "under xsecurelock" "$test_work/locked.ppm" --inside

@@ -42,7 +42,7 @@ waits_for_title() {
 # under load) may take longer than the notice's two seconds after it: every title it is given
 # is written down as it changes, so that none is missed however late this script looks.
 stdbuf -oL xprop -spy -id "$window" _NET_WM_NAME >"$work/titles.txt" 2>/dev/null &
-test_pids+=($!)
+track_pid $!
 # given_title TEXT: the line number at which the title was first set to TEXT, if it was.
 given_title() { grep -n -x -F "_NET_WM_NAME(UTF8_STRING) = \"$1\"" "$work/titles.txt" | cut -d: -f1; }
 announced=""

@@ -63,7 +63,7 @@ for run in sharp nearest sharp:software; do
     env ${renderer:+SDL_RENDER_DRIVER=$renderer} "$bin" --scaling "$scaling" \
         >"$work/stdout.txt" 2>"$work/stderr.txt" &
     app_pid=$!
-    test_pids+=("$app_pid")
+    track_pid "$app_pid"
     wid=$(window_id)
     [ -n "$wid" ] || fail "no window called Zandrel appeared"
     timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"

@@ -22,7 +22,7 @@ idle_fires_within() {
     rm -f "$work/fired"
     swayidle timeout 2 "touch '$work/fired'" >>"$work/swayidle.log" 2>&1 &
     idle_pid=$!
-    test_pids+=("$idle_pid")
+    track_pid "$idle_pid"
     sleep "$1"
     stop_pid "$idle_pid"
     [ -e "$work/fired" ]
@@ -58,7 +58,7 @@ rm -f "$work/fired" "$work/status" "$work/resumed"
 swayidle -w timeout 2 "touch '$work/fired'; '$bin' --saver >'$work/saver.txt' 2>&1; echo \$? >'$work/status'" \
     resume "touch '$work/resumed'" >>"$work/swayidle.log" 2>&1 &
 idle_pid=$!
-test_pids+=("$idle_pid")
+track_pid "$idle_pid"
 for _ in $(seq 100); do
     [ -e "$work/fired" ] && break
     sleep 0.1

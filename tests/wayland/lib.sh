@@ -34,7 +34,7 @@ start_sway() {
         WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS="$outputs" WLR_LIBINPUT_NO_DEVICES=1 \
         WLR_RENDERER=pixman "${as[@]}" sway -c "$config" >>"$test_work/sway.log" 2>&1 &
     sway_pid=$!
-    test_pids+=("$sway_pid")
+    track_pid "$sway_pid"
     export XDG_RUNTIME_DIR=$sway_run
     unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
     local _ socket

@@ -83,7 +83,7 @@ start_saver() {
     xdotool mousemove 640 512
     wine "${saver_program:-$scr}" "$@" >"$robust_work/saver-out.txt" 2>"$robust_work/saver-err.txt" &
     saver_pid=$!
-    robust_pids+=("$saver_pid")
+    track_pid "$saver_pid"
     local wid
     wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zandrel$' 2>/dev/null | head -1)
     [ -n "$wid" ] || fail "no saver window appeared"

@@ -31,7 +31,7 @@ for form in space colon; do
     : >"$work/parent.txt"
     wine "$parent_exe" 152 112 >"$work/parent.txt" 2>/dev/null &
     parent_pid=$!
-    robust_pids+=("$parent_pid")
+    track_pid "$parent_pid"
     hwnd=$(parent_line hwnd | cut -d' ' -f2) || fail "the parent window gave no handle"
     if [ "$form" = space ]; then
         wine "$scr" /p "$hwnd" >"$work/preview-out.txt" 2>"$work/preview-err.txt" &
@@ -39,7 +39,7 @@ for form in space colon; do
         wine "$scr" "/p:$hwnd" >"$work/preview-out.txt" 2>"$work/preview-err.txt" &
     fi
     preview_pid=$!
-    robust_pids+=("$preview_pid")
+    track_pid "$preview_pid"
     child=$(parent_line 'child\|no child') || fail "the parent saw nothing ($form)"
     [ "$child" = "child 152 112" ] || fail "/p ($form): the parent saw '$child', not child 152 112"
     parent_line gone >/dev/null || fail "the parent did not go away"

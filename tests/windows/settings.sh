@@ -21,7 +21,7 @@ dialog() {
     shift
     wine "$scr" "$@" >"$work/dialog-out.txt" 2>"$work/dialog-err.txt" &
     local pid=$!
-    robust_pids+=("$pid")
+    track_pid "$pid"
     local wid
     wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zandrel settings$' 2>/dev/null |
         head -1)
