@@ -18,12 +18,14 @@ bench_options() {
     long=""
     before=""
     before_label=""
+    before_site=""
     while [ $# -gt 0 ]; do
         case $1 in
             --results) results=${2:?--results needs a file}; shift ;;
             --long) long=yes ;;
             --before) before=${2:?--before needs a zandrel binary}; shift ;;
             --before-label) before_label=${2:?--before-label needs a text}; shift ;;
+            --before-site) before_site=${2:?--before-site needs a site folder}; shift ;;
             *) echo "$(basename "$0"): unknown argument '$1'" >&2; exit 2 ;;
         esac
         shift

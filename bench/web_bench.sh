@@ -4,9 +4,11 @@
 # main thread's CPU time from the DevTools protocol's Performance metrics) while the title
 # waits for a key and while each pattern runs, beside an empty page and a bare page that puts
 # a whole 320x200 frame on a canvas every animation frame, of the same origin in the same
-# browser, in rounds that take turns (min and median over the rounds).
+# browser, in rounds that take turns (min and median over the rounds). With --before-site, an
+# older build's page takes its turns in the same rounds too, in a table of its own beside
+# today's.
 #
-#   bench/web_bench.sh BUILD_DIR [--results FILE]
+#   bench/web_bench.sh BUILD_DIR [--before-site SITE_DIR --before-label TEXT] [--results FILE]
 #
 # Builds the page into BUILD_DIR/web and keeps playwright-core in BUILD_DIR/web-node.
 set -euo pipefail
@@ -23,11 +25,18 @@ zandrel_web_build "$build/web"
 zandrel_playwright "$build/web-node"
 site="$build/web/site"
 
-start_site_server "$site"
-url=$site_url
+# Both pages from one server, each in a folder of its own.
+served="$bench_work/served"
+mkdir -p "$served"
+ln -s "$(realpath "$site")" "$served/now"
+[ -n "$before_site" ] && ln -s "$(realpath "$before_site")" "$served/before"
+start_site_server "$served"
+url=${site_url}now/
+before_url=""
+[ -n "$before_site" ] && before_url=${site_url}before/
 
 cat >"$bench_work/web.js" <<'EOF'
-const [modules, url] = process.argv.slice(2);
+const [modules, url, beforeUrl] = process.argv.slice(2);
 const { chromium } = require(modules + '/playwright-core');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (a) => a.slice().sort((x, y) => x - y)[a.length >> 1];
@@ -61,15 +70,22 @@ requestAnimationFrame(frame);
     return page;
   }
 
-  // Navigation to the first title frame, each load in a fresh context (nothing cached).
+  // Navigation to the first title frame, each load in a fresh context (nothing cached), the
+  // older page's loads taking turns with today's.
   const first = [];
-  for (let i = 0; i < 5; i++) {
+  const beforeFirst = [];
+  async function firstFrame(address) {
     const context = await browser.newContext();
-    const page = await open(context, url);
+    const page = await open(context, address);
     await page.waitForFunction(() => typeof ZW !== 'undefined' && ZW.firstPresentMs !== undefined,
                                null, { timeout: 10000 });
-    first.push(await page.evaluate(() => ZW.firstPresentMs));
+    const ms = await page.evaluate(() => ZW.firstPresentMs);
     await context.close();
+    return ms;
+  }
+  for (let i = 0; i < 5; i++) {
+    first.push(await firstFrame(url));
+    if (beforeUrl) beforeFirst.push(await firstFrame(beforeUrl));
   }
 
   // The CPU time of the browser's page (renderer) and compositor (GPU) processes, which the
@@ -89,7 +105,7 @@ requestAnimationFrame(frame);
     const context = await browser.newContext();
     const page = await open(context, address);
     // Keys only once the program shows its title: earlier, no listener would hear them.
-    if (address === url) {
+    if (address === url || address === beforeUrl) {
       await page.waitForFunction(() => typeof ZW !== 'undefined' && ZW.firstPresentMs !== undefined,
                                  null, { timeout: 10000 });
     }
@@ -112,14 +128,31 @@ requestAnimationFrame(frame);
   const patterns = ['H', 'V', 'B', 'S', 'C', 'E', 'F', 'A'];
   const rounds = { empty: [], waiting: [], bare: [] };
   for (const p of patterns) rounds['pattern_' + p] = [];
+  if (beforeUrl) {
+    rounds.before_waiting = [];
+    for (const p of patterns) rounds['before_pattern_' + p] = [];
+  }
   for (let i = 0; i < 3; i++) {
     rounds.empty.push(await cpu(empty, []));
     rounds.waiting.push(await cpu(url, []));
+    if (beforeUrl) rounds.before_waiting.push(await cpu(beforeUrl, []));
     rounds.bare.push(await cpu(bare, []));
-    for (const p of patterns) rounds['pattern_' + p].push(await cpu(url, ['Space', p.toLowerCase()]));
+    for (const p of patterns) {
+      const keys = ['Space', p.toLowerCase()];
+      rounds['pattern_' + p].push(await cpu(url, keys));
+      if (beforeUrl) rounds['before_pattern_' + p].push(await cpu(beforeUrl, keys));
+    }
   }
   await browser.close();
   console.log('first_ms=' + median(first).toFixed(0));
+  if (beforeUrl) {
+    console.log('before_first_ms=' + median(beforeFirst).toFixed(0));
+    // After over before: the median over the rounds of the ratio within each round.
+    for (const k of ['waiting', ...patterns.map((p) => 'pattern_' + p)]) {
+      const ratios = rounds[k].map((v, i) => v.main / rounds['before_' + k][i].main);
+      console.log(k + '_after_before=' + median(ratios).toFixed(3));
+    }
+  }
   for (const k of Object.keys(rounds)) {
     const ms = rounds[k].map((v) => v.main * 1000);
     console.log(k + '_cpu_ms=' + median(ms).toFixed(3));
@@ -131,7 +164,7 @@ requestAnimationFrame(frame);
   process.exit(1);
 });
 EOF
-node "$bench_work/web.js" "$build/web-node/node_modules" "$url" >"$bench_work/web.out" \
+node "$bench_work/web.js" "$build/web-node/node_modules" "$url" ${before_url:+"$before_url"} >"$bench_work/web.out" \
     2>"$bench_work/web.err" || bench_note "the page run failed: $(head -c 300 "$bench_work/web.err")"
 value() {
     local v
@@ -171,3 +204,33 @@ cost there: a worker draws them into a canvas of a whole multiple of the picture
 browser copies whole each frame that changes it and smooths down to the page"
 
 bench_table "Web page" "$results"
+
+[ -n "$before_site" ] || exit 0
+weight_of() { cat "$1/index.html" "$1/zandrel.js" "$1/zandrel.wasm" 2>/dev/null | wc -c; }
+before_weight=$(weight_of "$before_site")
+bench_side_row "page weight (index.html, zandrel.js, zandrel.wasm)" \
+    "$(bench_calc "sprintf(\"%.0f\", $before_weight / 1024)") KB" "$weight_kb KB" \
+    "$(bench_calc "sprintf(\"%.3f\", $weight / $before_weight)")"
+bench_side_row "navigation to the first title frame (median of 5)" "$(value before_first_ms) ms" \
+    "$first ms" "$(bench_ratio "$first" "$(value before_first_ms)")"
+bench_side_row "page CPU while the title waits, main thread" \
+    "$(value before_waiting_cpu_ms) ms/s (min $(value before_waiting_cpu_min_ms))" \
+    "$waiting_cpu ms/s (min $(value waiting_cpu_min_ms))" "$(value waiting_after_before)"
+for p in H V B S C E F A; do
+    old_cpu=$(value "before_pattern_${p}_cpu_ms")
+    new_cpu=$(value "pattern_${p}_cpu_ms")
+    bench_side_row "page CPU while pattern $p runs, main thread" \
+        "$old_cpu ms/s ($(bench_ratio "$old_cpu" "$bare_cpu")x the bare page)" \
+        "$new_cpu ms/s ($(bench_ratio "$new_cpu" "$bare_cpu")x the bare page)" \
+        "$(value "pattern_${p}_after_before")"
+done
+browser="the waiting title $(value before_waiting_browser_ms) / $(value waiting_browser_ms)"
+for p in H V B S C E F A; do
+    browser+=", $p $(value "before_pattern_${p}_browser_ms") / $(value "pattern_${p}_browser_ms")"
+done
+bench_side_note "before is $before_label, after is this build; both pages from the same server \
+in the same browser, taking turns in the same 3 rounds as the figures above; after / before is \
+the median over the rounds of the ratio within each round"
+bench_side_note "The browser's CPU, its page and compositor processes, ms/s, before / after, with \
+no goal: $browser"
+bench_side_table "Before ($before_label) and after, side by side: web page" "$results"

@@ -70,13 +70,13 @@ zandrel_build_quietly() {
     fi
 }
 
-# Builds the WebAssembly side into the given folder: the page in site/ and zandrel.js, the
-# scripted run for node. Emscripten needs node's acorn, which Debian keeps in /usr/share/nodejs,
+# Builds the WebAssembly side into the given folder (of the given source tree, by default this
+# one): the page in site/ and zandrel.js, the scripted run for node. Emscripten needs node's acorn, which Debian keeps in /usr/share/nodejs,
 # and it passes CMake a test emulator flag that today's node refuses.
 zandrel_web_build() {
-    local dir=$1
+    local dir=$1 source=${2:-$ZANDREL_ROOT}
     export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
-    emcmake cmake -S "$ZANDREL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    emcmake cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" >&2 || exit 1
     cmake --build "$dir" -j 4 >&2 || exit 1
 }
