@@ -10,9 +10,10 @@ bench_passed=0
 bench_missed=0
 
 # The options every driver takes after its own arguments: --results FILE, where its table
-# rows go, --long, the full-length run where a driver has one, and --before ZANDREL, an older
-# build to run beside today's where a driver does, with --before-label TEXT, what its table
-# calls it (the commit). Sets results, long, before and before_label.
+# rows go, --long, the full-length run where a driver has one, --before ZANDREL (an older
+# build) or --before-site DIR (an older build's page) to run beside today's where a driver
+# does, with --before-label TEXT, what its table calls it (the commit). Sets results, long,
+# before, before_site and before_label.
 bench_options() {
     results=""
     long=""

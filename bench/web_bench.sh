@@ -172,7 +172,8 @@ value() {
     echo "${v:-n/a}"
 }
 
-weight=$(cat "$site/index.html" "$site/zandrel.js" "$site/zandrel.wasm" | wc -c)
+weight_of() { cat "$1/index.html" "$1/zandrel.js" "$1/zandrel.wasm" 2>/dev/null | wc -c; }
+weight=$(weight_of "$site")
 weight_kb=$(bench_calc "sprintf(\"%.0f\", $weight / 1024)")
 bench_row "page weight (index.html, zandrel.js, zandrel.wasm)" "$weight_kb KB" \
     "$(wc -c <"$site/zandrel.wasm" | awk '{ printf "%.0f", $1 / 1024 }') KB of it wasm" \
@@ -206,11 +207,10 @@ browser copies whole each frame that changes it and smooths down to the page"
 bench_table "Web page" "$results"
 
 [ -n "$before_site" ] || exit 0
-weight_of() { cat "$1/index.html" "$1/zandrel.js" "$1/zandrel.wasm" 2>/dev/null | wc -c; }
 before_weight=$(weight_of "$before_site")
 bench_side_row "page weight (index.html, zandrel.js, zandrel.wasm)" \
     "$(bench_calc "sprintf(\"%.0f\", $before_weight / 1024)") KB" "$weight_kb KB" \
-    "$(bench_calc "sprintf(\"%.3f\", $weight / $before_weight)")"
+    "$(bench_ratio "$weight" "$before_weight")"
 bench_side_row "navigation to the first title frame (median of 5)" "$(value before_first_ms) ms" \
     "$first ms" "$(bench_ratio "$first" "$(value before_first_ms)")"
 bench_side_row "page CPU while the title waits, main thread" \

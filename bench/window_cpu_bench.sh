@@ -257,6 +257,8 @@ roots_ok() {
 }
 sizes_ok=yes
 roots_ok g || sizes_ok=no
+old_sizes_ok=no
+[ -n "$old_growth" ] && roots_ok oldg && old_sizes_ok=yes
 for p in "${patterns[@]}"; do
     read -r v_min v_med < <(over_rounds combined "g_${p}_large")
     read -r s_min s_med < <(over_rounds combined "g_${p}_small")
@@ -322,17 +324,18 @@ bench_table "Window and X server CPU, side by side with the bare loops and the h
 # Before and after: the older build's figure of each pattern beside today's, each taken within
 # a round as above, and after over before taken within the round too.
 side_figure() {
-    local kind=$1 side=$2 p=$3 rep=$4 window=z_${3}_sharp rec=rec_$3 grow=g_$3
+    local kind=$1 side=$2 p=$3 rep=$4 window=z_${3}_sharp rec=rec_$3 grow=g_$3 roots=$sizes_ok
     if [ "$side" = before ]; then
         window=old_$p
         rec=oldrec_$p
         grow=oldg_$p
+        roots=$old_sizes_ok
     fi
     case $kind in
         cpu) combined "${window}_$rep" ;;
         floor) bench_ratio "$(combined "${window}_$rep")" "$(combined "bare_changed_$rep")" ;;
         growth)
-            if roots_ok "${grow%%_*}"; then
+            if [ "$roots" = yes ]; then
                 bench_ratio "$(combined "${grow}_large_$rep")" "$(combined "${grow}_small_$rep")"
             else
                 echo n/a
@@ -374,7 +377,7 @@ done
 for option in "${old_missing[@]}"; do
     bench_side_note "the older build has no $option option: the figures that need it are n/a"
 done
-if [ -n "$old_growth" ] && ! roots_ok oldg; then
+if [ -n "$old_growth" ] && [ "$old_sizes_ok" = no ]; then
     bench_side_note "the older build's root windows were NOT all of the sizes asked: its growth \
 is n/a"
 fi

@@ -71,8 +71,9 @@ zandrel_build_quietly() {
 }
 
 # Builds the WebAssembly side into the given folder (of the given source tree, by default this
-# one): the page in site/ and zandrel.js, the scripted run for node. Emscripten needs node's acorn, which Debian keeps in /usr/share/nodejs,
-# and it passes CMake a test emulator flag that today's node refuses.
+# one): the page in site/ and zandrel.js, the scripted run for node. Emscripten needs node's
+# acorn, which Debian keeps in /usr/share/nodejs, and it passes CMake a test emulator flag that
+# today's node refuses.
 zandrel_web_build() {
     local dir=$1 source=${2:-$ZANDREL_ROOT}
     export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs

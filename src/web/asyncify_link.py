@@ -16,8 +16,8 @@ The call graph is sound, not a guess:
   function of the table whose type is the call's, since wasm traps on any other;
 - the C library's and the C++ runtime's own function pointers (a FILE's read and write, the
   type_info classes' and error categories' virtual functions, the new and terminate handlers,
-  which nothing here sets) reach only that runtime, which never sleeps; those of its functions that call back user code (qsort,
-  atexit and the like) keep their edges.
+  which nothing here sets) reach only that runtime, which never sleeps; those of its
+  functions that call back user code (qsort, atexit and the like) keep their edges.
 Anything the parser does not know stops the build.
 """
 import os

@@ -43,24 +43,23 @@ waits_for_title() {
 # is written down as it changes, so that none is missed however late this script looks.
 stdbuf -oL xprop -spy -id "$window" _NET_WM_NAME >"$work/titles.txt" 2>/dev/null &
 track_pid $!
-# given_title TEXT: the line number at which the title was first set to TEXT, if it was.
-given_title() { grep -n -x -F "_NET_WM_NAME(UTF8_STRING) = \"$1\"" "$work/titles.txt" | cut -d: -f1; }
-announced=""
-for _ in $(seq 200); do
-    announced=$(given_title "Zandrel - recording run.gif" | head -1)
-    [ -n "$announced" ] && break
-    sleep 0.1
-done
-[ -n "$announced" ] ||
-    fail "the recording was not announced: the titles were '$(cut -d= -f2- "$work/titles.txt" | tr '\n' ' ')'"
+# given_after TEXT LINE TENTHS: waits for the title to be set to TEXT after line LINE of that
+# record, and prints the line where it was.
+given_after() {
+    local _ line
+    for _ in $(seq "$3"); do
+        line=$(grep -n -x -F "_NET_WM_NAME(UTF8_STRING) = \"$1\"" "$work/titles.txt" |
+            cut -d: -f1 | awk -v after="$2" '$1 > after' | head -1)
+        [ -n "$line" ] && echo "$line" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+announced=$(given_after "Zandrel - recording run.gif" 0 200) ||
+    fail "the recording was not announced: the titles were \
+'$(cut -d= -f2- "$work/titles.txt" | tr '\n' ' ')'"
 started=$(now_ms)
-plain=""
-for _ in $(seq 60); do
-    plain=$(given_title "Zandrel" | awk -v after="$announced" '$1 > after' | head -1)
-    [ -n "$plain" ] && break
-    sleep 0.1
-done
-[ -n "$plain" ] || fail "the title stayed '$(title)'"
+given_after "Zandrel" "$announced" 60 >/dev/null || fail "the title stayed '$(title)'"
 took=$(($(now_ms) - started))
 note "--record: announced in the title, plain again $took ms after this script saw the notice"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
