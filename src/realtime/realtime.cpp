@@ -13,6 +13,7 @@
 
 #include "app/program.h"
 #include "base/last_work.h"
+#include "base/text.h"
 #include "capture/colour.h"
 #include "capture/snapshot.h"
 #include "display/display_state.h"
@@ -202,7 +203,8 @@ bool open_graphics(void* context) {
     }
     if (r.window == nullptr) {
         error.back() = 0;
-        report_error(r, error.data());
+        // The module's words may carry what the environment or a server said.
+        report_error(r, escaped(error.data()));
         if (r.open_failure == ZW_OPEN_CANNOT_DRAW) r.cannot_draw = true;
         return false;
     }
