@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Wayland module where the desktop is broken:
-#   1. no compositor at WAYLAND_DISPLAY: one line saying so; the window run then prints its
-#      two lines for a machine without the graphics mode (status 0), the saver ends (status 1);
+#   1. no compositor at WAYLAND_DISPLAY: one line saying so, the name quoted with what would
+#      steer a terminal escaped; the window run then prints its two lines for a machine
+#      without the graphics mode (status 0), the saver ends (status 1);
 #   2. the compositor killed while a pattern runs, in the window and in the saver: one line,
 #      "lost the connection to the Wayland compositor", status 1 within 3 s;
 #   3. one of two outputs disabled under the window and under the saver: both go on (the
@@ -21,20 +22,28 @@ printf "Do you here something in the title 'Zandrel' that tells\nyou something?\
 # 1.
 export XDG_RUNTIME_DIR=$work
 unset DISPLAY
-for args in "" "--saver"; do
-    # shellcheck disable=SC2086
-    WAYLAND_DISPLAY=zandrel-none "$bin" $args >"$work/stdout.txt" 2>"$work/stderr.txt"
-    status=$?
-    expected=0
-    [ -n "$args" ] && expected=1
-    [ "$status" -eq "$expected" ] || fail "no compositor, '$args': status $status, not $expected"
-    [ "$(head -1 "$work/stderr.txt")" = "zandrel: no Wayland compositor (WAYLAND_DISPLAY=zandrel-none): No such file or directory" ] ||
-        fail "no compositor, '$args': standard error is '$(cat "$work/stderr.txt")'"
-    [ "$(wc -l <"$work/stderr.txt")" -eq 1 ] || fail "no compositor: more than one line of reasons"
-    if [ -z "$args" ]; then
-        cmp -s "$work/stdout.txt" "$work/two-lines" ||
-            fail "no compositor: standard output is '$(cat "$work/stdout.txt")'"
-    fi
+# name | as the line shows it
+names=(
+    "zandrel-none|zandrel-none"
+    $'zandrel-\e]0;owned\a|zandrel-\\x1b]0;owned\\x07'
+)
+for entry in "${names[@]}"; do
+    IFS='|' read -r name shown <<<"$entry"
+    for args in "" "--saver"; do
+        # shellcheck disable=SC2086
+        WAYLAND_DISPLAY=$name "$bin" $args >"$work/stdout.txt" 2>"$work/stderr.txt"
+        status=$?
+        expected=0
+        [ -n "$args" ] && expected=1
+        [ "$status" -eq "$expected" ] || fail "no compositor, '$args': status $status, not $expected"
+        [ "$(head -1 "$work/stderr.txt")" = "zandrel: no Wayland compositor (WAYLAND_DISPLAY='$shown'): No such file or directory" ] ||
+            fail "no compositor, '$args': standard error is '$(od -c "$work/stderr.txt")'"
+        [ "$(wc -l <"$work/stderr.txt")" -eq 1 ] || fail "no compositor: more than one line of reasons"
+        if [ -z "$args" ]; then
+            cmp -s "$work/stdout.txt" "$work/two-lines" ||
+                fail "no compositor: standard output is '$(cat "$work/stdout.txt")'"
+        fi
+    done
 done
 
 # 2.
