@@ -15,9 +15,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <sstream>
-#include <numeric>
 #include <vector>
 
 #include "app/program.h"
