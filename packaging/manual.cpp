@@ -53,17 +53,26 @@ std::string roff_form(std::string_view form) {
     return out;
 }
 
-std::string options_section() {
-    std::string out;
+// The options after start, each group under its heading, in a page's own two forms.
+template <typename Heading, typename Row>
+std::string options_in(std::string start, Heading heading, Row row) {
     const char* group = nullptr;
     for (const zandrel::OptionHelp& option : zandrel::option_help()) {
         if (group == nullptr || std::string_view(group) != option.group) {
             group = option.group;
-            out += ".SS " + roff_text(group) + "\n";
+            start += heading(group);
         }
-        out += ".TP\n" + roff_form(option.form) + "\n" + roff_text(option.text) + "\n";
+        start += row(option);
     }
-    return out;
+    return start;
+}
+
+std::string options_section() {
+    return options_in(
+        "", [](const char* group) { return ".SS " + roff_text(group) + "\n"; },
+        [](const zandrel::OptionHelp& option) {
+            return ".TP\n" + roff_form(option.form) + "\n" + roff_text(option.text) + "\n";
+        });
 }
 
 // The README's table stands between these two lines, which stay.
@@ -108,16 +117,12 @@ std::string markdown_form(std::string_view form) {
 }
 
 std::string markdown_table() {
-    std::string out = "| Option | What it does |\n|---|---|\n";
-    const char* group = nullptr;
-    for (const zandrel::OptionHelp& option : zandrel::option_help()) {
-        if (group == nullptr || std::string_view(group) != option.group) {
-            group = option.group;
-            out += "| **" + markdown_text(group) + "** | |\n";
-        }
-        out += "| " + markdown_form(option.form) + " | " + markdown_text(option.text) + " |\n";
-    }
-    return out;
+    return options_in(
+        "| Option | What it does |\n|---|---|\n",
+        [](const char* group) { return "| **" + markdown_text(group) + "** | |\n"; },
+        [](const zandrel::OptionHelp& option) {
+            return "| " + markdown_form(option.form) + " | " + markdown_text(option.text) + " |\n";
+        });
 }
 
 // The page with the options put in; nothing, with a reason, where it has no place for them.
