@@ -449,6 +449,9 @@ TEST(XScreenSaverListTest, EditsOnlyARegularFileOfTheCallersOwn) {
              h.link_to(h.put("home/dots/xscreensaver", own_list, nobody, nobody, 0644));
          },
          0, nullptr, "home/dots/xscreensaver"},
+        {"the caller's own file",
+         [](const Home& h) { h.put("home/.xscreensaver", own_list, nobody, nobody, 0644); }, nobody,
+         nullptr, "home/.xscreensaver"},
         {"a link to the caller's own file outside the home",
          [](const Home& h) {
              fs::create_directory(h.dir.path / "dots");
@@ -481,13 +484,32 @@ TEST(XScreenSaverListTest, EditsOnlyARegularFileOfTheCallersOwn) {
             EXPECT_EQ(state_of(h.file), file_before);
         } else {
             EXPECT_EQ(outcome.status, 0) << outcome.err;
-            const FileState after = state_of(watched);
-            EXPECT_EQ(after.text, own_list_after);
-            EXPECT_EQ(after.owner, before.owner);
-            EXPECT_EQ(after.group, before.group);
-            EXPECT_EQ(after.mode, before.mode);
+            EXPECT_EQ(state_of(watched).text, own_list_after);
             EXPECT_EQ(fs::is_symlink(h.file), watched != h.file);
         }
+    }
+}
+
+// Root editing a user's file leaves it the user's, so that the user's own next save works;
+// the safe writer keeps the owner, the group and the mode of the file it replaces.
+TEST(XScreenSaverListTest, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to make files of other users";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "through a link in the home" : "the file itself");
+        Home h;
+        fs::create_directory(h.home / "dots");
+        const fs::path file = linked ? h.home / "dots" / "xscreensaver" : h.file;
+        h.put(linked ? "home/dots/xscreensaver" : "home/.xscreensaver", own_list, nobody,
+              shadow_group, 0640);
+        if (linked) h.link_to(file);
+        const FileState before = state_of(file);
+        const Outcome outcome = run_command(0, h.home, h.defaults);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        const FileState after = state_of(file);
+        EXPECT_EQ(after.text, own_list_after);
+        EXPECT_EQ(after.owner, before.owner);
+        EXPECT_EQ(after.group, before.group);
+        EXPECT_EQ(after.mode, before.mode);
     }
 }
 
