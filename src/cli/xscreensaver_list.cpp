@@ -168,7 +168,8 @@ std::string with_entry(std::string_view text, const ProgramsList& list, std::str
         lines.emplace_back(line);
     const size_t colon = lines[0].find(':') + 1;
     const auto continued = [&](size_t i) { return !lines[i].empty() && lines[i].back() == '\\'; };
-    // The line's value, without its continuing '\' and blanks: [start, end).
+    // Line i's part of the value (after the name on the first line, where start says it
+    // begins), without a continuing '\' and the blanks before that.
     const auto value_of = [&](size_t i, size_t& start) {
         std::string_view line = lines[i];
         start = i == 0 ? colon : 0;
@@ -435,7 +436,8 @@ int add_to_xscreensaver(const char* home, const std::vector<std::string>& defaul
         std::string text = list.file.text;
         std::string defaults_list;
         std::string defaults_file;
-        if (list.creating || !read_programs(text).found) {
+        const bool own_list = !list.creating && read_programs(text).found;
+        if (!own_list) {
             for (const std::string& file : defaults_files) {
                 HomeFile defaults;
                 std::string why;
@@ -472,7 +474,7 @@ int add_to_xscreensaver(const char* home, const std::vector<std::string>& defaul
         }
         if (edit.already) {
             out << "zandrel is already number " << edit.number << " in the programs list of "
-                << quoted_path(shown) << "; nothing was changed.\n";
+                << quoted_path(own_list ? shown : defaults_file) << "; nothing was changed.\n";
             if (!edit.enabled) {
                 out << "It is marked off with '-': tick it in xscreensaver-settings, or take the "
                        "'-' away.\n";

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace zandrel {
 
@@ -31,14 +32,7 @@ std::string narrow(const std::wstring& text) {
 }
 
 std::string system_reason(DWORD code) {
-    char text[256] = {};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, text, sizeof text, nullptr);
-    std::string reason(text, n);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == ' ' || reason.back() == '.'))
-        reason.pop_back();
-    return reason;
+    return std::system_category().message(static_cast<int>(code));
 }
 
 HANDLE open_for(const std::string& path, DWORD access, bool follow_link) {
