@@ -29,14 +29,16 @@ struct HomeFile {
     uint32_t mode = 0;      // its permission bits
 };
 
-enum class HomeRead { text, missing, link, not_regular, too_large, failed };
+enum class HomeRead { text, missing, link, not_regular, not_owned, too_large, failed };
 
-// Opens path without waiting (a FIFO never holds the run) and, unless follow_link, without
-// following a link at its last part; takes only a regular file, and reads no more than
-// limit + 1 bytes of it. file is filled for text; why says what stood there for
-// not_regular ("a FIFO") and the system's reason for failed.
-HomeRead read_home_file(const std::string& path, size_t limit, bool follow_link, HomeFile& file,
-                        std::string& why);
+// Reads path, a regular file (of owner's, when given) of at most limit bytes, reading no more
+// than limit + 1 bytes of it. Anything else is never opened: a link at the last part (unless
+// follow_link), a FIFO, a device, a file of another owner. The file is opened without
+// waiting and must be the one looked at. file's identity, owner and mode are filled for all
+// but missing and failed, its text for text; why says what stood there for not_regular ("a
+// FIFO") and the system's reason for failed.
+HomeRead read_home_file(const std::string& path, size_t limit, bool follow_link,
+                        std::optional<uint32_t> owner, HomeFile& file, std::string& why);
 
 // What is at path now, a link at its last part not followed; exists is false when nothing is.
 FileIdentity identity_at(const std::string& path);

@@ -352,7 +352,7 @@ bool read_list_file(const std::string& home, const std::string& shown, ListFile&
                                                     : user_name(owner) + ", who runs zandrel";
     std::string why;
     list.path = shown;
-    HomeRead read = read_home_file(shown, largest_file, false, list.file, why);
+    HomeRead read = read_home_file(shown, largest_file, false, owner, list.file, why);
     std::string named = quoted_path(shown);
     if (read == HomeRead::link) {
         const std::optional<std::string> target = real_path(shown, why);
@@ -368,26 +368,31 @@ bool read_list_file(const std::string& home, const std::string& shown, ListFile&
         }
         list.path = *target;
         named = quoted_path(shown) + " (a link to " + quoted_path(*target) + ")";
-        read = read_home_file(*target, largest_file, false, list.file, why);
-        if (read == HomeRead::link || read == HomeRead::missing) {
-            error = named + " changed while the link was followed";
-            return false;
-        }
+        read = read_home_file(*target, largest_file, false, owner, list.file, why);
     }
     switch (read) {
+        case HomeRead::text:
+            break;
         case HomeRead::missing:
-            if (owner != me) {
-                error = "there is no " + named +
-                        ", and as root zandrel makes none in the home of " + user_name(owner) +
-                        ": run it as " + user_name(owner);
-                return false;
+            if (list.path == shown && owner == me) {
+                list.creating = true;
+                return true;
             }
-            list.creating = true;
-            return true;
+            error = list.path != shown ? named + " changed while the link was followed"
+                                       : "there is no " + named +
+                                             ", and as root zandrel makes none in the home of " +
+                                             user_name(owner) + ": run it as " + user_name(owner);
+            return false;
+        case HomeRead::link:
+            error = named + " changed while the link was followed";
+            return false;
         case HomeRead::not_regular:
             error = named + " is " + why +
-                    ", not a regular file; zandrel reads and edits only a "
-                    "regular file there";
+                    ", not a regular file; zandrel reads and edits only a regular file there";
+            return false;
+        case HomeRead::not_owned:
+            error = named + " belongs to " + user_name(list.file.owner) + ", not to " + whose +
+                    "; zandrel edits no file of another user";
             return false;
         case HomeRead::too_large:
             error = named + " is larger than 16 MiB, too large to be a file of settings";
@@ -395,14 +400,6 @@ bool read_list_file(const std::string& home, const std::string& shown, ListFile&
         case HomeRead::failed:
             error = "cannot read " + named + ": " + why;
             return false;
-        case HomeRead::link:
-        case HomeRead::text:
-            break;
-    }
-    if (list.file.owner != owner) {
-        error = named + " belongs to " + user_name(list.file.owner) + ", not to " + whose +
-                "; zandrel edits no file of another user";
-        return false;
     }
     if ((list.file.mode & 0200) == 0) {
         char mode[8];
@@ -441,7 +438,8 @@ int add_to_xscreensaver(const char* home, const std::vector<std::string>& defaul
             for (const std::string& file : defaults_files) {
                 HomeFile defaults;
                 std::string why;
-                if (read_home_file(file, largest_file, true, defaults, why) != HomeRead::text)
+                if (read_home_file(file, largest_file, true, std::nullopt, defaults, why) !=
+                    HomeRead::text)
                     continue;
                 if (std::optional<std::string> found = programs_resource(defaults.text)) {
                     defaults_list = *found;

@@ -33,29 +33,44 @@ const char* kind_of(mode_t mode) {
 
 }  // namespace
 
-HomeRead read_home_file(const std::string& path, size_t limit, bool follow_link, HomeFile& file,
-                        std::string& why) {
-    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
-    const int fd = open(path.c_str(), flags);
-    if (fd < 0) {
+HomeRead read_home_file(const std::string& path, size_t limit, bool follow_link,
+                        std::optional<uint32_t> owner, HomeFile& file, std::string& why) {
+    // A look first, so that nothing but a regular file of the owner's is ever opened (a
+    // device may act on an open); then the file opened is checked to be the one looked at.
+    struct stat seen {};
+    if ((follow_link ? stat(path.c_str(), &seen) : lstat(path.c_str(), &seen)) != 0) {
         if (errno == ENOENT) return HomeRead::missing;
-        if (errno == ELOOP && !follow_link) return HomeRead::link;
         why = std::strerror(errno);
         return HomeRead::failed;
     }
-    struct stat seen {};
+    file.identity = identity_of(seen);
+    file.owner = seen.st_uid;
+    file.mode = seen.st_mode & 07777;
+    if (S_ISLNK(seen.st_mode)) return HomeRead::link;
+    if (!S_ISREG(seen.st_mode)) {
+        why = kind_of(seen.st_mode);
+        return HomeRead::not_regular;
+    }
+    if (owner && seen.st_uid != *owner) return HomeRead::not_owned;
+    if (static_cast<uint64_t>(seen.st_size) > limit) return HomeRead::too_large;
+
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+    const int fd = open(path.c_str(), flags);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return HomeRead::failed;
+    }
+    struct stat opened {};
     HomeRead result = HomeRead::text;
-    if (fstat(fd, &seen) != 0) {
+    if (fstat(fd, &opened) != 0) {
         why = std::strerror(errno);
         result = HomeRead::failed;
-    } else if (!S_ISREG(seen.st_mode)) {
-        why = kind_of(seen.st_mode);
-        result = HomeRead::not_regular;
-    } else if (static_cast<uint64_t>(seen.st_size) > limit) {
-        result = HomeRead::too_large;
+    } else if (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) {
+        why = "it was replaced while it was opened";
+        result = HomeRead::failed;
     }
     file.text.clear();
-    // One byte past the limit tells a file that grew since fstat.
+    // One byte past the limit tells a file that grew since the look.
     char buffer[65536];
     while (result == HomeRead::text && file.text.size() <= limit) {
         const size_t want = std::min(sizeof buffer, limit + 1 - file.text.size());
@@ -72,9 +87,9 @@ HomeRead read_home_file(const std::string& path, size_t limit, bool follow_link,
     }
     if (result == HomeRead::text && file.text.size() > limit) result = HomeRead::too_large;
     close(fd);
-    file.identity = identity_of(seen);
-    file.owner = seen.st_uid;
-    file.mode = seen.st_mode & 07777;
+    file.identity = identity_of(opened);
+    file.owner = opened.st_uid;
+    file.mode = opened.st_mode & 07777;
     return result;
 }
 

@@ -54,8 +54,8 @@ FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
-HomeRead read_home_file(const std::string& path, size_t limit, bool follow_link, HomeFile& file,
-                        std::string& why) {
+HomeRead read_home_file(const std::string& path, size_t limit, bool follow_link,
+                        std::optional<uint32_t>, HomeFile& file, std::string& why) {
     const HANDLE handle = open_for(path, GENERIC_READ, follow_link);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
