@@ -51,12 +51,14 @@ void safe_file_start_writeback(SafeFile& file, uint64_t offset, uint64_t length)
 // left behind: ours by name and owner, untouched for a day, of a process that no longer runs.
 void remove_stale_temporaries(const std::string& folder);
 
-// The whole dance for a buffer already in memory: the same on every platform.
+// The whole dance for a buffer already in memory: the same on every platform. unchanged, when
+// given, runs once all is written, before the commit: false leaves the target as it is, and
+// the call false with error empty (another program changed the file meanwhile).
 inline bool write_file_safely(const std::string& target, const void* data, size_t size,
-                              std::string& error) {
+                              std::string& error, const std::function<bool()>& unchanged = {}) {
     SafeFile file;
     if (!safe_file_begin(target, file, error)) return false;
-    if (!safe_file_write(file, data, size, error)) {
+    if (!safe_file_write(file, data, size, error) || (unchanged && !unchanged())) {
         safe_file_abandon(file);
         return false;
     }

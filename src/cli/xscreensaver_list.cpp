@@ -479,24 +479,17 @@ int add_to_xscreensaver(const char* home, const std::vector<std::string>& defaul
             }
             return 0;
         }
-        SafeFile file;
-        if (!safe_file_begin(list.path, file, error) ||
-            !safe_file_write(file, edit.text.data(), edit.text.size(), error)) {
-            safe_file_abandon(file);
-            err << "zandrel: " << error << "\n";
-            return 1;
-        }
-        // Someone else's change (the settings dialog's, an editor's) since the reading would be
-        // lost: read the file again and add to that.
-        if (identity_at(list.path) != list.file.identity) {
-            safe_file_abandon(file);
+        // Another program's change since the reading (the settings dialog's, an editor's)
+        // would be lost: then the file is read again, and the entry added to that.
+        const auto unchanged = [&] { return identity_at(list.path) == list.file.identity; };
+        if (!write_file_safely(list.path, edit.text.data(), edit.text.size(), error, unchanged)) {
+            if (!error.empty()) {
+                err << "zandrel: " << error << "\n";
+                return 1;
+            }
             if (reading < most_readings) continue;
             err << "zandrel: " << quoted_path(shown) << " changed each of the " << most_readings
                 << " times it was read and edited; nothing was changed\n";
-            return 1;
-        }
-        if (!safe_file_commit(file, error)) {
-            err << "zandrel: " << error << "\n";
             return 1;
         }
 
