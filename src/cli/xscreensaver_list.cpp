@@ -97,8 +97,8 @@ std::vector<DaemonLine> daemon_lines(std::string_view text) {
     return lines;
 }
 
-// What makes the daemon read a text otherwise than it looks: a NUL byte (where its reading of
-// the line stops), or a line whose last '\' has blanks or a carriage return after it (no
+// What makes the daemon read a text otherwise than it looks: a NUL byte (the rest of its line
+// is lost), or a line whose last '\' has blanks or a carriage return after it (no
 // continuation, as the one who wrote it meant). Empty when there is none.
 std::string doubt_of(std::string_view text) {
     const std::vector<std::string_view> lines = split_lines(text);
@@ -106,7 +106,9 @@ std::string doubt_of(std::string_view text) {
         const std::string_view line = lines[i];
         const std::string at = "line " + std::to_string(i + 1);
         if (line.find('\0') != std::string_view::npos) {
-            return at + " holds a NUL byte, where XScreenSaver stops reading the line";
+            return at +
+                   " holds a NUL byte: XScreenSaver reads nothing of the line after it, "
+                   "and takes the next line as the rest of it";
         }
         const size_t last = line.find_last_not_of(" \t\r");
         if (last == std::string_view::npos || last + 1 == line.size() || line[last] != '\\')
@@ -121,11 +123,6 @@ std::string doubt_of(std::string_view text) {
                "a '\\' that is the very last character of a line";
     }
     return {};
-}
-
-// The daemon's own names match in any case.
-bool names_programs(std::string_view key) {
-    return key.size() == 8 && lower(key) == "programs";
 }
 
 // One entry: [-] [visual:] ["label"] command ARGS. True when its command is zandrel (by any
@@ -228,8 +225,9 @@ ProgramsList read_programs(std::string_view text) {
         const std::string_view key = stripped(line.text);
         if (key.empty() || key[0] == '#' || key[0] == '!' || key[0] == ';') continue;
         const size_t colon = key.find(':');
-        // A line without a colon is one the daemon calls unparsable and passes over.
-        if (colon == std::string_view::npos || !names_programs(key.substr(0, colon))) continue;
+        // A line without a colon is one the daemon calls unparsable and passes over; its own
+        // names match in any case.
+        if (colon == std::string_view::npos || lower(key.substr(0, colon)) != "programs") continue;
         list.found = true;
         list.begin = line.begin;
         list.end = line.end;
