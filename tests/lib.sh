@@ -260,7 +260,7 @@ capture_root() {
 }
 
 # Captures against pictures with the window module's own fitting arithmetic
-# (tests/window/window_compare.cpp says how to call it).
+# (tests/tools/window_compare.cpp says how to call it).
 window_compare() {
     [ -x "${window_compare_tool:-}" ] || fail "no zandrel-window-compare beside the binary"
     "$window_compare_tool" "$@"
