@@ -45,8 +45,8 @@ grep -q 'zandrel.scr' <(wrestool -x --raw --type=version "$programs/zandrel.scr"
 
 # 3. In the build folder's wine prefix.
 export ZANDREL_WINEPREFIX="$(dirname "$(realpath "$bin")")/wine"
-bash "$src/tests/windows/scripted.sh" "$programs/zandrel.exe" "$native" "$src" ||
+bash "$src/tests/wine/scripted.sh" "$programs/zandrel.exe" "$native" "$src" ||
     fail "the zip's zandrel.exe fails the scripted runs"
-bash "$src/tests/windows/saver.sh" "$programs/zandrel.exe" "$native" "$src" ||
+bash "$src/tests/wine/saver.sh" "$programs/zandrel.exe" "$native" "$src" ||
     fail "the zip's zandrel.scr fails the saver test"
 echo "the zip is whole and its programs work under wine"
