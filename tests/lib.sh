@@ -6,6 +6,7 @@
 #
 # What a script may use afterwards:
 #   test_work              the scratch folder, removed at exit; fail shows its *.txt files
+#   HOME                   the test's own, inside it (test_user_home is the user's)
 #   track_pid PID          a process to end at exit (so is $app_pid, a child of the script,
 #                          while it is set); only while it is still that process
 #   on_exit COMMAND        runs COMMAND at exit, before the processes are ended
@@ -26,6 +27,14 @@
 [ -n "${bin:-}" ] && window_compare_tool="$(dirname "$bin")/zandrel-window-compare"
 [ -n "${src:-}" ] && src=$(realpath "$src")
 test_work=$(mktemp -d "${test_work_parent:-/tmp}/zandrel-$(basename "$0" .sh).XXXXXX")
+# Tests run side by side: each has a home of its own, so that nothing a tool keeps there (a
+# window manager's, a browser's) is shared with another test, and none reaches the desktop's
+# runtime folder (a Wayland test makes its own). The user's home stays in test_user_home,
+# for the settings of the package clients.
+export test_user_home=${test_user_home:-$HOME}
+export HOME=$test_work/home
+mkdir -m 700 "$HOME"
+unset XDG_RUNTIME_DIR
 test_pids=()
 test_exit_commands=()
 test_report=${test_report:-head}  # which end of a *.txt file fail shows: head or tail

@@ -43,7 +43,7 @@ done
 grep -q 'zandrel.scr' <(wrestool -x --raw --type=version "$programs/zandrel.scr" | tr -d '\0') ||
     fail "the .scr's version resource does not name it"
 
-# 3. In the build folder's wine prefix.
+# 3. In copies of the build folder's wine prefix.
 export ZANDREL_WINEPREFIX="$(dirname "$(realpath "$bin")")/wine"
 bash "$src/tests/wine/scripted.sh" "$programs/zandrel.exe" "$native" "$src" ||
     fail "the zip's zandrel.exe fails the scripted runs"
