@@ -26,11 +26,10 @@ source "$src/tests/lib.sh"
 need_tools emcmake node npm chromium python3 cmp
 work=$test_work
 
-# The WebAssembly build beside the native one; playwright-core beside it, kept between runs
-# (npm reads its settings from the user's home).
+# The WebAssembly build beside the native one; playwright-core beside it, kept between runs.
 web_build="$(dirname "$bin")/web"
 (zandrel_web_build "$web_build") >"$work/build.txt" 2>&1 || fail "the WebAssembly build failed"
-HOME=$test_user_home zandrel_playwright "$(dirname "$bin")/web-node" >"$work/npm.txt" 2>&1 ||
+zandrel_playwright "$(dirname "$bin")/web-node" >"$work/npm.txt" 2>&1 ||
     fail "cannot install playwright-core from npm"
 modules="$(dirname "$bin")/web-node/node_modules"
 
