@@ -28,7 +28,16 @@ wine_prefix() {
             touch "$wine_template/.zandrel-ready"
         fi
     ) 9>"$wine_template.lock" || fail "wineboot -i failed; see $wine_template.log"
-    export WINEPREFIX="$robust_work/wine"
+    # Beside the kept one, on the same disk (a prefix is some 700 MB, too much for a /tmp in
+    # memory), named by the test's process and removed on the way out; one whose test was
+    # killed before it could remove it goes here.
+    local copy
+    for copy in "$wine_template".test.*; do
+        [ -d "$copy" ] && ! running "${copy##*.}" && rm -rf "$copy"
+    done
+    export WINEPREFIX="$wine_template.test.$$"
+    on_exit 'rm -rf "$WINEPREFIX"'
+    rm -rf "$WINEPREFIX"  # an earlier test's of the same id, which the kernel gave again
     cp -a --reflink=auto "$wine_template" "$WINEPREFIX" ||
         fail "cannot copy the wine prefix $wine_template"
 }
