@@ -17,7 +17,7 @@ need_tools Xvfb setpriv python3 xscreensaver-settings "$gfx"
 # nobody reaches a copy of the binary and its own home.
 chmod 755 "$test_work"
 cp "$bin" "$test_work/zandrel" && chmod 755 "$test_work/zandrel" || fail "cannot copy the binary"
-home=$test_work/home
+home=$test_work/nobody
 mkdir "$home" && chown 65534:65534 "$home"
 start_xvfb 1024x768x24
 
