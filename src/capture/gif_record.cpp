@@ -172,7 +172,7 @@ void look_at_space(GifRecording& recording) {
     uint64_t free_bytes = 0;
     uint64_t total_bytes = 0;
     // Nothing known: the limit alone.
-    if (!free_space(recording.file.temp_path, free_bytes, total_bytes)) return;
+    if (!safe_file_free_space(recording.file, free_bytes, total_bytes)) return;
     recording.room.free_at_look = free_bytes;
     recording.room.written_at_look = recording.room.written;
     recording.room.floor = gif_space_floor(total_bytes);
@@ -516,7 +516,7 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
     const size_t slash = path.rfind('/');
     remove_stale_temporaries(slash == std::string::npos ? std::string()
                                                         : path.substr(0, slash + 1));
-    if (!safe_file_begin(path, recording.file, error)) return false;
+    if (!safe_file_begin_sole(path, recording.file, error)) return false;
     // A disk too full for even the first picture is refused now, not after the run.
     look_at_space(recording);
     if (gif_room_for(recording.room, gif_frame_bound(screen_width, screen_height, scale)) ==

@@ -7,13 +7,16 @@ Usage: house.py SOURCE_DIR [BUILD_DIR]
    display <- patterns <- palette <- app <- base <- os <- capture <- realtime | scripted <- cli
    The real-time host and the scripted run stand side by side, neither including the other,
    and so do cli and web (the browser's entry and canvas). base/ holds what the hosts share
-   (the system record, the text helpers, the frame time); os/ implements the system record,
-   one folder a platform, and no other folder includes it. The port (src/port/: the window
+   (the system record, the text helpers, the frame time); os/ implements the system record
+   and the safe writer: the writer's policy in os/ itself for every platform, over the
+   calls of one folder a platform (os/posix/, with what is Linux's own in os/linux/,
+   os/win32/, os/browser/ for the web page), and no other folder includes it. The port (src/port/: the window
    table and its arithmetic) includes nothing, and only the hosts and the window backends
    include it. The window backends (src/window/ on SDL, src/wayland/ on the compositor's
    protocol, src/win32/ on Win32) include only their own files, the port and their
    platform; no other folder includes them.
-2. No file includes a POSIX header outside the system's implementation (src/os/posix/), the
+2. No file includes a POSIX header outside the system's implementation (src/os/posix/ and
+   src/os/linux/), the
    window backends, the Windows files (whose C library has a few of those headers too) and
    the few files named in POSIX_ALLOWED.
 3. With BUILD_DIR: every source of src/ is compiled once (compile_commands.json), and the
@@ -33,14 +36,16 @@ FIRST_HOST = LEVEL['capture']
 BACKENDS = ('window', 'wayland', 'win32')
 NOT_INCLUDED = ('os',) + BACKENDS  # implementations: nothing includes them
 # Built only by another toolchain, so a native build compiles them never.
-NOT_NATIVE = ('web/', 'os/win32/', 'cli/win32/', 'win32/')
+NOT_NATIVE = ('web/', 'os/win32/', 'os/browser/', 'cli/win32/', 'win32/')
+# Built only for the systems other than Linux (the WebAssembly build's today).
+NOT_LINUX = ('os/posix/generic.cpp',)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 POSIX = re.compile(r'^(unistd|fcntl|signal|pthread|dlfcn|poll|dirent|termios|time|pwd|grp|'
                    r'spawn|sched|semaphore|libgen|glob|fnmatch|strings|syslog|utime|'
                    r'wordexp)\.h$|^(sys|netinet|arpa)/')
 # The Windows files' C library has a few of the same headers (fcntl.h, sys/stat.h).
-POSIX_PLACES = ('os/posix/', 'os/win32/', 'cli/win32/') + tuple(
+POSIX_PLACES = ('os/posix/', 'os/linux/', 'os/win32/', 'cli/win32/') + tuple(
     backend + '/' for backend in BACKENDS)
 # The module loader checks and opens the ELF window module itself.
 POSIX_ALLOWED = {'cli/window_module.cpp'}
@@ -119,7 +124,7 @@ def breaches_of_build(src, build):
     for entry in commands:
         path = os.path.realpath(os.path.join(entry['directory'], entry['file']))
         counts[path] = counts.get(path, 0) + 1
-    skipped = NOT_NATIVE + backends_not_built(build)
+    skipped = NOT_NATIVE + NOT_LINUX + backends_not_built(build)
     for path in sources(src):
         if path.endswith('.cpp') and not path.startswith(skipped):
             n = counts.get(os.path.realpath(os.path.join(src, path)), 0)

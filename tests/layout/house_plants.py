@@ -25,6 +25,8 @@ PLANTS = [
     ('src/display/screen.cpp', '#include "port/fit.h"', 'only the hosts use'),
     ('src/port/fit.h', '#include "base/timing.h"', 'stands on nothing'),
     ('src/cli/main.cpp', '#include "os/posix/stop_signals.h"', 'nothing includes'),
+    # The safe writer's policy is every platform's: no platform's headers.
+    ('src/os/safe_file.cpp', '#include <unistd.h>', 'POSIX header'),
     ('src/realtime/realtime.cpp', '#include "window/x11_foreign.h"', 'nothing includes'),
     ('src/window/sdl_window.cpp', '#include "display/host.h"', 'window module includes'),
     ('src/wayland/keys.cpp', '#include "realtime/keymap.h"', 'wayland module includes'),

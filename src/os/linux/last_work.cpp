@@ -1,6 +1,5 @@
 #include "base/last_work.h"
 
-#ifndef __EMSCRIPTEN__
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
@@ -9,11 +8,9 @@
 
 #include <atomic>
 #include <cstring>
-#endif
 
 namespace zandrel {
 
-#ifndef __EMSCRIPTEN__
 namespace {
 
 // Process-wide, as the endings that use it are: a signal and the display's last call.
@@ -86,11 +83,5 @@ void finish_guarded_work() {
     }
     if (!finished.load() && fallback[0] != 0) unlink(fallback);
 }
-
-#else
-// The page has neither threads nor files to finish.
-void guard_work(void (*)(void*), void*, const std::string&) {}
-void finish_guarded_work() {}
-#endif
 
 }  // namespace zandrel
