@@ -22,6 +22,9 @@ struct SafeFile {
     std::string folder_path;  // as given, with its slash; "" for the current folder
     std::string name;         // the target's name in it
     std::string temp_name;    // and the temporary's
+    // Steady-clock nanoseconds by which the commit's sync must be done, else the file is not
+    // put in place (INT64_MAX: no limit).
+    int64_t sync_by_ns = INT64_MAX;
 };
 
 // Creates a fresh temporary in the target's folder, .NAME.zandrel-PID-RANDOM

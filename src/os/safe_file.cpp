@@ -200,10 +200,23 @@ bool begin(const std::string& target, SafeFile& file, std::string& error, bool s
     return true;
 }
 
+int64_t steady_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // fsync and close the temporary; false with the reason, and the temporary removed.
 bool close_for_commit(SafeFile& file, const std::string& target, std::string& error) {
-    const int failure = file.fd < 0 ? EBADF : sync_and_close(file);
+    int failure = EBADF;
+    if (file.fd >= 0 && file.sync_by_ns == INT64_MAX) {
+        failure = sync_and_close(file);
+    } else if (file.fd >= 0) {
+        failure = sync_and_close_within(file, file.sync_by_ns - steady_now_ns());
+    }
     if (failure == 0) return true;
+    if (failure == ETIMEDOUT)
+        return fail(file, error, cannot_write(target, "the disk did not take it in time"));
     return fail(file, error, cannot_write(target, failure));
 }
 

@@ -159,8 +159,12 @@ void wait(void* context, DisplayState& ds) {
 
 void close_graphics(void* context) {
     RealtimeHost& r = *static_cast<RealtimeHost*>(context);
-    guard_work(nullptr, nullptr, {});  // finished here, on the way out of the graphics mode
-    finish_recording(r, now_ns(r));
+    if (r.system->stop_requested != nullptr && r.system->stop_requested(r.system->context)) {
+        finish_recording_at_stop(r);
+    } else {
+        guard_work(nullptr, nullptr, {});  // finished here, on the way out of the graphics mode
+        finish_recording(r, now_ns(r));
+    }
     if (r.window != nullptr) {
         const WindowCall call(r);
         r.table->close(r.window);
@@ -193,7 +197,7 @@ bool open_graphics(void* context) {
     open.saver = r.settings->saver && !r.settings->idle_saver ? 1 : 0;
     open.idle_saver = r.settings->idle_saver ? 1 : 0;
     open.foreign_window = r.settings->foreign_window;
-    open.display_lost = finish_guarded_work;
+    open.display_lost = [] { finish_guarded_work(); };
     std::array<char, 512> error{};
     r.open_failure = ZW_OPEN_NO_DISPLAY;
     {
@@ -230,6 +234,13 @@ bool open_graphics(void* context) {
 
 int run_realtime(const RealtimeSettings& settings, const zw_table* window, const System& system) {
     auto r = std::make_unique<RealtimeHost>();
+    // A recording still in the last work's hands keeps what that uses until the process ends.
+    struct KeepLost {
+        std::unique_ptr<RealtimeHost>& r;
+        ~KeepLost() {
+            if (r != nullptr && r->recording_lost) (void)r.release();
+        }
+    } keep_lost{r};
     r->settings = &settings;
     r->table = window;
     r->system = &system;

@@ -5,6 +5,7 @@
 
 #include "base/last_work.h"
 #include "base/system.h"
+#include "base/text.h"
 #include "capture/snapshot.h"
 #include "realtime/realtime_host.h"
 
@@ -22,24 +23,41 @@ void record_failure(RealtimeHost& r, const std::string& error) {
 void say_record_note(RealtimeHost& r) {
     if (const std::string note = gif_take_note(*r.recording); !note.empty()) {
         report_error(r, note);
-        if (r.recording->ended_at_floor) r.record_failed = true;
+        if (r.recording->ended_by_failure) r.record_failed = true;
     }
 }
 
-// The last work of a run that ends where no cleanup of ours runs: the watchdog of a stop, a
-// lost display. The thread that would write the recording is stuck in the window system then.
+// What the last work writes at most, so that the file is in place before the finisher's time
+// is up (base/last_work.h): what the disk cannot take by then is left out.
+constexpr int64_t last_work_writes_ns = 450'000'000;
+
+// The last work of a run that ends at a stop or where no cleanup of ours runs (the watchdog
+// of a stop, a lost display: the thread that would write the recording is stuck in the
+// window system then). It writes what fits in its time, and the file ends at its last whole
+// picture.
 void finish_at_the_end(void* context) {
     RealtimeHost& r = *static_cast<RealtimeHost*>(context);
     r.recording_claimed.store(true);
     while (r.recording_busy.load()) {
         std::this_thread::yield();
     }
+    gif_hurry(*r.recording, gif_steady_now_ns() + last_work_writes_ns);
     gif_queue_stop(*r.coder);
     std::string error;
     if (gif_recording(*r.recording) && !gif_finish(*r.recording, now_ns(r), error))
         report_error(r, error);
     else if (r.recording->failed && !r.record_failed)
         report_error(r, r.recording->error);
+    say_record_note(r);
+}
+
+bool stop_asked(void* context) {
+    const RealtimeHost& r = *static_cast<const RealtimeHost*>(context);
+    return r.system->stop_requested != nullptr && r.system->stop_requested(r.system->context);
+}
+
+void finish_now() {
+    finish_guarded_work();
 }
 
 // The host's own use of the recording, unless the last work has taken it over.
@@ -77,8 +95,10 @@ bool begin_recording(RealtimeHost& r) {
         gif_abandon(*r.recording);
         return false;
     }
-    guard_work(finish_at_the_end, &r, r.recording->file.temp_path);
-    set_watchdog_cleanup(finish_guarded_work);
+    r.coder->stop_asked = stop_asked;
+    r.coder->stop_context = &r;
+    guard_work(finish_at_the_end, &r, r.recording->file);
+    set_watchdog_cleanup(finish_now);
     return true;
 }
 
@@ -91,6 +111,8 @@ bool recording_on(const RealtimeHost& r) {
 // over, failed or ended by itself, it is back in the host's hands to say why.
 void record_shown(RealtimeHost& r, uint64_t now, const zw_rect* changes, size_t count) {
     if (r.recording == nullptr) return;
+    // A stop takes no more pictures: what is queued has the little time left.
+    if (stop_asked(&r)) return;
     const RecordingTurn turn(r);
     if (!turn.ours || !recording_on(r)) return;
     if (gif_queue_add(*r.coder, r.shown_frame.data(), r.colours.data(), now, changes, count))
@@ -114,6 +136,22 @@ void finish_recording(RealtimeHost& r, uint64_t now) {
     std::string error;
     if (!gif_finish(*r.recording, now, error)) record_failure(r, error);
     say_record_note(r);
+}
+
+void finish_recording_at_stop(RealtimeHost& r) {
+    if (r.recording == nullptr) return;
+    const std::string target = r.recording->file.target;
+    const LastWork end = finish_guarded_work();
+    if (end == LastWork::done) {
+        guard_work(nullptr, nullptr, {});
+        return;
+    }
+    r.recording_lost = true;
+    r.record_failed = true;
+    if (end == LastWork::removed) {
+        report_error(r, "the recording " + quoted(target) +
+                            " could not be finished in time: its temporary is removed");
+    }
 }
 
 void drop_recording(RealtimeHost& r) {

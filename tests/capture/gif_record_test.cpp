@@ -587,7 +587,7 @@ TEST_F(GifFile, AtItsLimitARecordingEndsWholeAndSaysSoOnce) {
         }
     }
     EXPECT_EQ(notes, 1);
-    EXPECT_FALSE(recording->ended_at_floor);
+    EXPECT_FALSE(recording->ended_by_failure);
     EXPECT_TRUE(gif_finish(*recording, 200 * 50 * ms, error)) << error;
     EXPECT_EQ(files(), std::vector<std::string>{"limited.gif"});
     const uint64_t size = fs::file_size(path);

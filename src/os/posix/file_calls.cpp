@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -92,6 +94,32 @@ int sync_and_close(SafeFile& file) {
     if (close(file.fd) != 0 && failure == 0) failure = errno;
     file.fd = -1;
     return failure;
+}
+
+// The flush in a child process of its own: a process stuck in it, waiting for a slow disk,
+// cannot be ended until the disk is done, and this one is to end in time.
+int sync_and_close_within(SafeFile& file, int64_t within_ns) {
+    const pid_t child = within_ns > 0 ? fork() : -1;
+    if (child < 0) {
+        close_file(file);
+        return within_ns > 0 ? errno : ETIMEDOUT;
+    }
+    if (child == 0) _exit(fsync(file.fd) == 0 ? 0 : (errno & 0x7f) != 0 ? errno & 0x7f : EIO);
+    close_file(file);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t start_ns = now.tv_sec * int64_t{1'000'000'000} + now.tv_nsec;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : EIO;
+        if (done < 0 && errno != EINTR) return errno;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec * int64_t{1'000'000'000} + now.tv_nsec - start_ns >= within_ns)
+            return ETIMEDOUT;
+        const timespec pause{0, 1'000'000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 void close_file(SafeFile& file) {

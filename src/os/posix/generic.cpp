@@ -41,7 +41,9 @@ void sleep_until_monotonic_ns(uint64_t wake_ns) {
 }
 
 // Neither threads nor files to finish there.
-void guard_work(void (*)(void*), void*, const std::string&) {}
-void finish_guarded_work() {}
+void guard_work(void (*)(void*), void*, const SafeFile&) {}
+LastWork finish_guarded_work() {
+    return LastWork::done;
+}
 
 }  // namespace zandrel

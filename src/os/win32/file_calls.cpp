@@ -143,6 +143,11 @@ int sync_and_close(SafeFile& file) {
     return failure;
 }
 
+// Windows ends a process whatever its threads wait for.
+int sync_and_close_within(SafeFile& file, int64_t) {
+    return sync_and_close(file);
+}
+
 void close_file(SafeFile& file) {
     if (file.fd >= 0) _close(file.fd);
     file.fd = -1;
