@@ -234,19 +234,24 @@ bool keep_whole(GifRecording& recording, const std::string& reason) {
     }
     // The buffer holds the bytes from in_file on; the part of the last whole picture still in
     // it and the trailer go in one write, after whatever the file holds beyond that picture.
+    // Where that cannot be written (a size limit inside it), the file ends at the picture whose
+    // bytes are all written.
     const uint64_t in_file = recording.room.written - recording.buffered;
-    std::vector<uint8_t> last;
-    if (in_file < recording.whole_end)
-        last.assign(
-            recording.buffer.begin(),
-            recording.buffer.begin() + static_cast<ptrdiff_t>(recording.whole_end - in_file));
-    last.push_back(0x3B);  // the trailer
-    recording.buffered = 0;
     std::string error;
-    if (!safe_file_cut(recording.file, std::min(in_file, recording.whole_end), error) ||
-        !safe_file_write(recording.file, last.data(), last.size(), error)) {
-        return fail(recording, reason);
-    }
+    auto end_at = [&](uint64_t end) {
+        std::vector<uint8_t> last;
+        if (in_file < end)
+            last.assign(recording.buffer.begin(),
+                        recording.buffer.begin() + static_cast<ptrdiff_t>(end - in_file));
+        last.push_back(0x3B);  // the trailer
+        return safe_file_cut(recording.file, std::min(in_file, end), error) &&
+               safe_file_write(recording.file, last.data(), last.size(), error);
+    };
+    const bool ended = end_at(recording.whole_end) ||
+                       (recording.written_end > 0 && recording.written_end < recording.whole_end &&
+                        end_at(recording.written_end));
+    recording.buffered = 0;
+    if (!ended) return fail(recording, reason);
     recording.file.sync_by_ns = sync_deadline(recording);
     if (!safe_file_commit(recording.file, error)) {
         recording.failed = true;
@@ -430,6 +435,8 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
         if (!put_frame(recording, first ? rect : zw_rect{0, 0, 1, 1}, part,
                        first ? transparent : NO_TRANSPARENT_COLOR))
             return fail_gif(recording);
+        if (recording.whole_end <= recording.room.written - recording.buffered)
+            recording.written_end = recording.whole_end;
         recording.whole_end = recording.room.written;
         delay -= part;
     }
@@ -593,6 +600,7 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
     recording.write_ns = 0;
     recording.out_of_time = false;
     recording.whole_end = 0;
+    recording.written_end = 0;
     const size_t slash = path.rfind('/');
     remove_stale_temporaries(slash == std::string::npos ? std::string()
                                                         : path.substr(0, slash + 1));

@@ -100,6 +100,7 @@ struct GifRecording {
     int64_t write_ns = 0;      // how long the last write of the buffer took
     bool out_of_time = false;  // a write was not begun for want of time
     uint64_t whole_end = 0;    // bytes of the file up to the end of its last whole picture
+    uint64_t written_end = 0;  // the same for the last picture whose bytes are all written
 
     GifRoom room;
     uint64_t next_space_look = 0;  // room.written at which the free space is read again
