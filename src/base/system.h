@@ -35,6 +35,10 @@ struct System {
 // The process's own clock, sleep, time of day, standard streams and signals.
 System process_system();
 
+// The web page's: performance.now(), timers that yield to the page, the local clock, the
+// page's text screen (src/os/browser/, built into the page alone).
+System page_system();
+
 // Before anything else runs: the standard descriptors held, a reader that went away a write
 // error rather than death by signal.
 void prepare_process();
