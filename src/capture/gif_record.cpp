@@ -601,10 +601,8 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
     recording.out_of_time = false;
     recording.whole_end = 0;
     recording.written_end = 0;
-    const size_t slash = path.rfind('/');
-    remove_stale_temporaries(slash == std::string::npos ? std::string()
-                                                        : path.substr(0, slash + 1));
     if (!safe_file_begin_sole(path, recording.file, error)) return false;
+    remove_stale_temporaries(recording.file.folder_path);
     // A disk too full for even the first picture is refused now, not after the run.
     look_at_space(recording);
     if (gif_room_for(recording.room, gif_frame_bound(screen_width, screen_height, scale)) ==
