@@ -129,7 +129,7 @@ struct GifRecording {
 };
 
 // Starts a recording into path (a temporary beside it until the end) that grows to at most
-// limit bytes; false with the reason. Temporaries of killed runs in its folder go first.
+// limit bytes; false with the reason. Temporaries of killed runs in its folder go too.
 bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
                std::string& error, uint64_t limit = UINT64_MAX);
 bool gif_recording(const GifRecording& recording);
