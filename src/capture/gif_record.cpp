@@ -220,11 +220,8 @@ std::string floor_text(uint64_t floor) {
     return size_text(floor) + " (1% of it, at least 64 MiB, at most 1 GiB)";
 }
 
-// A write failed (a full disk, the file size limit) or time ran out: the file ends at its
-// last whole picture, with the trailer, and is put in place; without a whole picture it goes.
-// False either way: the recording is over.
-bool keep_whole(GifRecording& recording, const std::string& reason) {
-    if (recording.whole_end == 0) return fail(recording, reason);
+// giflib's state goes, and what it still writes goes nowhere.
+void drop_giflib(GifRecording& recording) {
     if (recording.gif != nullptr) {
         int code = 0;
         recording.discarding = true;
@@ -232,6 +229,14 @@ bool keep_whole(GifRecording& recording, const std::string& reason) {
         recording.discarding = false;
         recording.gif = nullptr;
     }
+}
+
+// A write failed (a full disk, the file size limit) or time ran out: the file ends at its
+// last whole picture, with the trailer, and is put in place; without a whole picture it goes.
+// False either way: the recording is over.
+bool keep_whole(GifRecording& recording, const std::string& reason) {
+    if (recording.whole_end == 0) return fail(recording, reason);
+    drop_giflib(recording);
     // The buffer holds the bytes from in_file on; the part of the last whole picture still in
     // it and the trailer go in one write, after whatever the file holds beyond that picture.
     // Where that cannot be written (a size limit inside it), the file ends at the picture whose
@@ -666,13 +671,7 @@ void gif_hurry(GifRecording& recording, int64_t end_by_ns) {
 }
 
 void gif_abandon(GifRecording& recording) {
-    if (recording.gif != nullptr) {
-        int code = 0;
-        recording.discarding = true;
-        EGifCloseFile(recording.gif, &code);
-        recording.discarding = false;
-        recording.gif = nullptr;
-    }
+    drop_giflib(recording);
     recording.buffered = 0;
     safe_file_abandon(recording.file);
 }
