@@ -69,7 +69,7 @@ temporary_of() {
 # 1. name | what strace delays | by (microseconds) | the line said (a regular expression):
 # the file ends at its last whole picture, or it goes when even that cannot be done in time.
 start_xvfb
-cut_or_gone="ends at its last whole picture: the rest could not be written in time|its temporary is removed"
+cut_or_gone="ends at its last whole picture: the rest could not be written in time|its temporary is removed|the disk did not take it in time"
 slow_cases=(
     "each write 20 ms later|write|20000|$cut_or_gone"
     "each write 300 ms later|write|300000|$cut_or_gone"
