@@ -144,6 +144,8 @@ void finish_recording_at_stop(RealtimeHost& r) {
     const LastWork end = finish_guarded_work();
     if (end == LastWork::done) {
         guard_work(nullptr, nullptr, {});
+        // Unless the last work had it (no thread to guard it could start), as at any end.
+        finish_recording(r, now_ns(r));
         return;
     }
     r.recording_lost = true;
