@@ -541,6 +541,7 @@ uint64_t gif_next_picture(GifClock& clock, uint64_t t_ns) {
     if (!clock.started) {
         clock.started = true;
         clock.pending_at = at;
+        clock.first_at = at;
         return 0;
     }
     if (at < clock.pending_at + min_gif_delay) return 0;
@@ -558,6 +559,10 @@ int64_t gif_steady_now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+uint64_t gif_length(const GifClock& clock, uint64_t t_ns) {
+    return clock.started ? clock.pending_at + gif_last_delay(clock, t_ns) - clock.first_at : 0;
 }
 
 std::string gif_take_note(GifRecording& recording) {
