@@ -58,6 +58,7 @@ struct RealtimeHost {
     std::atomic<bool> recording_claimed{false};
     // The last work did not finish in time and may still run: what it uses outlives the run.
     bool recording_lost = false;
+    bool stopping = false;  // the last work runs for a stop, which says where the file is
     // Saver mode shows nothing until the keys it pressed at the start were taken: by then the
     // title and the palette's message are gone and the first pattern draws.
     bool holding = false;

@@ -43,14 +43,28 @@ std::string length_text(uint64_t hundredths) {
     return text;
 }
 
+// Finishes the recording and says where it is and how long; one that had to end at its last
+// whole picture says so instead. False with the reason when there is no file.
+bool finish_and_say(RealtimeHost& r, uint64_t now, std::string& error, bool say_saved = true) {
+    const uint64_t length = gif_length(r.recording->clock, now);
+    if (!gif_finish(*r.recording, now, error)) return false;
+    if (say_saved && r.recording->ended_note.empty()) {
+        report_error(r, "saved the recording to " +
+                            quoted_path(r.settings->run.capture.record_file) + " (" +
+                            length_text(length) + ")");
+    }
+    say_record_note(r);
+    return true;
+}
+
 // What the last work writes at most, so that the file is in place before the finisher's time
 // is up (base/last_work.h): what the disk cannot take by then is left out.
 constexpr int64_t last_work_writes_ns = 450'000'000;
 
 // The last work of a run that ends at a stop or where no cleanup of ours runs (the watchdog
 // of a stop, a lost display: the thread that would write the recording is stuck in the
-// window system then). It writes what fits in its time, and the file ends at its last whole
-// picture.
+// window system then, and only the end's own line is said). It writes what fits in its
+// time, and the file ends at its last whole picture.
 void finish_at_the_end(void* context) {
     RealtimeHost& r = *static_cast<RealtimeHost*>(context);
     r.recording_claimed.store(true);
@@ -60,11 +74,12 @@ void finish_at_the_end(void* context) {
     gif_hurry(*r.recording, gif_steady_now_ns() + last_work_writes_ns);
     gif_queue_stop(*r.coder);
     std::string error;
-    if (gif_recording(*r.recording) && !gif_finish(*r.recording, now_ns(r), error))
+    if (!gif_recording(*r.recording)) {
+        if (r.recording->failed && !r.record_failed) report_error(r, r.recording->error);
+        say_record_note(r);
+    } else if (!finish_and_say(r, now_ns(r), error, r.stopping)) {
         report_error(r, error);
-    else if (r.recording->failed && !r.record_failed)
-        report_error(r, r.recording->error);
-    say_record_note(r);
+    }
 }
 
 bool stop_asked(void* context) {
@@ -150,20 +165,15 @@ void finish_recording(RealtimeHost& r, uint64_t now) {
         return;
     }
     std::string error;
-    const uint64_t length = gif_length(r.recording->clock, now);
-    if (gif_finish(*r.recording, now, error)) {
-        report_error(r, "saved the recording to " +
-                            quoted_path(r.settings->run.capture.record_file) + " (" +
-                            length_text(length) + ")");
-    } else {
-        record_failure(r, error);
-    }
+    if (finish_and_say(r, now, error)) return;
+    record_failure(r, error);
     say_record_note(r);
 }
 
 void finish_recording_at_stop(RealtimeHost& r) {
     if (r.recording == nullptr) return;
     const std::string target = r.recording->file.target;
+    r.stopping = true;
     const LastWork end = finish_guarded_work();
     if (end == LastWork::done) {
         guard_work(nullptr, nullptr, {});

@@ -2,8 +2,8 @@
 # Files that are never lost nor left behind, each case as a user or a hostile neighbour would
 # make it:
 #   1. a stop on a slow disk (each write or each sync delayed with strace): the process ends
-#      within a second, saying what became of the recording unless it is all there, and its
-#      folder holds a whole GIF or nothing;
+#      within a second, saying what became of the recording (all of it saved, or ended at its
+#      last whole picture, or removed), and its folder holds a whole GIF or nothing;
 #   2. ulimit -f: no death by SIGXFSZ; the recording ends at its last whole picture, status 1;
 #   3. the recording's folder moved or re-linked mid-run: the file ends up in that folder;
 #   4. a second recording to a name another live one writes to: refused at the start;
@@ -69,7 +69,7 @@ temporary_of() {
 # 1. name | what strace delays | by (microseconds) | the line said (a regular expression):
 # the file ends at its last whole picture, or it goes when even that cannot be done in time.
 start_xvfb
-cut_or_gone="ends at its last whole picture: the rest could not be written in time|its temporary is removed|the disk did not take it in time"
+cut_or_gone="saved the recording to|ends at its last whole picture: the rest could not be written in time|its temporary is removed|the disk did not take it in time"
 slow_cases=(
     "each write 20 ms later|write|20000|$cut_or_gone"
     "each write 300 ms later|write|300000|$cut_or_gone"
@@ -97,11 +97,7 @@ for c in "${slow_cases[@]}"; do
     note "$name: ended $took ms after SIGTERM, status $status: $(tr '\n' ' ' <"$test_work/slow.txt")"
     [ "$status" = 143 ] || fail "$name: status $status, not death by SIGTERM"
     [ "$took" -le 1000 ] || fail "$name: it took $took ms to end"
-    # Nothing to say when the disk kept up after all (a slower build makes less to write).
-    if [ -s "$test_work/slow.txt" ] || [ ! -f "$test_work/slow/y.gif" ]; then
-        grep -Eq "$said" "$test_work/slow.txt" ||
-            fail "$name: it did not say what became of the file"
-    fi
+    grep -Eq "$said" "$test_work/slow.txt" || fail "$name: it did not say what became of the file"
     whole_or_nothing "$test_work/slow" y.gif "$name"
 done
 
