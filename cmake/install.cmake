@@ -1,6 +1,6 @@
 # The installed layout under any prefix, and the Debian package made from it by CPack:
 #   bin/zandrel
-#   lib/<multiarch>/zandrel/zandrel-window.so   (on Debian; lib/zandrel elsewhere)
+#   lib/<multiarch>/zandrel/zandrel-{window,wayland}.so   (on Debian; lib/zandrel elsewhere)
 #   share/man/man6/zandrel.6.gz                 (OPTIONS from the table --help prints)
 #   share/applications/zandrel.desktop
 #   share/icons/hicolor/{48x48,256x256}/apps/zandrel.png   (drawn by zandrel at build time)
@@ -33,11 +33,7 @@ target_compile_definitions(zandrel_cli PRIVATE
   ZANDREL_MODULE_FROM_BINDIR="${ZANDREL_MODULE_FROM_BINDIR}")
 
 install(TARGETS zandrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(ZANDREL_WINDOW)
-  # Opened, never run: no execute bit, as for any shared object.
-  install(TARGETS zandrel_window LIBRARY DESTINATION ${ZANDREL_MODULE_DIR}
-    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-endif()
+# The window modules install themselves beside each other there (src/x11/, src/wayland/).
 
 # The release's version and date come from the top entry of the changelog; a version that
 # disagrees with the project's stops the build here rather than in the package.
