@@ -52,6 +52,7 @@ bool fit_output(Scaling& s, int width, int height) {
     if (b.w != s.box.w || b.h != s.box.h || s.columns.taps.empty()) {
         s.columns = fit::axis_scale(b.w, picture_width, s.look.sharp);
         s.rows = fit::axis_scale(b.h, picture_height, s.look.sharp);
+        s.row.assign(static_cast<size_t>(b.w), 0);
     }
     s.box = b;
     return true;
@@ -93,28 +94,27 @@ void scale_rect(const Picture& p, Scaling& s, Target t, const zw_rect& r) {
     const int x0 = r.x;
     const int x1 = r.x + r.w - 1;
     const size_t row_bytes = static_cast<size_t>(r.w) * sizeof(uint32_t);
+    uint32_t* row = s.row.data();
     fit::Tap above{-1, 0};
     for (int y = r.y; y < r.y + r.h; ++y) {
         const fit::Tap tap = s.rows.taps[static_cast<size_t>(y)];
-        uint32_t* to = t.origin + static_cast<ptrdiff_t>(y) * t.pitch;
-        if (y > r.y && tap == above) {
-            std::memcpy(to + x0, to - t.pitch + x0, row_bytes);
-            continue;
-        }
-        above = tap;
-        const uint32_t* from = &p.pixels[static_cast<size_t>(tap.source) * picture_width];
-        if (tap.weight != fit::weight_one) {
-            // The two picture rows mixed over the columns these box columns read.
-            const fit::Tap first = s.columns.taps[static_cast<size_t>(x0)];
-            const fit::Tap last = s.columns.taps[static_cast<size_t>(x1)];
-            const int end = last.weight < fit::weight_one ? last.source + 1 : last.source;
-            for (int c = first.source; c <= end; ++c) {
-                s.mixed[static_cast<size_t>(c)] =
-                    fit::mix(from[c], from[c + picture_width], tap.weight);
+        if (tap != above) {
+            above = tap;
+            const uint32_t* from = &p.pixels[static_cast<size_t>(tap.source) * picture_width];
+            if (tap.weight != fit::weight_one) {
+                // The two picture rows mixed over the columns these box columns read.
+                const fit::Tap first = s.columns.taps[static_cast<size_t>(x0)];
+                const fit::Tap last = s.columns.taps[static_cast<size_t>(x1)];
+                const int end = last.weight < fit::weight_one ? last.source + 1 : last.source;
+                for (int c = first.source; c <= end; ++c) {
+                    s.mixed[static_cast<size_t>(c)] =
+                        fit::mix(from[c], from[c + picture_width], tap.weight);
+                }
+                from = s.mixed.data();
             }
-            from = s.mixed.data();
+            fit::scale_line(s.columns, from, row, x0, x1);
         }
-        fit::scale_line(s.columns, from, to, x0, x1);
+        std::memcpy(t.origin + static_cast<ptrdiff_t>(y) * t.pitch + x0, row + x0, row_bytes);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "port/fit.h"
 #include "port/scale.h"
@@ -59,8 +60,10 @@ struct Scaling {
     zw_rect box{};  // in output pixels
     fit::AxisScale columns;
     fit::AxisScale rows;
-    std::array<uint32_t, picture_width>
-        mixed{};  // two picture rows mixed, for a row across an edge
+    // Two picture rows mixed, for a row across an edge, and a row of the box scaled once and
+    // copied to each row that shows it.
+    std::array<uint32_t, picture_width> mixed{};
+    std::vector<uint32_t> row;
 };
 
 // Fits the picture to an output of width x height (at least 1x1): true when the size is new,
