@@ -1,9 +1,12 @@
-// Writes the manual page: the hand-written page with its @ZANDREL_OPTIONS@ line replaced by
-// the options, from the table --help prints, so the two never disagree.
-//   zandrel_manual PAGE.in PAGE
+// Writes the options, from the table --help prints, into the pages that show them, so that
+// none of them disagrees with --help:
+//   zandrel_manual PAGE.in PAGE               the manual page: its @ZANDREL_OPTIONS@ line
+//   zandrel_manual --markdown README.md OUT   the README: the table between its two markers
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -50,53 +53,140 @@ std::string roff_form(std::string_view form) {
     return out;
 }
 
-std::string options_section() {
-    std::string out;
+// The options after start, each group under its heading, in a page's own two forms.
+template <typename Heading, typename Row>
+std::string options_in(std::string start, Heading heading, Row row) {
     const char* group = nullptr;
     for (const zandrel::OptionHelp& option : zandrel::option_help()) {
         if (group == nullptr || std::string_view(group) != option.group) {
             group = option.group;
-            out += ".SS " + roff_text(group) + "\n";
+            start += heading(group);
         }
-        out += ".TP\n" + roff_form(option.form) + "\n" + roff_text(option.text) + "\n";
+        start += row(option);
+    }
+    return start;
+}
+
+std::string options_section() {
+    return options_in(
+        "", [](const char* group) { return ".SS " + roff_text(group) + "\n"; },
+        [](const zandrel::OptionHelp& option) {
+            return ".TP\n" + roff_form(option.form) + "\n" + roff_text(option.text) + "\n";
+        });
+}
+
+// The README's table stands between these two lines, which stay.
+constexpr std::string_view markdown_begin =
+    "<!-- options: written from the option table by the build (packaging/manual.cpp) -->";
+constexpr std::string_view markdown_end = "<!-- end of options -->";
+
+// Text for a table cell: what Markdown would read as markup taken literally.
+std::string markdown_text(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        // An underscore inside a word (XSCREENSAVER_WINDOW) is no emphasis.
+        const bool inside_word = c == '_' && i > 0 && i + 1 < text.size() &&
+                                 std::isalnum(static_cast<unsigned char>(text[i - 1])) &&
+                                 std::isalnum(static_cast<unsigned char>(text[i + 1]));
+        if (std::string_view("\\`*_|<[]~").find(c) != std::string_view::npos && !inside_word)
+            out += '\\';
+        out += c;
     }
     return out;
+}
+
+// "--window-id, -window-id ID": each name as code with the value; a bar is escaped even in
+// code, as a table's cells are split first.
+std::string markdown_form(std::string_view form) {
+    const size_t space = form.rfind(' ');
+    std::string value;
+    if (space != std::string_view::npos && form[space - 1] != ',') {
+        for (const char c : form.substr(space))
+            value += c == '|' ? std::string("\\|") : std::string(1, c);
+        form = form.substr(0, space);
+    }
+    std::string out;
+    while (!form.empty()) {
+        const size_t comma = form.find(", ");
+        out += "`" + std::string(form.substr(0, comma)) + value + "`";
+        form = comma == std::string_view::npos ? std::string_view{} : form.substr(comma + 2);
+        if (!form.empty()) out += ", ";
+    }
+    return out;
+}
+
+std::string markdown_table() {
+    return options_in(
+        "| Option | What it does |\n|---|---|\n",
+        [](const char* group) { return "| **" + markdown_text(group) + "** | |\n"; },
+        [](const zandrel::OptionHelp& option) {
+            return "| " + markdown_form(option.form) + " | " + markdown_text(option.text) + " |\n";
+        });
+}
+
+// The page with the options put in; nothing, with a reason, where it has no place for them.
+std::optional<std::string> with_options(std::istream& in, bool markdown, std::string& error) {
+    std::ostringstream page;
+    std::string line;
+    bool placed = false;
+    bool in_table = false;
+    while (std::getline(in, line)) {
+        if (in_table) {
+            if (line != markdown_end) continue;
+            in_table = false;
+        } else if (!markdown && line == "@ZANDREL_OPTIONS@") {
+            page << options_section();
+            placed = true;
+            continue;
+        } else if (markdown && line == markdown_begin && !placed) {
+            page << line << "\n\n" << markdown_table() << "\n";
+            placed = in_table = true;
+            continue;
+        }
+        page << line << "\n";
+    }
+    if (in.bad()) {
+        error = "could not be read whole";
+    } else if (!placed) {
+        error = markdown ? "has no line \"" + std::string(markdown_begin) + "\""
+                         : "has no @ZANDREL_OPTIONS@ line";
+    } else if (in_table) {
+        error = "has no line \"" + std::string(markdown_end) + "\" after the options";
+    } else {
+        return page.str();
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: zandrel_manual PAGE.in PAGE\n";
+    const bool markdown = argc == 4 && std::string_view(argv[1]) == "--markdown";
+    if (argc != 3 && !markdown) {
+        std::cerr << "usage: zandrel_manual PAGE.in PAGE\n"
+                     "       zandrel_manual --markdown README.md OUT\n";
         return 2;
     }
-    std::ifstream in(argv[1]);
+    const char* from = argv[argc - 2];
+    const char* to = argv[argc - 1];
+    std::ifstream in(from);
     if (!in) {
-        std::cerr << "zandrel_manual: cannot read " << argv[1] << "\n";
+        std::cerr << "zandrel_manual: cannot read " << from << "\n";
         return 1;
     }
-    std::ostringstream page;
-    std::string line;
-    bool placed = false;
-    while (std::getline(in, line)) {
-        if (line == "@ZANDREL_OPTIONS@") {
-            page << options_section();
-            placed = true;
-        } else {
-            page << line << "\n";
-        }
-    }
-    if (in.bad() || !placed) {
-        std::cerr << "zandrel_manual: " << argv[1]
-                  << (placed ? " could not be read whole\n" : " has no @ZANDREL_OPTIONS@ line\n");
+    std::string error;
+    const std::optional<std::string> page = with_options(in, markdown, error);
+    if (!page) {
+        std::cerr << "zandrel_manual: " << from << " " << error << "\n";
         return 1;
     }
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out << page.str();
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << *page;
     out.close();
     if (!out) {
-        std::cerr << "zandrel_manual: cannot write " << argv[2] << "\n";
-        std::remove(argv[2]);
+        std::cerr << "zandrel_manual: cannot write " << to << "\n";
+        std::remove(to);
         return 1;
     }
     return 0;
