@@ -29,7 +29,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(ZANDREL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/zandrel)
 file(RELATIVE_PATH ZANDREL_MODULE_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_LIBDIR}/zandrel)
-target_compile_definitions(zandrel_cli PRIVATE
+target_compile_definitions(zandrel_os PRIVATE
   ZANDREL_MODULE_FROM_BINDIR="${ZANDREL_MODULE_FROM_BINDIR}")
 
 install(TARGETS zandrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -75,7 +75,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   # the option table.
   set(ZANDREL_OPTIONS "@ZANDREL_OPTIONS@")
   configure_file(${ZANDREL_PACKAGING}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6.in @ONLY)
-  add_executable(zandrel_manual packaging/manual.cpp)
+  add_executable(zandrel_manual packaging/fill.cpp)
   target_link_libraries(zandrel_manual PRIVATE zandrel_cli)
   add_custom_command(OUTPUT ${ZANDREL_STAGE}/zandrel.6
     COMMAND zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6

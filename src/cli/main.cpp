@@ -17,15 +17,15 @@
 
 #include "base/output.h"
 #include "base/system.h"
-#include "cli/console.h"
+#include "console/console.h"
 #include "cli/options.h"
-#include "cli/window_module.h"
-#include "cli/xscreensaver_list.h"
+#include "os/linux/window_module.h"
+#include "desktop/xscreensaver_list.h"
 #include "realtime/realtime.h"
 #include "realtime/saver.h"
 #include "scripted/headless.h"
 #ifdef _WIN32
-#include "cli/win32/saver_entry.h"
+#include "desktop/win32/saver_entry.h"
 #endif
 
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/saver_command.h"
+#include "desktop/saver_command.h"
 
 #include <cctype>
 #include <cerrno>

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "base/system.h"
-#include "capture/settings.h"
+#include "base/run.h"
 #include "port/window_table.h"
 
 namespace zandrel {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "capture/settings.h"
+#include "base/run.h"
 
 namespace zandrel {
 

@@ -1,4 +1,4 @@
-#include "cli/win32/saver_entry.h"
+#include "desktop/win32/saver_entry.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/safe_file.h"
-#include "cli/win32/resources.h"
+#include "desktop/win32/resources.h"
 
 namespace zandrel::win32 {
 

@@ -1,4 +1,4 @@
-#include "cli/window_module.h"
+#include "os/linux/window_module.h"
 
 #include <dlfcn.h>
 #include <elf.h>

@@ -1,5 +1,5 @@
 // On Windows the window is linked into the program: its table is always there.
-#include "cli/window_module.h"
+#include "os/linux/window_module.h"
 
 extern "C" const zw_table* zandrel_window_table(uint32_t version);
 
