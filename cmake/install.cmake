@@ -1,7 +1,7 @@
 # The installed layout under any prefix, and the Debian package made from it by CPack:
 #   bin/zandrel
 #   lib/<multiarch>/zandrel/zandrel-window.so   (on Debian; lib/zandrel elsewhere)
-#   share/man/man6/zandrel.6.gz                 (OPTIONS from the table --help prints)
+#   share/man/man6/zandrel.6.gz                 (OPTIONS and keys from the tables --help prints)
 #   share/applications/zandrel.desktop
 #   share/icons/hicolor/{48x48,256x256}/apps/zandrel.png   (drawn by zandrel at build time)
 #   share/doc/zandrel/{README.md,copyright,changelog.gz}
@@ -71,15 +71,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${ZANDREL_PACKAGING}/copyright
 # The manual page and the icons are made by programs of this build, run on the build
 # machine: a cross build installs only what it compiles.
 if(NOT CMAKE_CROSSCOMPILING)
-  # The manual page: written by hand but for its OPTIONS, which a small program prints from
-  # the option table.
+  # The manual page: written by hand but for its OPTIONS and the pattern keys, which
+  # packaging/fill.cpp prints from the program's tables.
   set(ZANDREL_OPTIONS "@ZANDREL_OPTIONS@")
+  set(ZANDREL_PATTERN_KEYS "@ZANDREL_PATTERN_KEYS@")
   configure_file(${ZANDREL_PACKAGING}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6.in @ONLY)
-  add_executable(zandrel_manual packaging/fill.cpp)
-  target_link_libraries(zandrel_manual PRIVATE zandrel_cli)
-  add_custom_command(OUTPUT ${ZANDREL_STAGE}/zandrel.6
-    COMMAND zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6
-    DEPENDS zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in VERBATIM)
+  zandrel_fill(${ZANDREL_STAGE}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6)
   zandrel_gzip(${ZANDREL_STAGE}/zandrel.6 ${ZANDREL_STAGE}/zandrel.6.gz)
 
   # The icons: a scripted run draws the picture, a small program takes its middle square at

@@ -1,6 +1,13 @@
-// Writes the manual page: the hand-written page with its @ZANDREL_OPTIONS@ line replaced by
-// the options, from the table --help prints, so the two never disagree.
-//   zandrel_manual PAGE.in PAGE
+// Fills in the files made from the program's own tables, so that none of them disagrees with
+// --help: each line of the hand-written file that is a placeholder (indented or not) becomes
+// what it stands for, indented the same.
+//   @ZANDREL_OPTIONS@          the manual's options, from the option table
+//   @ZANDREL_PATTERN_KEYS@     the manual's pattern keys, from the pattern table
+//   @ZANDREL_PATTERN_MENU@     the XScreenSaver settings' choice of the first pattern
+//   @ZANDREL_PAGE_PATTERNS@    the page's patterns, in the order of the keys, for its taps
+//
+//   zandrel_fill FILE.in FILE
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -9,6 +16,7 @@
 #include <string_view>
 
 #include "cli/options.h"
+#include "patterns/patterns.h"
 
 namespace {
 
@@ -63,39 +71,118 @@ std::string options_section() {
     return out;
 }
 
+std::string pattern_keys_section() {
+    std::string out;
+    for (const zandrel::Pattern& pattern : zandrel::patterns) {
+        out += ".TP\n.B " + std::string(1, pattern.letter) + "\n" +
+               roff_text(zandrel::pattern_key_name(pattern) + ": " + pattern.help) + "\n";
+    }
+    return out;
+}
+
+std::string xml_text(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string pattern_menu() {
+    std::string out = "<option id=\"random\" _label=\"Random first pattern\"/>\n";
+    for (const zandrel::Pattern& pattern : zandrel::patterns) {
+        std::string label = pattern.name;
+        label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+        const char lower =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(pattern.letter)));
+        out += "<option id=\"pattern-" + std::string(1, lower) + "\" _label=\"" + xml_text(label) +
+               "\" arg-set=\"--pattern " + std::string(1, pattern.letter) + "\"/>\n";
+    }
+    return out;
+}
+
+std::string page_patterns() {
+    std::string letters;
+    for (const zandrel::Pattern& pattern : zandrel::patterns)
+        letters += static_cast<char>(std::tolower(static_cast<unsigned char>(pattern.letter)));
+    return "var zandrelPatterns = '" + letters + "';\n";
+}
+
+// What a placeholder stands for, line by line; false for a line that is none.
+bool placeholder(std::string_view name, std::string& text) {
+    if (name == "@ZANDREL_OPTIONS@") {
+        text = options_section();
+    } else if (name == "@ZANDREL_PATTERN_KEYS@") {
+        text = pattern_keys_section();
+    } else if (name == "@ZANDREL_PATTERN_MENU@") {
+        text = pattern_menu();
+    } else if (name == "@ZANDREL_PAGE_PATTERNS@") {
+        text = page_patterns();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: zandrel_manual PAGE.in PAGE\n";
+        std::cerr << "usage: zandrel_fill FILE.in FILE\n";
         return 2;
     }
     std::ifstream in(argv[1]);
     if (!in) {
-        std::cerr << "zandrel_manual: cannot read " << argv[1] << "\n";
+        std::cerr << "zandrel_fill: cannot read " << argv[1] << "\n";
         return 1;
     }
-    std::ostringstream page;
+    std::ostringstream filled;
     std::string line;
     bool placed = false;
     while (std::getline(in, line)) {
-        if (line == "@ZANDREL_OPTIONS@") {
-            page << options_section();
+        const size_t indent = line.find_first_not_of(' ');
+        const std::string_view name = indent == std::string::npos
+                                          ? std::string_view{}
+                                          : std::string_view(line).substr(indent);
+        std::string text;
+        if (!name.starts_with("@ZANDREL_")) {
+            filled << line << "\n";
+        } else if (placeholder(name, text)) {
+            // Every line of it indented as the placeholder was.
+            std::istringstream lines(text);
+            for (std::string part; std::getline(lines, part);)
+                filled << line.substr(0, indent) << part << "\n";
             placed = true;
         } else {
-            page << line << "\n";
+            std::cerr << "zandrel_fill: " << argv[1] << ": unknown placeholder " << name << "\n";
+            return 1;
         }
     }
     if (in.bad() || !placed) {
-        std::cerr << "zandrel_manual: " << argv[1]
-                  << (placed ? " could not be read whole\n" : " has no @ZANDREL_OPTIONS@ line\n");
+        std::cerr << "zandrel_fill: " << argv[1]
+                  << (placed ? " could not be read whole\n" : " has no placeholder line\n");
         return 1;
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out << page.str();
+    out << filled.str();
     out.close();
     if (!out) {
-        std::cerr << "zandrel_manual: cannot write " << argv[2] << "\n";
+        std::cerr << "zandrel_fill: cannot write " << argv[2] << "\n";
         std::remove(argv[2]);
         return 1;
     }

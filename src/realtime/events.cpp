@@ -2,20 +2,13 @@
 // taken before the keyboard sees them, a lost picture redrawn. Saver mode takes no input.
 #include <array>
 
+#include "base/run.h"
 #include "display/input.h"
 #include "realtime/realtime_host.h"
 
 namespace zandrel {
 
 namespace {
-
-void press_key(RealtimeHost& r, DisplayState& ds, KeyText key) {
-    push_key(ds, key);  // a full buffer drops the key, as on the PC
-    if (r.pattern_after_first_key != 0) {
-        push_key(ds, KeyText::character(r.pattern_after_first_key));
-        r.pattern_after_first_key = 0;
-    }
-}
 
 bool next_event(RealtimeHost& r, zw_event& event) {
     const WindowCall call(r);
@@ -34,8 +27,7 @@ void pump_events(RealtimeHost& r, DisplayState& ds) {
     restart_if_asked(r, ds);
     zw_event event;
     while (next_event(r, event)) {
-        if (r.settings->saver && event.type != ZW_EVENT_QUIT && event.type != ZW_EVENT_EXPOSE)
-            continue;
+        if (r.saver && event.type != ZW_EVENT_QUIT && event.type != ZW_EVENT_EXPOSE) continue;
         switch (event.type) {
             case ZW_EVENT_QUIT:
                 throw ProgramEnded{0};
@@ -58,7 +50,7 @@ void pump_events(RealtimeHost& r, DisplayState& ds) {
                         r.must_redraw = true;
                     }
                 } else if (KeyText key = key_down(r.keys, event.key); !key.empty()) {
-                    press_key(r, ds, key);
+                    press_key(ds, key, r.pattern_after_first_key);
                 }
                 break;
             case ZW_EVENT_TEXT: {
@@ -66,7 +58,7 @@ void pump_events(RealtimeHost& r, DisplayState& ds) {
                 std::array<KeyText, ZW_TEXT_SIZE> texts;
                 size_t n = text_input(r.keys, event.text, texts.data(), texts.size());
                 for (size_t i = 0; i < n; ++i)
-                    press_key(r, ds, texts[i]);
+                    press_key(ds, texts[i], r.pattern_after_first_key);
                 break;
             }
             default:

@@ -28,8 +28,8 @@ void save_screen(RealtimeHost& r, const DisplayState& ds) {
     std::string error;
     if (save_capture_png(shown ? r.shown_frame.data() : ds.frame.data(),
                          shown ? r.shown_palette : ds.palette,
-                         capture_scale(r.settings->run.capture.capture_4x3),
-                         r.settings->run.capture.capture_dir, local_time(r), path, error)) {
+                         capture_scale(r.run->capture.capture_4x3), r.run->capture.capture_dir,
+                         local_time(r), path, error)) {
         report_error(r, "saved the screen to " + quoted_path(path));
         notice(r, "saved " + file_part(path));
     } else {

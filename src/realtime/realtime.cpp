@@ -184,15 +184,9 @@ TimeOfDay time_of_day(void* context) {
 bool open_graphics(void* context) {
     RealtimeHost& r = *static_cast<RealtimeHost*>(context);
     if (r.window != nullptr) return true;
-    if (r.settings->run.no_vga || r.table == nullptr) return false;
-    zw_open_settings open{};
+    if (r.run->no_vga || r.table == nullptr) return false;
+    zw_open_settings open = r.settings->window;
     open.size = sizeof open;
-    open.fullscreen = r.settings->fullscreen ? 1 : 0;
-    open.square_pixels = r.settings->square_pixels ? 1 : 0;
-    open.scaling = r.settings->scaling;
-    open.saver = r.settings->saver && !r.settings->idle_saver ? 1 : 0;
-    open.idle_saver = r.settings->idle_saver ? 1 : 0;
-    open.foreign_window = r.settings->foreign_window;
     open.display_lost = finish_guarded_work;
     std::array<char, 512> error{};
     r.open_failure = ZW_OPEN_NO_DISPLAY;
@@ -212,7 +206,7 @@ bool open_graphics(void* context) {
     }
     if (r.frames.period_ns == 0) r.frames.period_ns = frame_ns;
     r.title = TitleNotice{};
-    if (recording_on(r)) notice(r, "recording " + file_part(r.settings->run.capture.record_file));
+    if (recording_on(r)) notice(r, "recording " + file_part(r.run->capture.record_file));
     r.keys = KeyPairing{};
     r.shown_any = false;
     r.must_redraw = true;
@@ -228,15 +222,18 @@ bool open_graphics(void* context) {
     return true;
 }
 
-int run_realtime(const RealtimeSettings& settings, const zw_table* window, const System& system) {
+int run_realtime(const RunSettings& run, const RealtimeSettings& settings, const zw_table* window,
+                 const System& system) {
     auto r = std::make_unique<RealtimeHost>();
+    r->run = &run;
     r->settings = &settings;
+    r->saver = saver_mode(settings);
     r->table = window;
     r->system = &system;
     r->pacer.speed = settings.speed;
     r->start_ns = system.now_ns(system.context);
-    if (std::string error; !settings.run.capture.capture_dir.empty() &&
-                           !capture_folder_usable(settings.run.capture.capture_dir, error)) {
+    if (std::string error; !run.capture.capture_dir.empty() &&
+                           !capture_folder_usable(run.capture.capture_dir, error)) {
         report_error(*r, error);
         return 2;
     }
@@ -251,16 +248,16 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window, const
         .wait = wait,
         .time_of_day = time_of_day,
     };
-    std::unique_ptr<DisplayState> ds = make_display(
-        host, cycle_tail(settings.cycle_seconds, settings.run.arguments, settings.saver));
+    std::unique_ptr<DisplayState> ds =
+        make_display(host, cycle_tail(run.cycle_seconds, run.arguments, r->saver));
     r->ds = ds.get();
-    if (settings.saver) {
+    if (r->saver) {
         if (!start_saver(*r, *ds)) {
             drop_recording(*r);  // nothing was shown, and nothing of it stays behind
             return r->open_failure == ZW_OPEN_NO_SUCH_WINDOW ? 2 : 1;
         }
-    } else if (settings.first_pattern) {
-        r->pattern_after_first_key = *settings.first_pattern;
+    } else {
+        r->pattern_after_first_key = run.first_pattern;
     }
     const RunOutcome outcome = run_reported(*ds);
     close_graphics(r.get());

@@ -23,7 +23,9 @@
 namespace zandrel {
 
 struct RealtimeHost {
+    const RunSettings* run = nullptr;
     const RealtimeSettings* settings = nullptr;
+    bool saver = false;               // saver_mode(*settings)
     const zw_table* table = nullptr;  // the window backend; nullptr for none
     const System* system = nullptr;
     DisplayState* ds = nullptr;
@@ -59,7 +61,7 @@ struct RealtimeHost {
     // Saver mode shows nothing until the keys it pressed at the start were taken: by then the
     // title and the palette's message are gone and the first pattern draws.
     bool holding = false;
-    // --pattern in the window: its letter is pressed after the first key, which ends the title.
+    // --pattern in the window, until the first key presses it (base/run.h).
     char pattern_after_first_key = 0;
     int open_failure = 0;      // enum zw_open_failure of the last open that found no window
     bool cannot_draw = false;  // a window opened that could show nothing: the run fails

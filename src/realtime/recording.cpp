@@ -61,7 +61,7 @@ struct RecordingTurn {
 }  // namespace
 
 bool begin_recording(RealtimeHost& r) {
-    const CaptureSettings& capture = r.settings->run.capture;
+    const CaptureSettings& capture = r.run->capture;
     if (capture.record_file.empty()) return true;
     r.recording = std::make_unique<GifRecording>();
     r.coder = std::make_unique<GifQueue>();

@@ -1,23 +1,10 @@
 #include "realtime/saver.h"
 
-#include <array>
-#include <cstdio>
-
 #include "display/input.h"
+#include "patterns/patterns.h"
 #include "realtime/realtime_host.h"
 
 namespace zandrel {
-
-std::string cycle_tail(std::optional<double> cycle_seconds, const std::string& tail, bool saver) {
-    if (!cycle_seconds) {
-        if (!tail.empty() || !saver) return tail;
-        cycle_seconds = saver_default_cycle_seconds;
-    }
-    // Nine digits bring back the 32-bit number the program reads.
-    std::array<char, 32> word{};
-    std::snprintf(word.data(), word.size(), "%.9g", *cycle_seconds);
-    return word.data();
-}
 
 char pick_pattern(uint64_t entropy) {
     // splitmix64's finish, so that nearby clock readings give unrelated letters.
@@ -26,8 +13,7 @@ char pick_pattern(uint64_t entropy) {
     entropy ^= entropy >> 27;
     entropy *= 0x94d049bb133111ebull;
     entropy ^= entropy >> 31;
-    constexpr std::array<char, 8> letters{'H', 'V', 'B', 'S', 'C', 'E', 'F', 'A'};
-    return letters[entropy % letters.size()];
+    return patterns[entropy % patterns.size()].letter;
 }
 
 void press_start_keys(DisplayState& ds, char first_pattern) {
@@ -54,13 +40,13 @@ char random_pattern(const RealtimeHost& r) {
 // SIGUSR1 in saver mode, once the first pattern draws; elsewhere it is only taken.
 void restart_if_asked(RealtimeHost& r, DisplayState& ds) {
     if (r.system->take_restart == nullptr || !r.system->take_restart(r.system->context)) return;
-    if (r.settings->saver && !r.holding) restart_cycle(ds, random_pattern(r));
+    if (r.saver && !r.holding) restart_cycle(ds, random_pattern(r));
 }
 
 bool start_saver(RealtimeHost& r, DisplayState& ds) {
     // The window handed over is there, or the run ends before anything starts.
     if (!open_graphics(&r)) return false;
-    press_start_keys(ds, r.settings->first_pattern.value_or(random_pattern(r)));
+    press_start_keys(ds, r.run->first_pattern != 0 ? r.run->first_pattern : random_pattern(r));
     r.holding = true;
     return true;
 }

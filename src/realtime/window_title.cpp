@@ -8,8 +8,7 @@
 namespace zandrel {
 
 void update_title(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
-    if (r.window == nullptr || r.table->set_title == nullptr || r.settings->saver ||
-        r.settings->idle_saver) {
+    if (r.window == nullptr || r.table->set_title == nullptr || r.saver) {
         return;
     }
     if (const char* title = title_change(r.title, ds.keyboard.count > 0, now)) {
