@@ -4,7 +4,7 @@
 // the page. A run that ends leaves its text on the page; a key or a tap starts the next one.
 // Under asyncify the host's sleeps and waits yield to the page, so the program keeps its
 // blocking shape.
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,10 +17,13 @@ namespace {
 // The query string's words, split at blanks as a shell splits a plain command line.
 std::vector<std::string> page_words() {
     std::vector<std::string> words;
-    std::istringstream query(zandrel::page_arguments());
-    for (std::string word; query >> word;)
-        words.push_back(word);
-    return words;
+    const std::string query = zandrel::page_arguments();
+    for (size_t end = 0;;) {
+        const size_t start = query.find_first_not_of(" \t\n\r\f\v", end);
+        if (start == std::string::npos) return words;
+        end = std::min(query.find_first_of(" \t\n\r\f\v", start), query.size());
+        words.push_back(query.substr(start, end - start));
+    }
 }
 
 }  // namespace
