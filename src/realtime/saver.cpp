@@ -32,22 +32,25 @@ void restart_cycle(DisplayState& ds, char pattern) {
 
 // Saver mode on the real-time host.
 
-char random_pattern(const RealtimeHost& r) {
-    const uint64_t bits = r.system->entropy != nullptr ? r.system->entropy(r.system->context) : 0;
-    return pick_pattern(bits ^ now_ns(r));
+char random_pattern(const RealtimeHost& host) {
+    const uint64_t bits =
+        host.system->entropy != nullptr ? host.system->entropy(host.system->context) : 0;
+    return pick_pattern(bits ^ now_ns(host));
 }
 
 // SIGUSR1 in saver mode, once the first pattern draws; elsewhere it is only taken.
-void restart_if_asked(RealtimeHost& r, DisplayState& ds) {
-    if (r.system->take_restart == nullptr || !r.system->take_restart(r.system->context)) return;
-    if (r.saver && !r.holding) restart_cycle(ds, random_pattern(r));
+void restart_if_asked(RealtimeHost& host, DisplayState& ds) {
+    if (host.system->take_restart == nullptr || !host.system->take_restart(host.system->context))
+        return;
+    if (host.saver && !host.holding) restart_cycle(ds, random_pattern(host));
 }
 
-bool start_saver(RealtimeHost& r, DisplayState& ds) {
+bool start_saver(RealtimeHost& host, DisplayState& ds) {
     // The window handed over is there, or the run ends before anything starts.
-    if (!open_graphics(&r)) return false;
-    press_start_keys(ds, r.run->first_pattern != 0 ? r.run->first_pattern : random_pattern(r));
-    r.holding = true;
+    if (!open_graphics(&host)) return false;
+    press_start_keys(ds,
+                     host.run->first_pattern != 0 ? host.run->first_pattern : random_pattern(host));
+    host.holding = true;
     return true;
 }
 
