@@ -158,6 +158,33 @@ TEST(Options, TheScriptedRunRefusesOptionsThatOnlyAWindowHas) {
     EXPECT_EQ(error, "--draw and --pattern cannot go together");
 }
 
+// The page reads its query string with the same table: a run's options and what a window
+// shows, but nothing that needs files, a terminal or a desktop around it.
+TEST(Options, ThePageTakesTheOptionsOfARunInAWindowOnly) {
+    std::string error;
+    const auto taken =
+        parse_options({"--pattern", "f", "--cycle=3", "--speed", "2"}, error, OptionSource::page);
+    ASSERT_TRUE(taken) << error;
+    EXPECT_EQ(taken->run.first_pattern, 'F');
+    EXPECT_EQ(taken->run.cycle_seconds, 3.0);
+    EXPECT_DOUBLE_EQ(taken->realtime.speed, 2);
+    EXPECT_FALSE(parse_options({"--cycle=3", "7"}, error, OptionSource::page));
+    EXPECT_EQ(error, "--cycle and the SECONDS word '7' cannot go together");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--record", "x.gif"},
+             {"--headless", "--script", "s"},
+             {"--draw", "f"},
+             {"-root"},
+             {"--saver"},
+             {"--add-to-xscreensaver"},
+             {"--capture-4x3"},
+         }) {
+        EXPECT_FALSE(parse_options(args, error, OptionSource::page)) << args[0];
+        EXPECT_EQ(error, args[0] + " cannot be used on the page");
+        EXPECT_TRUE(parse_options(args, error)) << args[0] << ": " << error;
+    }
+}
+
 TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
     const std::string text = usage_text();
     for (const OptionHelp& option : option_help()) {
