@@ -267,7 +267,7 @@ const OptionRow option_rows[] = {
      [](Options& o, const std::string*, std::string&) { return o.add_to_xscreensaver = true; }},
 
     {"draw", false, 0, "FILE", Kind::console, "Without a window",
-     "run a drawing-console file (see the README)",
+     "run a drawing-console file (see docs/console.md)",
      [](Options& o, const std::string* v, std::string& error) {
          if (o.draw_file) {
              error = "--draw is given twice";

@@ -1,10 +1,14 @@
 // --record in the window: every picture shown, at the time it was presented. A recording that
-// cannot be written is said once and fails the run; the program runs on.
+// cannot be written is said once and fails the run; the program runs on. One that is finished
+// is named with its length, as Print Screen names its picture.
+#include <cinttypes>
+#include <cstdio>
 #include <string>
 #include <thread>
 
 #include "base/last_work.h"
 #include "base/system.h"
+#include "base/text.h"
 #include "capture/snapshot.h"
 #include "realtime/realtime_host.h"
 
@@ -24,6 +28,19 @@ void say_record_note(RealtimeHost& host) {
         report_error(host, note);
         if (host.recording->ended_at_floor) host.record_failed = true;
     }
+}
+
+// "12.34 s", and from a minute on "2 min 05 s".
+std::string length_text(uint64_t hundredths) {
+    char text[48];
+    if (hundredths < 6000) {
+        std::snprintf(text, sizeof text, "%" PRIu64 ".%02" PRIu64 " s", hundredths / 100,
+                      hundredths % 100);
+    } else {
+        std::snprintf(text, sizeof text, "%" PRIu64 " min %02" PRIu64 " s", hundredths / 6000,
+                      hundredths / 100 % 60);
+    }
+    return text;
 }
 
 // The last work of a run that ends where no cleanup of ours runs: the watchdog of a stop, a
@@ -115,7 +132,13 @@ void finish_recording(RealtimeHost& host, uint64_t now) {
         return;
     }
     std::string error;
-    if (!gif_finish(*host.recording, now, error)) record_failure(host, error);
+    const uint64_t length = gif_length(host.recording->clock, now);
+    if (gif_finish(*host.recording, now, error)) {
+        report_error(host, "saved the recording to " + quoted_path(host.run->capture.record_file) +
+                               " (" + length_text(length) + ")");
+    } else {
+        record_failure(host, error);
+    }
     say_record_note(host);
 }
 
