@@ -33,6 +33,12 @@ PLANTS = [
     ('src/app/program.cpp', '#include <pthread.h>', 'POSIX header'),
     ('src/wayland/CMakeLists.txt', None, 'each backend is built by one of its own'),
     ('src/cocoa/cocoa_window.cpp', '// a backend the rules do not know yet', 'not a known folder'),
+    ('src/cli/main.cpp', '#include <dlfcn.h>', 'POSIX header'),
+    ('src/desktop/saver_command.cpp', '#include <windows.h>', 'Windows header'),
+    ('src/cli/main.cpp', '#include "os/linux/window_module.h"', 'nothing includes'),
+    ('src/desktop/xscreensaver_list.cpp', '#include "capture/snapshot.h"', 'not below it'),
+    ('src/console/console.cpp', '#include "scripted/script.h"', 'not below it'),
+    ('src/cli/options.cpp', '#include "web/web_host.h"', 'not below it'),
 ]
 
 
