@@ -80,6 +80,11 @@ if(NOT CMAKE_CROSSCOMPILING)
   configure_file(${ZANDREL_PACKAGING}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6.in @ONLY)
   add_executable(zandrel_manual packaging/manual.cpp)
   target_link_libraries(zandrel_manual PRIVATE zandrel_cli)
+  # g++ 12 at -O3 sees an overlapping memcpy in libstdc++'s string code where none can happen
+  # (GCC bug 105329), as in tests/CMakeLists.txt.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    set_source_files_properties(packaging/manual.cpp PROPERTIES COMPILE_OPTIONS -Wno-restrict)
+  endif()
   add_custom_command(OUTPUT ${ZANDREL_STAGE}/zandrel.6
     COMMAND zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6
     DEPENDS zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in VERBATIM)

@@ -50,22 +50,9 @@ done
 cmp -s "$work/native/stdout.txt" "$work/wasm/stdout.txt" ||
     fail "the tour's standard output differs under node"
 
-# 2. The references of the page's keys, from the native scripted run: the title; a key, F and
-# x (F's frames, then the read step that takes x, then the idle poll); then P.
-cat >"$work/reference.script" <<'EOF'
-wait 1
-snap title.raw
-key space
-wait 1
-key f x
-wait 2
-snap frames.raw
-key p
-wait 1
-snap purple.raw
-EOF
-(cd "$work" && "$bin" --headless --script reference.script >reference.txt 2>&1) ||
-    fail "the headless reference run failed"
+# 2. The references of the page's keys, from the native scripted run: the window tests' keys,
+# then P.
+window_reference "$work" p
 
 start_site_server "$web_build/site"
 url=$site_url

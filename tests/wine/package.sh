@@ -43,10 +43,10 @@ done
 grep -q 'zandrel.scr' <(wrestool -x --raw --type=version "$programs/zandrel.scr" | tr -d '\0') ||
     fail "the .scr's version resource does not name it"
 
-# 3. In the build folder's wine prefix.
+# 3. In copies of the build folder's wine prefix.
 export ZANDREL_WINEPREFIX="$(dirname "$(realpath "$bin")")/wine"
-bash "$src/tests/windows/scripted.sh" "$programs/zandrel.exe" "$native" "$src" ||
+bash "$src/tests/wine/scripted.sh" "$programs/zandrel.exe" "$native" "$src" ||
     fail "the zip's zandrel.exe fails the scripted runs"
-bash "$src/tests/windows/saver.sh" "$programs/zandrel.exe" "$native" "$src" ||
+bash "$src/tests/wine/saver.sh" "$programs/zandrel.exe" "$native" "$src" ||
     fail "the zip's zandrel.scr fails the saver test"
 echo "the zip is whole and its programs work under wine"

@@ -8,7 +8,7 @@ set -uo pipefail
 bin=${1:?usage: preview.sh ZANDREL_EXE NATIVE_BUILD SOURCE_DIR}
 native=${2:?}
 src=${3:?}
-source "$src/tests/windows/lib.sh"
+source "$src/tests/wine/lib.sh"
 work=$robust_work
 parent_exe="$windows_build/zandrel-test-parent.exe"
 [ -x "$parent_exe" ] || fail "no $parent_exe"

@@ -1,29 +1,45 @@
 # Shared by the Windows tests: the robustness library's scratch folder, failures and X
-# display, and wine with its prefix in the Windows build folder, made once (wineboot -i) and
-# kept. Sourced, not run; the caller sets bin (the Windows build folder's zandrel.exe), native
-# (the native build folder) and src first.
+# display, and wine with a prefix of the test's own: a copy of the one made once (wineboot -i)
+# and kept in the Windows build folder. Sourced, not run; the caller sets bin (the Windows
+# build folder's zandrel.exe), native (the native build folder) and src first.
 source "$src/tests/robust/lib.sh"
 
 need_tools wine wineserver Xvfb xdotool xwd convert python3
 windows_build=$(dirname "$bin")
 scr="$windows_build/zandrel.scr"
-# The build folder's prefix, also for programs from elsewhere (the zip's).
-export WINEPREFIX="${ZANDREL_WINEPREFIX:-$windows_build/wine}"
+# The prefix the copies come from: the build folder's, also for programs from elsewhere (the
+# zip's).
+wine_template="${ZANDREL_WINEPREFIX:-$windows_build/wine}"
 export WINEDEBUG=-all
 # No .NET or browser engine: the first start would offer to download them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-# A fresh prefix is made under a lock, so that tests started together share one.
+# The kept prefix is made under a lock, so that tests started together make it once; its
+# folders of documents lead to the user's own home, as a prefix made by hand would. Each test
+# then runs in a copy: its settings, its registry and its wine server are its own.
 wine_prefix() {
     (
         flock 9
-        if [ ! -f "$WINEPREFIX/.zandrel-ready" ]; then
-            rm -rf "$WINEPREFIX"
-            env -u DISPLAY wineboot -i >"$WINEPREFIX.log" 2>&1 || exit 1
-            wineserver -w
-            touch "$WINEPREFIX/.zandrel-ready"
+        if [ ! -f "$wine_template/.zandrel-ready" ]; then
+            rm -rf "$wine_template"
+            env -u DISPLAY HOME="$test_user_home" WINEPREFIX="$wine_template" wineboot -i \
+                >"$wine_template.log" 2>&1 || exit 1
+            WINEPREFIX="$wine_template" wineserver -w
+            touch "$wine_template/.zandrel-ready"
         fi
-    ) 9>"$WINEPREFIX.lock" || fail "wineboot -i failed; see $WINEPREFIX.log"
+    ) 9>"$wine_template.lock" || fail "wineboot -i failed; see $wine_template.log"
+    # Beside the kept one, on the same disk (a prefix is some 700 MB, too much for a /tmp in
+    # memory), named by the test's process and removed on the way out; one whose test was
+    # killed before it could remove it goes here.
+    local copy
+    for copy in "$wine_template".test.*; do
+        [ -d "$copy" ] && ! running "${copy##*.}" && rm -rf "$copy"
+    done
+    export WINEPREFIX="$wine_template.test.$$"
+    on_exit 'rm -rf "$WINEPREFIX"'
+    rm -rf "$WINEPREFIX"  # an earlier test's of the same id, which the kernel gave again
+    cp -a --reflink=auto "$wine_template" "$WINEPREFIX" ||
+        fail "cannot copy the wine prefix $wine_template"
 }
 
 # The user's application data folder inside the prefix, as a path here.
@@ -35,7 +51,7 @@ appdata_dir() {
 
 # Ends this prefix's wine server (and with it every program of the prefix) on the way out.
 windows_cleanup() {
-    WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null
+    [ -d "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
     robust_cleanup
 }
 trap windows_cleanup EXIT

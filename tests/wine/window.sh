@@ -9,25 +9,11 @@ set -uo pipefail
 bin=${1:?usage: window.sh ZANDREL_EXE NATIVE_BUILD SOURCE_DIR}
 native=${2:?}
 src=${3:?}
-source "$src/tests/windows/lib.sh"
+source "$src/tests/wine/lib.sh"
 work=$robust_work
 start_xvfb
 
-cat >"$work/reference.script" <<'SCRIPT'
-wait 1
-key space
-wait 1
-key f x
-wait 2
-snap frames.raw
-key q
-wait 1
-snap farewell.raw
-key space
-wait 1
-SCRIPT
-(cd "$work" && "$native/zandrel" --headless --script reference.script >/dev/null 2>&1) ||
-    fail "the native reference run failed"
+window_reference "$work" q "$native/zandrel"
 
 # Captures the screen until it shows the reference.
 expect_screen() {

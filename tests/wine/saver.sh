@@ -12,7 +12,7 @@ set -uo pipefail
 bin=${1:?usage: saver.sh ZANDREL_EXE NATIVE_BUILD SOURCE_DIR}
 native=${2:?}
 src=${3:?}
-source "$src/tests/windows/lib.sh"
+source "$src/tests/wine/lib.sh"
 work=$robust_work
 [ -x "$native/zandrel-window-compare" ] || fail "no zandrel-window-compare in $native"
 start_xvfb

@@ -10,7 +10,7 @@ set -uo pipefail
 bin=${1:?usage: scripted.sh ZANDREL_EXE NATIVE_BUILD SOURCE_DIR}
 native=${2:?}
 src=${3:?}
-source "$src/tests/windows/lib.sh"
+source "$src/tests/wine/lib.sh"
 work=$robust_work
 native_bin="$native/zandrel"
 [ -x "$native_bin" ] || fail "no native zandrel in $native"
