@@ -1,4 +1,4 @@
-#include "cli/xscreensaver_list.h"
+#include "desktop/xscreensaver_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/saver_command.h"
+#include "desktop/saver_command.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "patterns/patterns.h"
 
 namespace zandrel {
 
@@ -142,12 +143,11 @@ SaverSettings parse_saver_settings(const std::string& text) {
         if (name == "pattern") {
             if (value == "random") {
                 settings.pattern = 0;
-            } else if (value.size() == 1 && std::string_view("HVBSCEFA")
-                                                    .find(static_cast<char>(std::toupper(
-                                                        static_cast<unsigned char>(value[0])))) !=
-                                                std::string_view::npos) {
-                settings.pattern =
-                    static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+            } else if (const Pattern* pattern = value.size() == 1
+                                                    ? find_pattern(static_cast<char>(std::toupper(
+                                                          static_cast<unsigned char>(value[0]))))
+                                                    : nullptr) {
+                settings.pattern = pattern->letter;
             }
         } else if (name == "cycle") {
             if (const std::optional<double> seconds = read_cycle_seconds(value))

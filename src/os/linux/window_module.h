@@ -1,11 +1,11 @@
-// The window module, zandrel-window.so: SDL and the libraries it brings (X11, Wayland, sound
-// servers, ...) live in it, so that the runs that never open a window (--headless, --draw,
-// --help) never load them. The binary opens it only when a window is asked for and looks up
-// its table. It is looked for next to the binary's real path (the build folder), then in the
-// private folder of the installed layout. The real path, with every symlink followed, so that
-// a saver daemon's link to the binary finds the same module. The file is checked before the
-// loader maps it: a truncated or corrupt module is an error naming it, not a bus error inside
-// the loader.
+// The window module on Linux, behind base/system.h's load_window: zandrel-window.so, where SDL
+// and the libraries it brings (X11, Wayland, sound servers, ...) live, or zandrel-wayland.so,
+// so that the runs that never open a window (--headless, --draw, --help) never load them. The
+// binary opens one only when a window is asked for and looks up its table. It is looked for next to
+// the binary's real path (the build folder), then in the private folder of the installed layout.
+// The real path, with every symlink followed, so that a saver daemon's link to the binary finds the
+// same module. The file is checked before the loader maps it: a truncated or corrupt module is an
+// error naming it, not a bus error inside the loader.
 #pragma once
 
 #include <string>

@@ -47,4 +47,11 @@ std::string format_saver_settings(const SaverSettings& settings);
 // The ordinary command line for a saver run (screen or preview) with these settings.
 std::vector<std::string> saver_options(const SaverCommand& command, const SaverSettings& settings);
 
+// Started by the desktop as its screen saver (on Windows, as zandrel.scr): the command line
+// above, in args, is turned into the ordinary one for a screen or a preview, with the saved
+// settings; or, for the settings or a command line that is none of these, what it asks is done
+// here and its exit status returned. Nothing returned: args hold the ordinary command line,
+// as they always do where the desktop starts savers with it (XScreenSaver: --root).
+std::optional<int> take_desktop_saver_command(std::vector<std::string>& args);
+
 }  // namespace zandrel

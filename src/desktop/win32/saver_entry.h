@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/saver_command.h"
+#include "desktop/saver_command.h"
 
 namespace zandrel::win32 {
 

@@ -1,4 +1,4 @@
-#include "cli/saver_command.h"
+#include "desktop/saver_command.h"
 
 #include <gtest/gtest.h>
 
@@ -85,17 +85,17 @@ TEST(SaverCommand, SaverRunsBecomeTheOrdinaryOptions) {
         parse_options(saver_options({SaverAction::screen, 0}, {'F', 30, true}), error);
     ASSERT_TRUE(screen) << error;
     EXPECT_TRUE(screen->root);
-    EXPECT_EQ(screen->window.first_pattern, 'F');
-    EXPECT_EQ(screen->window.cycle_seconds, 30.0);
-    EXPECT_TRUE(screen->window.square_pixels);
+    EXPECT_EQ(screen->run.first_pattern, 'F');
+    EXPECT_EQ(screen->run.cycle_seconds, 30.0);
+    EXPECT_TRUE(screen->realtime.window.square_pixels);
 
     const std::optional<Options> preview =
         parse_options(saver_options({SaverAction::preview, 4242}, SaverSettings{}), error);
     ASSERT_TRUE(preview) << error;
     EXPECT_EQ(preview->window_id, 4242u);
-    EXPECT_FALSE(preview->window.first_pattern);
-    EXPECT_EQ(preview->window.cycle_seconds, 10.0);
-    EXPECT_FALSE(preview->window.square_pixels);
+    EXPECT_FALSE(preview->run.first_pattern);
+    EXPECT_EQ(preview->run.cycle_seconds, 10.0);
+    EXPECT_FALSE(preview->realtime.window.square_pixels);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "cli/window_module.h"
+#include "os/linux/window_module.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "base/system.h"
 #include "base/text.h"
 
 namespace zandrel {
@@ -191,6 +193,22 @@ const zw_table* load_window_module_from(const std::vector<std::string>& paths, s
 
 const zw_table* load_window_module(std::string& error, const char* file) {
     return load_window_module_from(window_module_paths(file), error);
+}
+
+// Wayland where a compositor is named, unless the window is an X one (a daemon's) or X11 is
+// asked for; X11 asked for on a Wayland desktop runs through Xwayland.
+const zw_table* load_window(Backend backend, bool x_window, std::string& error) {
+    bool wayland = false;
+    if (backend == Backend::x11 || x_window) {
+        // SDL would take Wayland itself where both are there.
+        if (backend == Backend::x11) setenv("SDL_VIDEODRIVER", "x11", 0);
+    } else if (backend == Backend::wayland) {
+        wayland = true;
+    } else {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        wayland = name != nullptr && *name != 0;
+    }
+    return load_window_module(error, wayland ? wayland_module_file : window_module_file);
 }
 
 }  // namespace zandrel

@@ -1,4 +1,4 @@
-#include "cli/win32/saver_entry.h"
+#include "desktop/win32/saver_entry.h"
 
 #include <windows.h>
 
@@ -7,13 +7,15 @@
 #include <string>
 
 #include "base/safe_file.h"
-#include "cli/win32/resources.h"
+#include "desktop/win32/resources.h"
+#include "patterns/patterns.h"
 
 namespace zandrel::win32 {
 
 namespace {
 
-constexpr const char* pattern_choices[] = {"Random", "H", "V", "B", "S", "C", "E", "F", "A"};
+// The dialog's list: "Random", then each pattern's letter in the order of the keys.
+constexpr size_t pattern_choices = patterns.size() + 1;
 
 std::string narrow(const wchar_t* text) {
     const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -31,10 +33,12 @@ std::string settings_folder() {
 
 void fill_dialog(HWND dialog, const SaverSettings& settings) {
     const HWND pattern = GetDlgItem(dialog, ZANDREL_PATTERN);
-    int selected = 0;
-    for (int i = 0; i < static_cast<int>(std::size(pattern_choices)); ++i) {
-        SendMessageA(pattern, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pattern_choices[i]));
-        if (i > 0 && pattern_choices[i][0] == settings.pattern) selected = i;
+    SendMessageA(pattern, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Random"));
+    size_t selected = 0;
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        const char letter[2] = {patterns[i].letter, 0};
+        SendMessageA(pattern, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(letter));
+        if (patterns[i].letter == settings.pattern) selected = i + 1;
     }
     SendMessageA(pattern, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     char cycle[32];
@@ -47,8 +51,8 @@ void fill_dialog(HWND dialog, const SaverSettings& settings) {
 // What the dialog shows, or nothing with the field at fault focused.
 bool read_dialog(HWND dialog, SaverSettings& settings) {
     const auto choice = SendDlgItemMessageA(dialog, ZANDREL_PATTERN, CB_GETCURSEL, 0, 0);
-    settings.pattern = choice > 0 && choice < static_cast<LRESULT>(std::size(pattern_choices))
-                           ? pattern_choices[choice][0]
+    settings.pattern = choice > 0 && choice < static_cast<LRESULT>(pattern_choices)
+                           ? patterns[static_cast<size_t>(choice) - 1].letter
                            : 0;
     char cycle[64] = {};
     GetDlgItemTextA(dialog, ZANDREL_CYCLE, cycle, sizeof cycle);
@@ -134,6 +138,28 @@ bool save_saver_settings(const SaverSettings& settings, std::string& error) {
     const std::string text = format_saver_settings(settings);
     return write_file_safely(saver_settings_path(), text.data(), text.size(), error);
 }
+
+}  // namespace zandrel::win32
+
+namespace zandrel {
+
+std::optional<int> take_desktop_saver_command(std::vector<std::string>& args) {
+    if (!win32::running_as_saver()) return std::nullopt;
+    std::string error;
+    const std::optional<SaverCommand> command = parse_saver_command(args, error);
+    if (!command) {
+        win32::show_error(error);
+        return 2;
+    }
+    if (command->action == SaverAction::settings)
+        return win32::run_settings_dialog(command->window);
+    args = saver_options(*command, win32::load_saver_settings());
+    return std::nullopt;
+}
+
+}  // namespace zandrel
+
+namespace zandrel::win32 {
 
 int run_settings_dialog(uint64_t owner) {
     DialogState state;

@@ -11,7 +11,7 @@
 
 #include "base/line_file.h"
 #include "base/text.h"
-#include "cli/console.h"
+#include "console/console.h"
 #include "display/screen.h"
 
 namespace zandrel {

@@ -1,4 +1,4 @@
-#include "cli/window_module.h"
+#include "os/linux/window_module.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
