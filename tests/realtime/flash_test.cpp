@@ -65,10 +65,10 @@ flash::Figures watch(const Watch& run) {
             picture[i] = luminance[frame[i]];
         flash::add_picture(meter, w.now, picture);
     };
-    RealtimeSettings settings;
-    settings.speed = run.speed;
-    settings.first_pattern = run.first;
-    if (run.cycle_seconds > 0) settings.cycle_seconds = run.cycle_seconds;
+    fake::Settings settings;
+    settings.realtime.speed = run.speed;
+    settings.run.first_pattern = run.first;
+    if (run.cycle_seconds > 0) settings.run.cycle_seconds = run.cycle_seconds;
     EXPECT_EQ(fake::run(w, settings).status, 0);
     EXPECT_GT(w.window.presents, 0);
     return meter.figures;
