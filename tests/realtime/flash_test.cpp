@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/display_state.h"
+#include "patterns/patterns.h"
 #include "realtime/fake_world.h"
 #include "realtime/flash_meter.h"
 #include "realtime/pace.h"
@@ -23,7 +24,6 @@ using fake::s;
 
 constexpr uint64_t hz70 = frame_ns;
 constexpr uint64_t hz60 = s / 60;
-constexpr const char* letters = "HVBSCEFA";
 
 struct Key {
     uint64_t at_ns;  // after the key that leaves the title
@@ -92,11 +92,12 @@ const char* hz(uint64_t refresh_ns) {
 
 TEST(FlashTest, NoPatternFlashesAtTheFastestSafePace) {
     for (const uint64_t refresh : {hz70, hz60}) {
-        for (const char* letter = letters; *letter != 0; ++letter) {
+        for (const Pattern& pattern : patterns) {
+            const char letter = pattern.letter;
             const flash::Figures f = watch({.refresh_ns = refresh,
-                                            .first = *letter,
+                                            .first = letter,
                                             .run_ns = 2 * longest_run_ns(safe_speed_limit) + s});
-            EXPECT_FALSE(harmful(f)) << *letter << " at " << hz(refresh) << ": " << said(f);
+            EXPECT_FALSE(harmful(f)) << letter << " at " << hz(refresh) << ": " << said(f);
         }
     }
 }
@@ -106,14 +107,15 @@ TEST(FlashTest, NoPatternFlashesAtTheFastestSafePace) {
 TEST(FlashTest, NorPurpleOverAnyPattern) {
     const uint64_t run = longest_run_ns(safe_speed_limit);
     for (const uint64_t refresh : {hz70, hz60}) {
-        for (const char* letter = letters; *letter != 0; ++letter) {
-            const char small = static_cast<char>(*letter - 'A' + 'a');
+        for (const Pattern& pattern : patterns) {
+            const char letter = pattern.letter;
+            const char small = static_cast<char>(letter - 'A' + 'a');
             const flash::Figures f = watch({.refresh_ns = refresh,
-                                            .first = *letter,
+                                            .first = letter,
                                             .run_ns = 3 * run + 2 * s,
                                             .keys = {{run + s / 2, 'p'}, {run + s, small}}});
             EXPECT_FALSE(harmful(f))
-                << "P over " << *letter << " at " << hz(refresh) << ": " << said(f);
+                << "P over " << letter << " at " << hz(refresh) << ": " << said(f);
         }
     }
 }
