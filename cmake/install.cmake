@@ -70,10 +70,11 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR
 # The manual page and the icons are made by programs of this build, run on the build
 # machine: a cross build installs only what it compiles.
 if(NOT CMAKE_CROSSCOMPILING)
-  # The manual page: written by hand but for its OPTIONS and the pattern keys, which
-  # packaging/manual.cpp prints from the program's tables.
+  # The manual page: written by hand but for its OPTIONS, the pattern keys and the pace that
+  # does not flash, which packaging/manual.cpp prints from the program's tables.
   set(ZANDREL_OPTIONS "@ZANDREL_OPTIONS@")
   set(ZANDREL_PATTERN_KEYS "@ZANDREL_PATTERN_KEYS@")
+  set(ZANDREL_SAFE_SPEED "@ZANDREL_SAFE_SPEED@")
   configure_file(${ZANDREL_PACKAGING}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6.in @ONLY)
   zandrel_fill_in(${ZANDREL_STAGE}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6)
   zandrel_gzip(${ZANDREL_STAGE}/zandrel.6 ${ZANDREL_STAGE}/zandrel.6.gz)
