@@ -114,6 +114,7 @@ zandrel_web_build() {
 
 # playwright-core from npm in the given folder (its node_modules), once; never a browser of
 # its own: the pages run in Debian's chromium. A version that still runs on Debian's node 18.
+# npm reads its settings from the user's home, also where a test has a home of its own.
 ZANDREL_PLAYWRIGHT_VERSION=1.56.1
 zandrel_playwright() {
     local dir=$1
@@ -121,8 +122,9 @@ zandrel_playwright() {
         grep -q "\"version\": \"$ZANDREL_PLAYWRIGHT_VERSION\"" \
             "$dir/node_modules/playwright-core/package.json" && return 0
     mkdir -p "$dir"
-    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$dir" --no-audit --no-fund \
-        --no-save --loglevel=error "playwright-core@$ZANDREL_PLAYWRIGHT_VERSION" >&2
+    HOME=${test_user_home:-$HOME} PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$dir" \
+        --no-audit --no-fund --no-save --loglevel=error \
+        "playwright-core@$ZANDREL_PLAYWRIGHT_VERSION" >&2
 }
 
 # Windows: Debian's mingw-w64 cross compiler, and wine on Xvfb to run what it makes.
@@ -207,8 +209,8 @@ zandrel_windows_package() {
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
     local tools=$dir/native icons=$dir/icon size
-    zandrel_build_quietly "$tools" -DZANDREL_WINDOW=OFF -DZANDREL_TESTS=OFF \
-        -DCMAKE_BUILD_TYPE=Release
+    zandrel_build_quietly "$tools" -DZANDREL_WINDOW=OFF -DZANDREL_WAYLAND=OFF \
+        -DZANDREL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
     mkdir -p "$icons"
     (cd "$icons" && "$tools/zandrel" --headless --script "$ZANDREL_ROOT/packaging/icon.script" \
         >/dev/null) || { echo "drawing the icon's picture failed" >&2; exit 1; }

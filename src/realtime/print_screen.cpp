@@ -13,8 +13,8 @@ namespace zandrel {
 namespace {
 
 // A system without a local time of its own (the page, a test's) has the C library's.
-std::tm local_time(const RealtimeHost& r) {
-    if (r.system->local_time != nullptr) return r.system->local_time(r.system->context);
+std::tm local_time(const RealtimeHost& host) {
+    if (host.system->local_time != nullptr) return host.system->local_time(host.system->context);
     const std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
     return local != nullptr ? *local : std::tm{};
@@ -22,20 +22,20 @@ std::tm local_time(const RealtimeHost& r) {
 
 }  // namespace
 
-void save_screen(RealtimeHost& r, const DisplayState& ds) {
-    const bool shown = r.shown_any;
+void save_screen(RealtimeHost& host, const DisplayState& ds) {
+    const bool shown = host.shown_any;
     std::string path;
     std::string error;
-    if (save_capture_png(shown ? r.shown_frame.data() : ds.frame.data(),
-                         shown ? r.shown_palette : ds.palette,
-                         capture_scale(r.settings->run.capture.capture_4x3),
-                         r.settings->run.capture.capture_dir, local_time(r), path, error)) {
-        report_error(r, "saved the screen to " + quoted_path(path));
-        notice(r, "saved " + file_part(path));
+    if (save_capture_png(shown ? host.shown_frame.data() : ds.frame.data(),
+                         shown ? host.shown_palette : ds.palette,
+                         capture_scale(host.run->capture.capture_4x3),
+                         host.run->capture.capture_dir, local_time(host), path, error)) {
+        report_error(host, "saved the screen to " + quoted_path(path));
+        notice(host, "saved " + file_part(path));
     } else {
-        report_error(r, error);
-        notice(r, error);
-        r.capture_failed = true;
+        report_error(host, error);
+        notice(host, error);
+        host.capture_failed = true;
     }
 }
 
