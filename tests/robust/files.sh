@@ -78,7 +78,7 @@ slow_cases=(
 for c in "${slow_cases[@]}"; do
     IFS='|' read -r name call delay said <<<"$c"
     mkdir -p "$test_work/slow" && rm -rf "$test_work/slow/"{*,.??*}
-    "$bin" --root --capture-4x3 --unpaced --record "$test_work/slow/y.gif" \
+    "$bin" --root --capture-4x3 --unpaced --allow-flashing --record "$test_work/slow/y.gif" \
         2>"$test_work/slow.txt" &
     app=$!
     track_pid "$app"
