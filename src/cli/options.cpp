@@ -115,6 +115,11 @@ std::string speed_text(double speed) {
     return text;
 }
 
+// Why a pace above the limit is not taken without the option that names the risk.
+constexpr const char* flash_reason =
+    ", beyond which the patterns flash over 3 times a second across much of the screen, a "
+    "seizure risk (WCAG 2.3.1)";
+
 // An option's text with the pattern table's facts in their places: {letters}, {first}; and
 // the pace's: {safe-speed}.
 std::string with_patterns(std::string text) {
@@ -422,14 +427,24 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 " draws in an X window and cannot go with --backend wayland";
         return std::nullopt;
     }
+    // A daemon starts its saver with what its settings once saved, and a saver that refuses to
+    // start leaves the screen to the daemon's error text: there the pace comes down to the
+    // limit, with a line that says so.
+    const bool started_as_saver = options.saver() || options.realtime.window.idle_saver != 0;
+    if (!options.allow_flashing && !options.realtime.unpaced && started_as_saver &&
+        options.realtime.speed > safe_speed_limit) {
+        options.notice = "--speed " + speed_text(options.realtime.speed) + " is above " +
+                         speed_text(safe_speed_limit) + flash_reason + "; the saver runs at " +
+                         speed_text(safe_speed_limit) + " (--allow-flashing lifts the limit)";
+        options.realtime.speed = safe_speed_limit;
+    }
     if (!options.allow_flashing &&
         (options.realtime.unpaced || options.realtime.speed > safe_speed_limit)) {
         error = (options.realtime.unpaced
                      ? "--unpaced is faster than --speed " + speed_text(safe_speed_limit)
                      : "--speed " + speed_text(options.realtime.speed) + " is above " +
                            speed_text(safe_speed_limit)) +
-                ", beyond which the patterns flash over 3 times a second across much of the "
-                "screen, a seizure risk (WCAG 2.3.1); --allow-flashing lifts the limit";
+                flash_reason + "; --allow-flashing lifts the limit";
         return std::nullopt;
     }
     if (options.headless && !options.script_file) {

@@ -127,7 +127,6 @@ TEST(Options, PacesThatFlashNeedAllowFlashing) {
         {{"--speed", "6"}, ""},
         {{"--speed", "0.1"}, ""},
         {{"--speed", "6.0000001"}, "--speed 6.0000001 is above 6" + after},
-        {{"--speed=10", "-root"}, "--speed 10 is above 6" + after},
         {{"--unpaced"}, "--unpaced is faster than --speed 6" + after},
         {{"--unpaced", "--speed", "0.5"}, "--unpaced is faster than --speed 6" + after},
         {{"--speed", "100", "--allow-flashing"}, ""},
@@ -141,6 +140,34 @@ TEST(Options, PacesThatFlashNeedAllowFlashing) {
         EXPECT_EQ(options.has_value(), c.error.empty()) << c.args[0] << " " << error;
         EXPECT_EQ(error, c.error);
     }
+    // A saver that a daemon starts with an old setting runs at the limit, and says so.
+    const struct {
+        std::vector<std::string> args;
+        double speed;
+        std::string notice;
+    } savers[] = {
+        {{"--speed=10", "-root"},
+         6,
+         "--speed 10 is above 6, beyond which the patterns flash over 3 times a second across "
+         "much of the screen, a seizure risk (WCAG 2.3.1); the saver runs at 6 "
+         "(--allow-flashing lifts the limit)"},
+        {{"--speed", "7", "--window-id", "5"}, 6, "--speed 7 is above 6"},
+        {{"--speed", "7", "--saver"}, 6, "--speed 7 is above 6"},
+        {{"--speed", "5", "-root"}, 5, ""},
+        {{"--speed", "9", "-root", "--allow-flashing"}, 9, ""},
+    };
+    for (const auto& c : savers) {
+        std::string error;
+        const std::optional<Options> options = parse_options(c.args, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_DOUBLE_EQ(options->realtime.speed, c.speed) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(options->notice.substr(0, c.notice.size()), c.notice);
+        EXPECT_EQ(options->notice.empty(), c.notice.empty());
+    }
+    std::string unpaced_error;
+    EXPECT_FALSE(parse_options({"--unpaced", "-root"}, unpaced_error));
+    EXPECT_EQ(unpaced_error, "--unpaced is faster than --speed 6" + after);
+
     // The page takes the same rule.
     std::string error;
     EXPECT_FALSE(parse_options({"--speed", "8"}, error, OptionSource::page));
