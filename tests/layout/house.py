@@ -33,7 +33,7 @@ FIRST_HOST = LEVEL['capture']
 BACKENDS = ('window', 'wayland', 'win32')
 NOT_INCLUDED = ('os',) + BACKENDS  # implementations: nothing includes them
 # Built only by another toolchain, so a native build compiles them never.
-NOT_NATIVE = ('web/', 'os/win32/', 'cli/win32/', 'win32/')
+NOT_NATIVE = ('web/', 'os/win32/', 'cli/win32/', 'cli/node/', 'win32/')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 POSIX = re.compile(r'^(unistd|fcntl|signal|pthread|dlfcn|poll|dirent|termios|time|pwd|grp|'

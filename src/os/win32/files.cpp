@@ -2,11 +2,48 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace zandrel {
+
+namespace {
+
+// The name as the C library's narrow calls take it (the ANSI code page).
+std::wstring wide_name(const std::string& path) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
+    wide.pop_back();  // the terminator, which the string keeps of its own
+    return wide;
+}
+
+}  // namespace
+
+std::string open_for_reading(const std::string& path, std::ifstream& in) {
+    errno = 0;
+    in.open(path, std::ios::binary);
+    if (in.is_open()) return {};
+    const int failure = errno;
+    const std::wstring wide = wide_name(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    const DWORD error = GetLastError();
+    // The C library says "Permission denied" for a folder, and not found for a name that no
+    // file system here can hold: a part of more than 255 characters, or a path past the limit.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return std::strerror(EISDIR);
+    size_t part = 0, longest = 0;
+    for (const wchar_t c : wide) {
+        part = c == L'\\' || c == L'/' ? 0 : part + 1;
+        longest = std::max(longest, part);
+    }
+    if (longest > 255 || error == ERROR_FILENAME_EXCED_RANGE) return std::strerror(ENAMETOOLONG);
+    return failure != 0 ? std::strerror(failure) : "cannot open";
+}
 
 bool path_taken(const std::string& path) {
     const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
