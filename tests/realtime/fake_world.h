@@ -69,6 +69,14 @@ struct World {
     std::vector<std::string> errors;
     int window_calls_open = 0;  // begun and not ended: must be 0 whenever the host is outside
     std::function<void()> before_capture;  // runs as Print Screen asks for the local time
+    // Print Screen offers its pictures, as the page does, rather than saving them: each kept,
+    // a colour (0x00RRGGBB) a pixel, with its name.
+    bool offers_pictures = false;
+    struct Offer {
+        std::string name;
+        std::vector<uint32_t> picture;
+    };
+    std::vector<Offer> offered;
 
     void at(uint64_t at_ns, zw_event event) { events.push_back({at_ns, event}); }
     // A key as the window system gives it: the key's event, then its text.
@@ -169,7 +177,7 @@ inline constexpr zw_table table{
 };
 
 inline System system(World& w) {
-    return System{
+    System system{
         .context = &w,
         .now_ns = [](void* c) { return static_cast<World*>(c)->now; },
         .sleep_until_ns = [](void* c, uint64_t wake) { static_cast<World*>(c)->pass_to(wake); },
@@ -207,6 +215,16 @@ inline System system(World& w) {
             },
         .entropy = [](void*) { return uint64_t{42}; },
     };
+    if (w.offers_pictures) {
+        system.offer_picture = [](void* c, const uint8_t* frame, const uint32_t* colours,
+                                  std::string_view name) {
+            World::Offer offer{std::string(name), std::vector<uint32_t>(64000)};
+            for (size_t i = 0; i < offer.picture.size(); ++i)
+                offer.picture[i] = colours[frame[i]];
+            static_cast<World*>(c)->offered.push_back(offer);
+        };
+    }
+    return system;
 }
 
 struct RunResult {

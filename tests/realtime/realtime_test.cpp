@@ -243,5 +243,29 @@ TEST_F(Realtime, PrintScreenSaysWhereItSavedAndAFailedOneFailsTheRun) {
     }
 }
 
+// Where there is no folder (the page), Print Screen offers the picture on screen under the
+// name a folder's file would have, the second in a second numbered 2, and says nothing.
+TEST_F(Realtime, PrintScreenOffersThePictureWhereThereIsNoFolder) {
+    w.offers_pictures = true;
+    const uint64_t start = w.now;
+    w.key(start + second, ZW_SCANCODE_SPACE, ' ');
+    w.key(start + 2 * second, static_cast<zw_scancode>(ZW_SCANCODE_A + 23), 'x');  // stands
+    zw_event print{};
+    print.type = ZW_EVENT_KEY_DOWN;
+    print.key.scancode = ZW_SCANCODE_PRINTSCREEN;
+    w.at(start + 3 * second, print);
+    w.at(start + 3 * second + 100 * fake::ms, print);
+    w.stop_at = start + 4 * second;
+    EXPECT_EQ(run(RealtimeSettings{}), 0);
+    EXPECT_TRUE(w.errors.empty());
+    ASSERT_EQ(w.offered.size(), 2u);
+    EXPECT_EQ(w.offered[0].name, "zandrel-20260101-000000.png");  // the fake's local time
+    EXPECT_EQ(w.offered[1].name, "zandrel-20260101-000000-2.png");
+    for (size_t i = 0; i < w.offered[0].picture.size(); ++i) {
+        ASSERT_EQ(w.offered[0].picture[i], w.window.colours[w.window.frame[i]]) << "pixel " << i;
+        ASSERT_EQ(w.offered[1].picture[i], w.offered[0].picture[i]) << "pixel " << i;
+    }
+}
+
 }  // namespace
 }  // namespace zandrel
