@@ -1,10 +1,10 @@
 # The installed layout under any prefix, and the Debian package made from it by CPack:
 #   bin/zandrel
 #   lib/<multiarch>/zandrel/zandrel-window.so   (on Debian; lib/zandrel elsewhere)
-#   share/man/man6/zandrel.6.gz                 (OPTIONS from the table --help prints)
+#   share/man/man6/zandrel.6.gz                 (OPTIONS and keys from the tables --help prints)
 #   share/applications/zandrel.desktop
 #   share/icons/hicolor/{48x48,256x256}/apps/zandrel.png   (drawn by zandrel at build time)
-#   share/doc/zandrel/{README.md,copyright,changelog.gz}
+#   share/doc/zandrel/{README.md,copyright,changelog.gz,docs/*.md}
 # The screen-saver files go under CMAKE_INSTALL_LIBEXECDIR and CMAKE_INSTALL_DATADIR.
 
 # On a multiarch Debian system the library directory is lib/<multiarch> under any prefix, as
@@ -29,7 +29,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(ZANDREL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/zandrel)
 file(RELATIVE_PATH ZANDREL_MODULE_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_LIBDIR}/zandrel)
-target_compile_definitions(zandrel_cli PRIVATE
+target_compile_definitions(zandrel_os PRIVATE
   ZANDREL_MODULE_FROM_BINDIR="${ZANDREL_MODULE_FROM_BINDIR}")
 
 install(TARGETS zandrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -67,20 +67,29 @@ install(FILES ${ZANDREL_PACKAGING}/zandrel.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${ZANDREL_PACKAGING}/copyright
   ${ZANDREL_STAGE}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's links lead into docs/.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+  FILES_MATCHING PATTERN "*.md" PATTERN gallery EXCLUDE)
 
 # The manual page and the icons are made by programs of this build, run on the build
 # machine: a cross build installs only what it compiles.
 if(NOT CMAKE_CROSSCOMPILING)
-  # The manual page: written by hand but for its OPTIONS, which a small program prints from
-  # the option table.
+  # The manual page: written by hand but for its OPTIONS and the pattern keys, which
+  # packaging/manual.cpp prints from the program's tables.
   set(ZANDREL_OPTIONS "@ZANDREL_OPTIONS@")
+  set(ZANDREL_PATTERN_KEYS "@ZANDREL_PATTERN_KEYS@")
   configure_file(${ZANDREL_PACKAGING}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6.in @ONLY)
-  add_executable(zandrel_manual packaging/manual.cpp)
-  target_link_libraries(zandrel_manual PRIVATE zandrel_cli)
-  add_custom_command(OUTPUT ${ZANDREL_STAGE}/zandrel.6
-    COMMAND zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6
-    DEPENDS zandrel_manual ${ZANDREL_STAGE}/zandrel.6.in VERBATIM)
+  zandrel_fill_in(${ZANDREL_STAGE}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6)
   zandrel_gzip(${ZANDREL_STAGE}/zandrel.6 ${ZANDREL_STAGE}/zandrel.6.gz)
+  # The README's options table, written the same way; the test package.readme_options fails
+  # while the checked-in one differs, and `cmake --build BUILD --target zandrel_readme` writes
+  # it into the source tree.
+  add_custom_command(OUTPUT ${ZANDREL_STAGE}/README.md
+    COMMAND zandrel_manual --markdown ${PROJECT_SOURCE_DIR}/README.md ${ZANDREL_STAGE}/README.md
+    DEPENDS zandrel_manual ${PROJECT_SOURCE_DIR}/README.md VERBATIM)
+  add_custom_target(zandrel_readme
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZANDREL_STAGE}/README.md ${PROJECT_SOURCE_DIR}/README.md
+    DEPENDS ${ZANDREL_STAGE}/README.md VERBATIM)
 
   # The icons: a scripted run draws the picture, a small program takes its middle square at
   # the 4:3 shape and scales it.
@@ -101,7 +110,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   endforeach()
 
   add_custom_target(zandrel_manual_and_icons ALL DEPENDS
-    ${ZANDREL_STAGE}/zandrel.6.gz ${ZANDREL_ICONS})
+    ${ZANDREL_STAGE}/zandrel.6.gz ${ZANDREL_STAGE}/README.md ${ZANDREL_ICONS})
 
   install(FILES ${ZANDREL_STAGE}/zandrel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endif()

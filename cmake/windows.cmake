@@ -26,10 +26,10 @@ endif()
 
 function(zandrel_windows_program target file_name)
   set(ZANDREL_FILE_NAME ${file_name})
-  configure_file(${PROJECT_SOURCE_DIR}/src/cli/win32/zandrel.rc.in
+  configure_file(${PROJECT_SOURCE_DIR}/src/desktop/win32/zandrel.rc.in
     ${PROJECT_BINARY_DIR}/${target}.rc @ONLY)
   add_executable(${target} ${PROJECT_BINARY_DIR}/${target}.rc)
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/cli/win32)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/desktop/win32)
   target_link_libraries(${target} PRIVATE zandrel_main zandrel_cli zandrel_win32_window)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()
@@ -37,12 +37,12 @@ endfunction()
 zandrel_windows_program(zandrel zandrel.exe)
 zandrel_windows_program(zandrel_scr zandrel.scr)
 set_target_properties(zandrel_scr PROPERTIES OUTPUT_NAME zandrel SUFFIX .scr WIN32_EXECUTABLE ON)
-target_link_libraries(zandrel_cli PUBLIC zandrel_win32_window)
+target_link_libraries(zandrel_os PUBLIC zandrel_win32_window)
 
 # The tests under wine: registered here, run by ctest in this build folder; they compare with
 # the native build named by ZANDREL_NATIVE_BUILD.
 set(ZANDREL_NATIVE_BUILD "" CACHE PATH "a native build of zandrel, to compare with")
 if(ZANDREL_NATIVE_BUILD)
   enable_testing()
-  include(${PROJECT_SOURCE_DIR}/tests/windows/tests.cmake)
+  include(${PROJECT_SOURCE_DIR}/tests/wine/tests.cmake)
 endif()

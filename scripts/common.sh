@@ -3,8 +3,29 @@
 
 ZANDREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Installs the named Debian packages that are missing: through apt-get as root, otherwise
-# prints the one line to run and stops.
+# A path as the user should read it: relative to the current folder where it lies inside it.
+zandrel_shown() {
+    case $1 in
+        "$PWD"/*) echo "${1#"$PWD"/}" ;;
+        *) echo "$1" ;;
+    esac
+}
+
+# A command that needs root, as the user should type it: as it is for root, with sudo where
+# sudo is installed, else through su (a minimal Debian has no sudo).
+zandrel_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "$*"
+    elif command -v sudo >/dev/null 2>&1; then
+        echo "sudo $*"
+    else
+        echo "su -c '$*'"
+    fi
+}
+
+# Installs the named Debian packages that are missing: through apt-get as root, with one line
+# for what is installed and apt's output in build/packages.log; otherwise prints the one line
+# to run and stops.
 zandrel_need_packages() {
     local missing=()
     local p
@@ -16,14 +37,20 @@ zandrel_need_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "zandrel needs these Debian packages; install them with:" >&2
-        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        echo "  $(zandrel_as_root apt-get install -y "${missing[*]}")" >&2
         exit 1
     fi
-    echo "Installing ${missing[*]} ..." >&2
+    local log=$ZANDREL_ROOT/build/packages.log
+    mkdir -p "$ZANDREL_ROOT/build"
+    echo "Installing ${missing[*]} (log: $(zandrel_shown "$log"))" >&2
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq >&2 || { echo "apt-get update failed" >&2; exit 1; }
-    apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}" >&2 ||
-        { echo "apt-get install failed" >&2; exit 1; }
+    if ! { apt-get update -qq &&
+        apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
+    } >"$log" 2>&1; then
+        echo "Installing the packages failed; the end of $(zandrel_shown "$log"):" >&2
+        tail -n 20 "$log" >&2
+        exit 1
+    fi
 }
 
 ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev
@@ -56,18 +83,21 @@ zandrel_build() {
     cmake --build "$dir" >&2 || exit 1
 }
 
-# The same with all of the build's output in a log file, which is named on failure: a run
-# that has nothing to build prints nothing.
+# The same with all of the build's output in a log file, which is named on failure: one line
+# says that it builds, and a run that has nothing to build prints nothing.
 zandrel_build_quietly() {
     local dir=$1
     shift
     mkdir -p "$dir"
     local log="$dir/build.log"
-    if ! { cmake -S "$ZANDREL_ROOT" -B "$dir" -G Ninja "$@" && cmake --build "$dir"; } >"$log" 2>&1; then
-        echo "The build failed; its output is in $log:" >&2
-        tail -n 20 "$log" >&2
-        exit 1
+    if cmake -S "$ZANDREL_ROOT" -B "$dir" -G Ninja "$@" >"$log" 2>&1; then
+        cmake --build "$dir" -- -n 2>/dev/null | grep -q '^ninja: no work to do' ||
+            echo "Building zandrel in $(zandrel_shown "$dir")/ (log: $(zandrel_shown "$log"))" >&2
+        cmake --build "$dir" >>"$log" 2>&1 && return 0
     fi
+    echo "The build failed; its output is in $(zandrel_shown "$log"):" >&2
+    tail -n 20 "$log" >&2
+    exit 1
 }
 
 # Builds the WebAssembly side into the given folder (of the given source tree, by default this
@@ -84,6 +114,7 @@ zandrel_web_build() {
 
 # playwright-core from npm in the given folder (its node_modules), once; never a browser of
 # its own: the pages run in Debian's chromium. A version that still runs on Debian's node 18.
+# npm reads its settings from the user's home, also where a test has a home of its own.
 ZANDREL_PLAYWRIGHT_VERSION=1.56.1
 zandrel_playwright() {
     local dir=$1
@@ -91,8 +122,9 @@ zandrel_playwright() {
         grep -q "\"version\": \"$ZANDREL_PLAYWRIGHT_VERSION\"" \
             "$dir/node_modules/playwright-core/package.json" && return 0
     mkdir -p "$dir"
-    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$dir" --no-audit --no-fund \
-        --no-save --loglevel=error "playwright-core@$ZANDREL_PLAYWRIGHT_VERSION" >&2
+    HOME=${test_user_home:-$HOME} PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$dir" \
+        --no-audit --no-fund --no-save --loglevel=error \
+        "playwright-core@$ZANDREL_PLAYWRIGHT_VERSION" >&2
 }
 
 # Windows: Debian's mingw-w64 cross compiler, and wine on Xvfb to run what it makes.

@@ -6,6 +6,7 @@
 #
 # What a script may use afterwards:
 #   test_work              the scratch folder, removed at exit; fail shows its *.txt files
+#   HOME                   the test's own, inside it (test_user_home is the user's)
 #   track_pid PID          a process to end at exit (so is $app_pid, a child of the script,
 #                          while it is set); only while it is still that process
 #   on_exit COMMAND        runs COMMAND at exit, before the processes are ended
@@ -18,6 +19,7 @@
 #   start_xvfb [SCREEN]    the same, exported as DISPLAY
 #   start_site_server DIR  DIR over HTTP on a free port of 127.0.0.1: site_url, site_pid
 #   window_id, capture_window ID OUT.ppm, capture_root OUT.ppm, window_compare ARGS...
+#   window_reference DIR q|p [BINARY]   the scripted run's pictures of the window tests' keys
 #   check_recording FOLDER WHAT, stop_pid PID [SIGNAL], gone_within PID TENTHS, running PID,
 #   rss_kb PID, now_ms
 
@@ -26,6 +28,14 @@
 [ -n "${bin:-}" ] && window_compare_tool="$(dirname "$bin")/zandrel-window-compare"
 [ -n "${src:-}" ] && src=$(realpath "$src")
 test_work=$(mktemp -d "${test_work_parent:-/tmp}/zandrel-$(basename "$0" .sh).XXXXXX")
+# Tests run side by side: each has a home of its own, so that nothing a tool keeps there (a
+# window manager's, a browser's) is shared with another test, and none reaches the desktop's
+# runtime folder (a Wayland test makes its own). The user's home stays in test_user_home,
+# for the settings of the package clients.
+export test_user_home=${test_user_home:-$HOME}
+export HOME=$test_work/home
+mkdir -m 700 "$HOME"
+unset XDG_RUNTIME_DIR
 test_pids=()
 test_exit_commands=()
 test_report=${test_report:-head}  # which end of a *.txt file fail shows: head or tail
@@ -260,10 +270,28 @@ capture_root() {
 }
 
 # Captures against pictures with the window module's own fitting arithmetic
-# (tests/window/window_compare.cpp says how to call it).
+# (tests/tools/window_compare.cpp says how to call it).
 window_compare() {
     [ -x "${window_compare_tool:-}" ] || fail "no zandrel-window-compare beside the binary"
     "$window_compare_tool" "$@"
+}
+
+# window_reference DIR q|p [BINARY]: the window tests' keys on the scripted keyboard, written
+# once for every host's test, run by BINARY (the binary under test unless given) in DIR. The
+# title (title.raw); a key, F, then x, taken by the read step once F has finished, and the
+# poll that comes while the program idles: F's frames (frames.raw); then Q, the farewell
+# (farewell.raw), or P, the frames purple (purple.raw).
+window_reference() {
+    local dir=$1 key=$2 binary=${3:-$bin} name
+    case $key in
+        q) name=farewell ;;
+        p) name=purple ;;
+        *) fail "window_reference: no reference after the key '$key'" ;;
+    esac
+    printf '%s\n' "wait 1" "snap title.raw" "key space" "wait 1" "key f x" "wait 2" \
+        "snap frames.raw" "key $key" "wait 1" "snap $name.raw" >"$dir/reference.script"
+    (cd "$dir" && "$binary" --headless --script reference.script >reference.txt 2>&1) ||
+        fail "the headless reference run failed: $(head -3 "$dir/reference.txt")"
 }
 
 # check_recording FOLDER WHAT: the folder holds run.gif alone (no temporary beside it), and it

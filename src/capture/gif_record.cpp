@@ -459,6 +459,7 @@ uint64_t gif_next_picture(GifClock& clock, uint64_t t_ns) {
     if (!clock.started) {
         clock.started = true;
         clock.pending_at = at;
+        clock.first_at = at;
         return 0;
     }
     if (at < clock.pending_at + min_gif_delay) return 0;
@@ -470,6 +471,10 @@ uint64_t gif_next_picture(GifClock& clock, uint64_t t_ns) {
 uint64_t gif_last_delay(const GifClock& clock, uint64_t t_ns) {
     const uint64_t at = rounded_hundredths(t_ns);
     return at < clock.pending_at + min_gif_delay ? min_gif_delay : at - clock.pending_at;
+}
+
+uint64_t gif_length(const GifClock& clock, uint64_t t_ns) {
+    return clock.started ? clock.pending_at + gif_last_delay(clock, t_ns) - clock.first_at : 0;
 }
 
 std::string gif_take_note(GifRecording& recording) {

@@ -51,6 +51,7 @@ uint64_t rounded_hundredths(uint64_t ns);
 struct GifClock {
     bool started = false;
     uint64_t pending_at = 0;
+    uint64_t first_at = 0;  // the first picture
 };
 
 // A changed picture at t_ns: the delay of the waiting frame, to be written now before the new
@@ -59,6 +60,8 @@ struct GifClock {
 uint64_t gif_next_picture(GifClock& clock, uint64_t t_ns);
 // The delay of the last frame when the recording ends at t_ns (at least min_gif_delay).
 uint64_t gif_last_delay(const GifClock& clock, uint64_t t_ns);
+// How long a recording ending at t_ns plays, first frame to last (hundredths); 0 when empty.
+uint64_t gif_length(const GifClock& clock, uint64_t t_ns);
 
 // How far a recording may grow. It ends by itself, whole and in place, before the frame that
 // could take it past its limit or leave less than the floor free on its file system.

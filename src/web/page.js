@@ -38,7 +38,7 @@ var ZW = (function () {
   var controlSym = { Enter: 13, NumpadEnter: 13, Escape: 27, Backspace: 8, Tab: 9, Delete: 127 };
 
   // The patterns in the order of the keys' list, for the taps of a device without keys.
-  var patterns = 'hvbscefa';
+  var patterns = zandrelPatterns;
 
   var state = {
     queue: [],

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -168,7 +169,11 @@ TEST(GifTiming, DelaysAreWholeHundredthsOfRoundedTimesAndNeverUnderTwo) {
         }
         delays.push_back(gif_last_delay(clock, c.end_ns));
         EXPECT_EQ(delays, c.delays) << c.what;
+        // The length the run names is what the file plays: its delays, from the first picture.
+        EXPECT_EQ(gif_length(clock, c.end_ns), std::accumulate(delays.begin(), delays.end(), 0u))
+            << c.what;
     }
+    EXPECT_EQ(gif_length(GifClock{}, 5'000 * ms), 0u);
 }
 
 TEST(GifTiming, RoundingErrorsDoNotAddUp) {

@@ -10,9 +10,9 @@ TEST(Options, HostOptionsStandAnywhereAndTheRestIsTheTail) {
     auto options =
         parse_options({"5", "--fullscreen", "abc", "--speed", "2.5", "--", "--x", "-y"}, error);
     ASSERT_TRUE(options) << error;
-    EXPECT_TRUE(options->window.fullscreen);
-    EXPECT_DOUBLE_EQ(options->window.speed, 2.5);
-    EXPECT_EQ(options->window.run.arguments, "5 abc --x -y");
+    EXPECT_TRUE(options->realtime.window.fullscreen);
+    EXPECT_DOUBLE_EQ(options->realtime.speed, 2.5);
+    EXPECT_EQ(options->run.arguments, "5 abc --x -y");
 }
 
 TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
@@ -21,17 +21,17 @@ TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
                                   "--pattern", "c", "--scaling=nearest", "--present=whole"},
                                  error);
     ASSERT_TRUE(options) << error;
-    EXPECT_DOUBLE_EQ(options->window.speed, 3);
+    EXPECT_DOUBLE_EQ(options->realtime.speed, 3);
     EXPECT_TRUE(options->root);
     EXPECT_EQ(options->window_id, 42u);
-    EXPECT_EQ(options->window.cycle_seconds, 0.0);
-    EXPECT_EQ(options->window.first_pattern, 'C');
-    EXPECT_EQ(options->window.scaling, ZW_SCALING_NEAREST);
-    EXPECT_TRUE(options->window.whole_presents);
+    EXPECT_EQ(options->run.cycle_seconds, 0.0);
+    EXPECT_EQ(options->run.first_pattern, 'C');
+    EXPECT_EQ(options->realtime.window.scaling, ZW_SCALING_NEAREST);
+    EXPECT_TRUE(options->realtime.whole_presents);
     EXPECT_TRUE(options->saver());
-    EXPECT_TRUE(options->window.run.arguments.empty());
+    EXPECT_TRUE(options->run.arguments.empty());
     // More than 0 however small: it comes to no cycle, as the SECONDS word 1E-310 does.
-    EXPECT_EQ(parse_options({"--cycle", "1e-310"}, error)->window.cycle_seconds, 1e-310);
+    EXPECT_EQ(parse_options({"--cycle", "1e-310"}, error)->run.cycle_seconds, 1e-310);
 
     for (const char* help : {"-h", "-help", "--help"}) {
         auto o = parse_options({help}, error);
@@ -43,14 +43,14 @@ TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
     EXPECT_TRUE(v->version);
     auto negative = parse_options({"-3", "--unpaced", "-.5"}, error);
     ASSERT_TRUE(negative) << error;
-    EXPECT_EQ(negative->window.run.arguments, "-3 -.5");  // numbers are the program's, not options
+    EXPECT_EQ(negative->run.arguments, "-3 -.5");  // numbers are the program's, not options
     auto id = parse_options({"--window-id", "12345"}, error);
     ASSERT_TRUE(id);
     EXPECT_EQ(id->window_id, 12345u);
     // The idle daemons' saver is our own full-screen picture, not a daemon's window.
     auto idle = parse_options({"--saver", "--backend=x11"}, error);
     ASSERT_TRUE(idle) << error;
-    EXPECT_TRUE(idle->window.idle_saver);
+    EXPECT_TRUE(idle->realtime.window.idle_saver);
     EXPECT_FALSE(idle->saver());
     EXPECT_EQ(idle->backend, Backend::x11);
 }
@@ -130,10 +130,10 @@ TEST(Options, RecordLimitsReadInBytesOrIn1024s) {
         std::string error;
         const std::optional<Options> options = parse_options({"--record-limit", c.text}, error);
         ASSERT_TRUE(options) << c.text << ": " << error;
-        EXPECT_EQ(options->window.run.capture.record_limit, c.bytes) << c.text;
+        EXPECT_EQ(options->run.capture.record_limit, c.bytes) << c.text;
     }
     std::string error;
-    EXPECT_EQ(parse_options({}, error)->window.run.capture.record_limit, uint64_t{1} << 30);
+    EXPECT_EQ(parse_options({}, error)->run.capture.record_limit, uint64_t{1} << 30);
 }
 
 // The scripted run takes --pattern and --cycle as the window does; an option that could only
@@ -156,10 +156,37 @@ TEST(Options, TheScriptedRunRefusesOptionsThatOnlyAWindowHas) {
     const auto options =
         parse_options({"--pattern", "c", "--headless", "--script", "s", "--cycle=5"}, error);
     ASSERT_TRUE(options) << error;
-    EXPECT_EQ(options->window.first_pattern, 'C');
-    EXPECT_EQ(options->window.cycle_seconds, 5.0);
+    EXPECT_EQ(options->run.first_pattern, 'C');
+    EXPECT_EQ(options->run.cycle_seconds, 5.0);
     EXPECT_FALSE(parse_options({"--draw", "a", "--pattern", "C"}, error));
     EXPECT_EQ(error, "--draw and --pattern cannot go together");
+}
+
+// The page reads its query string with the same table: a run's options and what a window
+// shows, but nothing that needs files, a terminal or a desktop around it.
+TEST(Options, ThePageTakesTheOptionsOfARunInAWindowOnly) {
+    std::string error;
+    const auto taken =
+        parse_options({"--pattern", "f", "--cycle=3", "--speed", "2"}, error, OptionSource::page);
+    ASSERT_TRUE(taken) << error;
+    EXPECT_EQ(taken->run.first_pattern, 'F');
+    EXPECT_EQ(taken->run.cycle_seconds, 3.0);
+    EXPECT_DOUBLE_EQ(taken->realtime.speed, 2);
+    EXPECT_FALSE(parse_options({"--cycle=3", "7"}, error, OptionSource::page));
+    EXPECT_EQ(error, "--cycle and the SECONDS word '7' cannot go together");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--record", "x.gif"},
+             {"--headless", "--script", "s"},
+             {"--draw", "f"},
+             {"-root"},
+             {"--saver"},
+             {"--add-to-xscreensaver"},
+             {"--capture-4x3"},
+         }) {
+        EXPECT_FALSE(parse_options(args, error, OptionSource::page)) << args[0];
+        EXPECT_EQ(error, args[0] + " cannot be used on the page");
+        EXPECT_TRUE(parse_options(args, error)) << args[0] << ": " << error;
+    }
 }
 
 TEST(Options, HelpListsEveryOptionWithinEightyColumns) {

@@ -29,6 +29,12 @@ PLANTS = [
     ('src/window/sdl_window.cpp', '#include "display/host.h"', 'window module includes'),
     ('src/wayland/keys.cpp', '#include "realtime/keymap.h"', 'wayland module includes'),
     ('src/app/program.cpp', '#include <pthread.h>', 'POSIX header'),
+    ('src/cli/main.cpp', '#include <dlfcn.h>', 'POSIX header'),
+    ('src/desktop/saver_command.cpp', '#include <windows.h>', 'Windows header'),
+    ('src/cli/main.cpp', '#include "os/linux/window_module.h"', 'nothing includes'),
+    ('src/desktop/xscreensaver_list.cpp', '#include "capture/snapshot.h"', 'not below it'),
+    ('src/console/console.cpp', '#include "scripted/script.h"', 'not below it'),
+    ('src/cli/options.cpp', '#include "web/web_host.h"', 'not below it'),
 ]
 
 

@@ -2,7 +2,7 @@
 # The installed tree: `cmake --install` into a fresh prefix, then from another folder
 #   1. every file of the layout is there: the module under the library directory (none in a
 #      build without it), the manual page, the desktop entry, both icons at their sizes, the
-#      documents;
+#      documents, the pages of docs/ the README links to among them;
 #   2. the installed binary runs a scripted run and draws what the build's binary draws;
 #      --version names the version and the licence;
 #   3. a symlink in libexec/xscreensaver to the binary finds the module and opens a window
@@ -50,6 +50,10 @@ for file in bin/zandrel share/man/man6/zandrel.6.gz \
     [ -f "$prefix/$file" ] || fail "the install has no $file"
 done
 [ -x "$prefix/bin/zandrel" ] || fail "bin/zandrel is not executable"
+# The pages of docs/ that the installed README links to.
+for page in $(grep -o '](docs/[a-z]*\.md' "$src/README.md" | cut -c3- | sort -u); do
+    [ -f "$prefix/share/doc/zandrel/$page" ] || fail "the README links to $page, which is not installed"
+done
 python3 - "$prefix/share/icons/hicolor" <<'EOF' || fail "the icons are not PNGs of their folder's size"
 import struct, sys
 for size in (48, 256):

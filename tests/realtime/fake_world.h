@@ -232,12 +232,18 @@ struct RunResult {
     uint64_t ended_at = 0;
 };
 
+// A run as the tests give it: the run record and the real-time host's own part.
+struct Settings {
+    RunSettings run;
+    RealtimeSettings realtime;
+};
+
 // The program on the real-time host in this world, with the fake window (or none).
-inline RunResult run(World& w, const RealtimeSettings& settings, const zw_table* window = &table) {
+inline RunResult run(World& w, const Settings& settings, const zw_table* window = &table) {
     world = &w;
     const System fake_system = system(w);
     RunResult result;
-    result.status = run_realtime(settings, window, fake_system);
+    result.status = run_realtime(settings.run, settings.realtime, window, fake_system);
     result.ended_at = w.now;
     world = nullptr;
     return result;

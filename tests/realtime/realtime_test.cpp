@@ -21,7 +21,7 @@ using fake::World;
 
 class Realtime : public ::testing::Test {
   protected:
-    int run(const RealtimeSettings& settings, const zw_table* table = &fake::table) {
+    int run(const fake::Settings& settings, const zw_table* table = &fake::table) {
         return fake::run(w, settings, table).status;
     }
     void SetUp() override { w.now = 1'000'000'000; }  // not zero: no origin is special
@@ -35,7 +35,7 @@ TEST_F(Realtime, KeysLeadThroughTitlePatternAndFarewell) {
     w.key(start + second, ZW_SCANCODE_SPACE, ' ');      // leaves the title
     w.key(start + 3 * second, ZW_SCANCODE_Q, 'q');      // the farewell
     w.key(start + 4 * second, ZW_SCANCODE_SPACE, ' ');  // ends the program
-    EXPECT_EQ(run(RealtimeSettings{}), 0);
+    EXPECT_EQ(run(fake::Settings{}), 0);
     EXPECT_EQ(w.text, "Goodbye...\n");
     EXPECT_TRUE(w.closed);
     EXPECT_TRUE(w.errors.empty());
@@ -51,7 +51,7 @@ TEST_F(Realtime, FramesKeepTheBeatAndModelledTimeFollowsTheClock) {
     zw_event quit{};
     quit.type = ZW_EVENT_QUIT;
     w.at(start + 3 * second, quit);
-    RealtimeSettings settings;
+    fake::Settings settings;
     settings.run.arguments = "";
     EXPECT_EQ(run(settings), 0);  // the quit event ends the run from inside a pattern
     ASSERT_GT(w.window.presents_ns.size(), 100u);
@@ -105,7 +105,7 @@ TEST_F(Realtime, PatternsStartAfterAStopKeyOrP) {
 }
 
 TEST_F(Realtime, WithoutAWindowTheProgramSaysSoAndEnds) {
-    EXPECT_EQ(run(RealtimeSettings{}, nullptr), 0);
+    EXPECT_EQ(run(fake::Settings{}, nullptr), 0);
     EXPECT_EQ(w.text, "Do you here something in the title 'Zandrel' that tells\nyou something?\n");
     EXPECT_TRUE(w.window.presents_ns.empty());
 }
@@ -113,14 +113,14 @@ TEST_F(Realtime, WithoutAWindowTheProgramSaysSoAndEnds) {
 TEST_F(Realtime, AWindowThatCannotOpenIsReportedAndTheProgramEnds) {
     w.open_failure = ZW_OPEN_NO_DISPLAY;
     w.open_error = "no display for a window (a test)";
-    EXPECT_EQ(run(RealtimeSettings{}), 0);
+    EXPECT_EQ(run(fake::Settings{}), 0);
     ASSERT_EQ(w.errors.size(), 1u);
     EXPECT_EQ(w.errors[0], "zandrel: no display for a window (a test)");
     EXPECT_NE(w.text.find("you something?"), std::string::npos);
 }
 
 TEST_F(Realtime, NoVgaRefusesTheGraphicsModeWithoutOpeningAWindow) {
-    RealtimeSettings settings;
+    fake::Settings settings;
     settings.run.no_vga = true;
     EXPECT_EQ(run(settings), 0);
     EXPECT_FALSE(w.closed);
@@ -133,9 +133,9 @@ TEST_F(Realtime, StatsComeAsOneLineAtTheEnd) {
     zw_event quit{};
     quit.type = ZW_EVENT_QUIT;
     w.at(start + 5 * second, quit);
-    RealtimeSettings settings;
+    fake::Settings settings;
     settings.run.arguments = "1";
-    settings.stats = true;
+    settings.realtime.stats = true;
     EXPECT_EQ(run(settings), 0);
     ASSERT_EQ(w.errors.size(), 1u);  // the --stats line
     EXPECT_EQ(w.errors[0].rfind("zandrel: ", 0), 0u);
@@ -158,7 +158,7 @@ TEST_F(Realtime, TheTitleTellsOfCapturesRecordingsAndAWaitingKey) {
     w.key(start + 3 * second, ZW_SCANCODE_B, 'b');  // waits for the end of S's run
     w.key(start + 9 * second, ZW_SCANCODE_Q, 'q');
     w.key(start + 10 * second, ZW_SCANCODE_SPACE, ' ');
-    RealtimeSettings settings;
+    fake::Settings settings;
     settings.run.capture.capture_dir = dir.path.string();
     settings.run.capture.record_file = (dir.path / "run.gif").string();
     ASSERT_EQ(run(settings), 0);
@@ -232,7 +232,7 @@ TEST_F(Realtime, PrintScreenSaysWhereItSavedAndAFailedOneFailsTheRun) {
         zw_event quit{};
         quit.type = ZW_EVENT_QUIT;
         w.at(start + 3 * second, quit);
-        RealtimeSettings settings;
+        fake::Settings settings;
         settings.run.capture.capture_dir = c.folder;
         EXPECT_EQ(run(settings), c.status);
         EXPECT_EQ(w.errors, std::vector<std::string>{c.line});

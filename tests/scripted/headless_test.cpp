@@ -2,6 +2,7 @@
 
 #include "base/system.h"
 #include "base/text.h"
+#include "capture/reference_picture.h"
 #include "scripted/script.h"
 
 #include <gtest/gtest.h>
@@ -259,7 +260,7 @@ TEST_F(Headless, APatternGivenIsPressedAfterTheFirstKey) {
             << "key space\nwait 300\nsnap " << (dir / "given.raw").string() << "\n";
         HeadlessSettings options;
         options.script_file = (dir / "given.script").string();
-        options.first_pattern = letter;
+        options.run.first_pattern = letter;
         const RunResult given = run_file(options);
         ASSERT_EQ(given.status, 0) << given.err;
         EXPECT_EQ(first_difference(frame_of(dir / "given.raw"), frame_of(dir / "typed.raw")), "");
@@ -410,6 +411,32 @@ TEST_F(Headless, TheTourShowsEveryPatternAndSaysGoodbye) {
         for (size_t j = i + 1; j < pictures.size(); ++j) {
             EXPECT_TRUE(pictures[i] != pictures[j]) << names[i] << " and " << names[j];
         }
+    }
+}
+
+// The tour stops every pattern with a key at a known step, so each of its pictures is known
+// whole: the same tour with .raw snapshots, against the pictures checked by eye once.
+TEST_F(Headless, TheToursPicturesAreTheReferencePictures) {
+    std::istringstream tour(read_bytes(fs::path(ZANDREL_SOURCE_DIR) / "examples/tour.script"));
+    std::string script;
+    for (std::string line; std::getline(tour, line);) {
+        if (line.rfind("snap ", 0) == 0 && line.size() > 9 && line.ends_with(".png"))
+            line = "snap " + (dir / line.substr(5, line.size() - 9)).string() + ".raw";
+        script += line + "\n";
+    }
+    std::ofstream(dir / "tour.script", std::ios::binary) << script;
+    HeadlessSettings options;
+    options.script_file = (dir / "tour.script").string();
+    const RunResult result = run_file(options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::pair<const char*, uint32_t> references[] = {
+        {"title", 0xa52e7de3}, {"h", 0xbabf4432}, {"v", 0x6a187adb},       {"b", 0x99bbb230},
+        {"s", 0x5e7af4cf},     {"c", 0xe78776cc}, {"e", 0x4e4fea27},       {"f", 0x58cbb9f5},
+        {"a", 0xb315b8c3},     {"p", 0x7b627433}, {"goodbye", 0x3a522f4c},
+    };
+    for (const auto& [name, reference] : references) {
+        EXPECT_TRUE(test::picture_is(read_bytes(dir / (std::string(name) + ".raw")), reference,
+                                     std::string("tour-") + name));
     }
 }
 

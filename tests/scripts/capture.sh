@@ -199,5 +199,9 @@ wall = end - start
 print('recording: %s frames, %.2f s of delays in %.2f s of wall time' % (frames, total_ms / 1000, wall))
 sys.exit(0 if abs(total_ms / 1000 - wall) <= 0.05 * wall else 1)
 PY
+# And it was named, with the length it plays for, in one line as Print Screen's picture is.
+length=$(printf '%d.%02d s' $((total_ms / 1000)) $((total_ms % 1000 / 10)))
+grep -qxF "zandrel: saved the recording to '$work/run.gif' ($length)" "$work/stderr.txt" ||
+    fail "no line named the finished recording and its $length: $(cat "$work/stderr.txt")"
 
 echo "capture test passed"

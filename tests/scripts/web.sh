@@ -13,11 +13,12 @@
 #      then x, taken once F has finished) give the headless picture of the same keys,
 #      through the same colour rule; P turns the yellow of that picture purple; Print Screen
 #      and Ctrl+F5 download that picture as a PNG, named as the window names its file, and
-#      log nothing; the query string is the command tail (?1 cycles the patterns); after a
-#      stop key or P every pattern starts, with keys pressed and held; a tap leaves the
-#      title; at two page sizes (the second by a resize) and a device pixel ratio of 1.25
-#      the screen shows the picture's columns even: 3 or 4 device pixels of one colour, at
-#      most one mixed between.
+#      log nothing; the query string is the command tail (?1 cycles the patterns) and its
+#      options, read by the command line's own table (?--pattern+F draws F's frames after the
+#      first key; a query it refuses is its message on the page); after a stop key or P
+#      every pattern starts, with keys pressed and held; a tap leaves the title; at two page
+#      sizes (the second by a resize) and a device pixel ratio of 1.25 the screen shows the
+#      picture's columns even: 3 or 4 device pixels of one colour, at most one mixed between.
 # Usage: web.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where emscripten or chromium is
 # missing, except in CI, where they are installed and a missing one is a failure.
 set -uo pipefail
@@ -130,22 +131,9 @@ for flags in "" "--inspect-port=0"; do
         fail "node${flags:+ $flags}: SIGUSR1 was not ignored (status $status): $(cat "$work/usr1-err.txt")"
 done
 
-# 3. The references of the page's keys, from the native scripted run: the title; a key, F and
-# x (F's frames, then the read step that takes x, then the idle poll); then P.
-cat >"$work/reference.script" <<'EOF'
-wait 1
-snap title.raw
-key space
-wait 1
-key f x
-wait 2
-snap frames.raw
-key p
-wait 1
-snap purple.raw
-EOF
-(cd "$work" && "$bin" --headless --script reference.script >reference.txt 2>&1) ||
-    fail "the headless reference run failed"
+# 3. The references of the page's keys, from the native scripted run: the window tests' keys,
+# then P.
+window_reference "$work" p
 
 start_site_server "$web_build/site"
 url=$site_url
@@ -320,6 +308,24 @@ async function waitFor(test, what, seconds) {
     const standing = await pixels();
     await waitFor(async () => (await pixels()).some((v, i) => v !== standing[i]),
                   'index.html?1 does not switch patterns by itself', 10);
+
+    // The query's options go through the command line's table: --pattern F presses F after
+    // the first key, so F's frames stand once it has finished and taken the x.
+    await page.goto(url + '?--pattern+F');
+    await expectPicture(title, 0, 'the title of index.html?--pattern+F', 10);
+    await page.keyboard.press('Space');
+    await sleep(300);
+    await page.keyboard.press('x');
+    await expectPicture(frames, 1, 'the frames of index.html?--pattern+F', 60);
+    // A query the table refuses is the table's own message, on the page.
+    for (const [query, message] of [
+      ['--speed=0', "zandrel: --speed needs a number from 0.1 to 100, not '0'\n"],
+      ['--record+x.gif', 'zandrel: --record cannot be used on the page\n'],
+    ]) {
+      await page.goto(url + '?' + query);
+      await waitFor(async () => (await text()) === message,
+                    `index.html?${query} does not say ${JSON.stringify(message)}`, 10);
+    }
 
     // After a stop key or P every pattern starts, with the keys pressed and with keys held
     // (down, 90 ms, up); Q leads to the farewell. The rows one after another, their keys

@@ -23,26 +23,8 @@ start_xvfb
 work=$test_work
 app_pid=
 
-# The reference: the same keys on the scripted keyboard. F's 300 frames, then the read step
-# that takes x; the next poll comes while the program idles.
-cat >"$work/reference.script" <<'EOF'
-wait 1
-key space
-wait 1
-key f x
-wait 2
-snap frames.png
-key q
-wait 1
-snap farewell.png
-key space
-wait 1
-EOF
-(cd "$work" && "$bin" --headless --script reference.script >headless.txt 2>&1) ||
-    fail "the headless reference run failed"
-for picture in frames farewell; do
-    convert "$work/$picture.png" "$work/$picture.ppm" || fail "cannot convert $picture.png"
-done
+# The reference: the same keys on the scripted keyboard.
+window_reference "$work" q
 
 # Captures the window until it shows the reference (the program may still be drawing): the
 # centre of every picture pixel in the 4:3 box the window shows it in, all but the outer ring
@@ -72,9 +54,9 @@ sleep 0.5
 xdotool key f
 sleep 0.2
 xdotool key x
-expect_picture "$wid" "$work/frames.ppm" 1 "the frames of F"
+expect_picture "$wid" "$work/frames.raw" 1 "the frames of F"
 xdotool key q
-expect_picture "$wid" "$work/farewell.ppm" 0 "the farewell"
+expect_picture "$wid" "$work/farewell.raw" 0 "the farewell"
 xdotool key space
 for _ in $(seq 50); do
     kill -0 "$app_pid" 2>/dev/null || break

@@ -19,24 +19,7 @@ source "$src/tests/wayland/lib.sh"
 work=$test_work
 app_pid=
 
-cat >"$work/reference.script" <<'SCRIPT'
-wait 1
-key space
-wait 1
-key f x
-wait 2
-snap frames.png
-key q
-wait 1
-snap farewell.png
-key space
-wait 1
-SCRIPT
-(cd "$work" && "$bin" --headless --script reference.script >headless.txt 2>&1) ||
-    fail "the headless reference run failed"
-for picture in frames farewell; do
-    convert "$work/$picture.png" "$work/$picture.ppm" || fail "cannot convert $picture.png"
-done
+window_reference "$work" q
 
 start_sway 1
 
@@ -46,7 +29,7 @@ app_pid=$!
 wait_window
 [ "$(view fullscreen)" = 0 ] || fail "the window started full screen"
 keys " " -s 500 f -s 300 x
-expect_window "$work/frames.ppm" 1 "the frames of F in the window"
+expect_window "$work/frames.raw" 1 "the frames of F in the window"
 read -r _ _ w h <<<"$(view rect)"
 note "tiled window: ${w}x$h"
 [ "$(view inhibit)" = False ] || fail "a window that is not full screen holds the idle timer"
@@ -54,11 +37,11 @@ keys -M alt -k Return -m alt
 wait_view fullscreen 1
 wait_view inhibit True
 wait_view rect "0 0 1280 960"
-expect_window "$work/frames.ppm" 1 "the frames of F full screen"
+expect_window "$work/frames.raw" 1 "the frames of F full screen"
 keys -M alt -k Return -m alt
 wait_view fullscreen 0
 wait_view inhibit False
-expect_window "$work/frames.ppm" 1 "the frames of F back in the window"
+expect_window "$work/frames.raw" 1 "the frames of F back in the window"
 swaymsg '[app_id=zandrel] floating enable, resize set 800 400' >/dev/null ||
     fail "sway cannot float the window"
 for _ in $(seq 50); do
@@ -67,9 +50,9 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 [ "$w $h" = "800 400" ] || fail "the floating window is ${w}x$h, not 800x400"
-expect_window "$work/frames.ppm" 1 "the frames of F in a floating 800x400 window"
+expect_window "$work/frames.raw" 1 "the frames of F in a floating 800x400 window"
 keys q
-expect_window "$work/farewell.ppm" 0 "the farewell"
+expect_window "$work/farewell.raw" 0 "the farewell"
 keys x
 expect_end 5 "after the farewell key"
 [ "$status" -eq 0 ] || fail "the program ended with status $status after Q"
@@ -83,7 +66,7 @@ wait_window
 wait_view fullscreen 1
 wait_view inhibit True
 keys " " -s 500 h -s 800 p -s 800 q
-expect_window "$work/farewell.ppm" 0 "the farewell full screen" nearest
+expect_window "$work/farewell.raw" 0 "the farewell full screen" nearest
 keys x
 expect_end 5 "after the farewell key full screen"
 [ "$status" -eq 0 ] || fail "the full-screen program ended with status $status after Q"

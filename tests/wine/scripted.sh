@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# zandrel.exe's runs without a window under wine, against the native build's:
+#   1. the tour, with PNG and with .raw snapshots, the icon's picture and a recording: every
+#      file and standard output byte for byte the same;
+#   2. the drawing console's examples: the same standard output;
+#   3. a snapshot written twice to one name replaces the first, and leaves no temporary;
+#   4. a snapshot into a folder that is not there fails with status 1 and says so;
+#   5. a folder or a name too long to read, and --cycle below the smallest normal double,
+#      are what the native run says, with the same status.
+# Usage: scripted.sh WINDOWS_ZANDREL_EXE NATIVE_BUILD SOURCE_DIR
+set -uo pipefail
+bin=${1:?usage: scripted.sh ZANDREL_EXE NATIVE_BUILD SOURCE_DIR}
+native=${2:?}
+src=${3:?}
+source "$src/tests/wine/lib.sh"
+work=$robust_work
+native_bin="$native/zandrel"
+[ -x "$native_bin" ] || fail "no native zandrel in $native"
+
+# Runs one script both ways in folders of its own and compares all they wrote.
+same_run() {
+    local name=$1 script=$2
+    shift 2
+    mkdir -p "$work/$name/native" "$work/$name/windows"
+    cp "$script" "$work/$name/run.script"
+    (cd "$work/$name/native" && "$native_bin" --headless --script ../run.script "$@" \
+        >stdout.out 2>stderr.out) || fail "$name: the native run failed"
+    (cd "$work/$name/windows" && wine "$bin" --headless --script ../run.script "$@" \
+        >stdout.out 2>stderr.out) ||
+        fail "$name: the run under wine failed: $(head -3 "$work/$name/windows/stderr.out")"
+    local count=0 f
+    for f in "$work/$name/native"/*; do
+        cmp -s "$f" "$work/$name/windows/$(basename "$f")" ||
+            fail "$name: $(basename "$f") differs under wine"
+        count=$((count + 1))
+    done
+    [ "$(ls "$work/$name/windows" | wc -l)" -eq "$count" ] ||
+        fail "$name: wine wrote other files: $(ls "$work/$name/windows")"
+    echo "$count"
+}
+
+# 1.
+n=$(same_run tour "$src/examples/tour.script") || exit 1
+[ "$n" -ge 12 ] || fail "the tour wrote only $n files"
+sed 's/^\(snap .*\)\.png$/\1.raw/' "$src/examples/tour.script" >"$work/tour-raw.script"
+same_run tour-raw "$work/tour-raw.script" >/dev/null || exit 1
+same_run icon "$src/packaging/icon.script" >/dev/null || exit 1
+cat >"$work/record.script" <<'SCRIPT'
+wait 1
+key space
+record whole.gif
+wait 40
+key c
+wait 300
+record stop
+snap c.png
+SCRIPT
+same_run record "$work/record.script" --capture-4x3 >/dev/null || exit 1
+mkdir -p "$work/recording"
+printf 'wait 1\nkey space e\nwait 200\n' >"$work/recording/run.script"
+(cd "$work/recording" && "$native_bin" --headless --script run.script --record all.gif \
+    >/dev/null 2>&1 && wine "$bin" --headless --script run.script --record all-wine.gif \
+    >/dev/null 2>&1) || fail "the --record runs failed"
+cmp -s "$work/recording/all.gif" "$work/recording/all-wine.gif" ||
+    fail "--record gives another GIF under wine"
+
+# 2.
+for draw in "$src"/examples/*.draw; do
+    "$native_bin" --draw "$draw" >"$work/draw-native.out" 2>&1
+    native_status=$?
+    wine "$bin" --draw "$draw" >"$work/draw-wine.out" 2>&1
+    wine_status=$?
+    [ "$native_status" -eq "$wine_status" ] ||
+        fail "$(basename "$draw"): status $wine_status under wine, $native_status natively"
+    cmp -s "$work/draw-native.out" "$work/draw-wine.out" ||
+        fail "$(basename "$draw"): the console's output differs under wine"
+done
+
+# 3.
+mkdir -p "$work/twice"
+cat >"$work/twice/run.script" <<'SCRIPT'
+wait 1
+snap same.raw
+snap same.png
+key space c
+wait 300
+snap same.raw
+snap same.png
+SCRIPT
+(cd "$work/twice" && wine "$bin" --headless --script run.script >stdout.out 2>stderr.out) ||
+    fail "snapshots to one name failed: $(cat "$work/twice/stderr.out")"
+mkdir -p "$work/twice/native"
+(cd "$work/twice/native" && "$native_bin" --headless --script ../run.script >/dev/null 2>&1) ||
+    fail "the native run of the snapshots to one name failed"
+for f in same.raw same.png; do
+    cmp -s "$work/twice/native/$f" "$work/twice/$f" || fail "the second $f did not replace the first"
+done
+leftover=$(find "$work/twice" -maxdepth 1 -name '.same*' | head -1)
+[ -z "$leftover" ] || fail "a temporary was left: $leftover"
+
+# 4.
+mkdir -p "$work/missing"
+printf 'wait 1\nsnap nowhere/x.raw\n' >"$work/missing/run.script"
+(cd "$work/missing" && wine "$bin" --headless --script run.script >stdout.out 2>stderr.out)
+status=$?
+[ "$status" -eq 1 ] || fail "a snapshot into a missing folder gave status $status"
+grep -q "cannot write 'nowhere/x.raw'" "$work/missing/stderr.out" ||
+    fail "a snapshot into a missing folder said: $(cat "$work/missing/stderr.out")"
+# 5. What the native run says and its status, where the C libraries' reasons or numbers
+# differ: a folder to read (Windows: "Permission denied"), a name too long (Windows: not
+# found; the words of glibc and of Windows' C library differ, both right), --cycle below the
+# smallest normal double.
+mkdir -p "$work/said/folder"
+printf 'wait 1\nkey space\nwait 10\n' >"$work/said/cycle.script"
+long=$(printf 'a%.0s' $(seq 300))
+for args in "--draw folder" "--headless --script folder" "--draw $long" \
+    "--cycle 1e-310 --headless --script cycle.script" \
+    "--cycle 4.9e-324 --headless --script cycle.script"; do
+    # shellcheck disable=SC2086
+    native_said=$(cd "$work/said" && "$native_bin" $args 2>&1; echo "status $?")
+    # shellcheck disable=SC2086
+    wine_said=$(cd "$work/said" && wine "$bin" $args 2>&1 | tr -d '\r'; echo "status ${PIPESTATUS[0]}")
+    [ "${wine_said//Filename too long/File name too long}" = "$native_said" ] ||
+        fail "${args:0:60}: '$wine_said' under wine, '$native_said' natively"
+done
+echo "the scripted runs under wine are byte for byte the native ones"
