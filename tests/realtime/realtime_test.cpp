@@ -91,7 +91,7 @@ TEST_F(Realtime, PatternsStartAfterAStopKeyOrP) {
         } else {
             world.stop_at = last + 3 * second;
         }
-        EXPECT_EQ(fake::run(world, RealtimeSettings{}).status, 0);
+        EXPECT_EQ(fake::run(world, fake::Settings{}).status, 0);
         if (keys.back() == 'q') {
             EXPECT_EQ(world.text, "Goodbye...\n");
             continue;
@@ -256,7 +256,7 @@ TEST_F(Realtime, PrintScreenOffersThePictureWhereThereIsNoFolder) {
     w.at(start + 3 * second, print);
     w.at(start + 3 * second + 100 * fake::ms, print);
     w.stop_at = start + 4 * second;
-    EXPECT_EQ(run(RealtimeSettings{}), 0);
+    EXPECT_EQ(run(fake::Settings{}), 0);
     EXPECT_TRUE(w.errors.empty());
     ASSERT_EQ(w.offered.size(), 2u);
     EXPECT_EQ(w.offered[0].name, "zandrel-20260101-000000.png");  // the fake's local time

@@ -3,9 +3,9 @@
 #   1. the scripted run built for node writes the tour's .raw snapshots byte for byte as the
 #      native binary does;
 #   2. the build for node where node itself differs from a native process: a folder or a
-#      name too long to read, --cycle below the smallest normal double, standard output
-#      closed at the start, a pipe read as it comes, SIGUSR1 ignored with no inspector's
-#      socket, a window run that says the build has none;
+#      name too long to read or to write, --cycle below the smallest normal double, standard
+#      output closed at the start, a pipe read as it comes, SIGUSR1 ignored with no
+#      inspector's socket, a window run that says the build has none;
 #   3. in headless chromium, driven by playwright-core: the page loads without a console
 #      error and shows the title (its magenta text, the headless picture exactly); a key
 #      leaves the title and H draws a picture that changes; Q and a key leave "Goodbye..."
@@ -63,12 +63,14 @@ cmp -s "$work/native/stdout.txt" "$work/wasm/stdout.txt" ||
 printf 'key space q x\nwait 100\n' >"$work/goodbye.script"
 printf 'state\n' >"$work/state.draw"
 printf 'wait 1\nkey space\nwait 10\n' >"$work/cycle.script"
-mkdir -p "$work/folder"
+mkdir -p "$work/folder" "$work/folder.raw"
 long=$(printf 'a%.0s' $(seq 300))
+printf 'wait 1\nsnap folder.raw\nsnap %s.raw\n' "$long" >"$work/snap.script"
 node_runs=(
     "a folder to draw|--draw folder|"
     "a folder as the script|--headless --script folder|"
     "a name too long|--draw $long|"
+    "snapshots to a folder and to a name too long|--headless --script snap.script|"
     "--cycle below the smallest normal double|--cycle 1e-310 --headless --script cycle.script|"
     "--cycle at the smallest double|--cycle 4.9e-324 --headless --script cycle.script|"
     "--version, output closed|--version|closed"

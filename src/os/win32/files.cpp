@@ -2,11 +2,12 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "os/win32/misreported.h"
 
 namespace zandrel {
 
@@ -29,19 +30,7 @@ std::string open_for_reading(const std::string& path, std::ifstream& in) {
     in.open(path, std::ios::binary);
     if (in.is_open()) return {};
     const int failure = errno;
-    const std::wstring wide = wide_name(path);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    const DWORD error = GetLastError();
-    // The C library says "Permission denied" for a folder, and not found for a name that no
-    // file system here can hold: a part of more than 255 characters, or a path past the limit.
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return std::strerror(EISDIR);
-    size_t part = 0, longest = 0;
-    for (const wchar_t c : wide) {
-        part = c == L'\\' || c == L'/' ? 0 : part + 1;
-        longest = std::max(longest, part);
-    }
-    if (longest > 255 || error == ERROR_FILENAME_EXCED_RANGE) return std::strerror(ENAMETOOLONG);
+    if (const int what = misreported(wide_name(path)); what != 0) return std::strerror(what);
     return failure != 0 ? std::strerror(failure) : "cannot open";
 }
 
