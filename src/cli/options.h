@@ -34,6 +34,8 @@ struct Options {
     std::optional<uint64_t> window_id;  // --window-id ID
 
     Backend backend = Backend::automatic;  // --backend
+    // --allow-flashing: the paces above safe_speed_limit and --unpaced, which flash.
+    bool allow_flashing = false;
 
     bool add_to_xscreensaver = false;  // --add-to-xscreensaver: list zandrel there, and end
 

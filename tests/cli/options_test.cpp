@@ -41,7 +41,7 @@ TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
     auto v = parse_options({"-V"}, error);
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->version);
-    auto negative = parse_options({"-3", "--unpaced", "-.5"}, error);
+    auto negative = parse_options({"-3", "--stats", "-.5"}, error);
     ASSERT_TRUE(negative) << error;
     EXPECT_EQ(negative->run.arguments, "-3 -.5");  // numbers are the program's, not options
     auto id = parse_options({"--window-id", "12345"}, error);
@@ -116,6 +116,40 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
         EXPECT_FALSE(parse_options(c.args, error)) << c.error;
         EXPECT_EQ(error, c.error);
     }
+}
+
+// Above --speed 6 the patterns flash in the range that can set off seizures; such a pace, and
+// --unpaced, which draws faster still, needs the option that says so.
+TEST(Options, PacesThatFlashNeedAllowFlashing) {
+    const std::string after =
+        ", beyond which the patterns flash over 3 times a second across much of the "
+        "screen, a seizure risk (WCAG 2.3.1); --allow-flashing lifts the limit";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;  // empty: taken
+    } cases[] = {
+        {{"--speed", "6"}, ""},
+        {{"--speed", "0.1"}, ""},
+        {{"--speed", "6.0000001"}, "--speed 6.0000001 is above 6" + after},
+        {{"--speed=10", "-root"}, "--speed 10 is above 6" + after},
+        {{"--unpaced"}, "--unpaced is faster than --speed 6" + after},
+        {{"--unpaced", "--speed", "0.5"}, "--unpaced is faster than --speed 6" + after},
+        {{"--speed", "100", "--allow-flashing"}, ""},
+        {{"--allow-flashing", "--unpaced", "3"}, ""},
+        {{"--speed", "101", "--allow-flashing"},
+         "--speed needs a number from 0.1 to 100, not '101'"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<Options> options = parse_options(c.args, error);
+        EXPECT_EQ(options.has_value(), c.error.empty()) << c.args[0] << " " << error;
+        EXPECT_EQ(error, c.error);
+    }
+    // The page takes the same rule.
+    std::string error;
+    EXPECT_FALSE(parse_options({"--speed", "8"}, error, OptionSource::page));
+    EXPECT_EQ(error, "--speed 8 is above 6" + after);
+    EXPECT_TRUE(parse_options({"--speed", "8", "--allow-flashing"}, error, OptionSource::page));
 }
 
 TEST(Options, RecordLimitsReadInBytesOrIn1024s) {

@@ -69,6 +69,10 @@ struct World {
     std::vector<std::string> errors;
     int window_calls_open = 0;  // begun and not ended: must be 0 whenever the host is outside
     std::function<void()> before_capture;  // runs as Print Screen asks for the local time
+    uint64_t refresh_ns = frame_ns;        // the display's refresh period
+    TimeOfDay time_of_day{12, 0, 0, 0};    // the auto-cycle's seed
+    // Sees every picture as it goes out: the frame and its colours (0x00RRGGBB).
+    std::function<void(const uint8_t* frame, const uint32_t* colours)> on_present;
     // Print Screen offers its pictures, as the page does, rather than saving them: each kept,
     // a colour (0x00RRGGBB) a pixel, with its name.
     bool offers_pictures = false;
@@ -129,6 +133,7 @@ inline int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, 
     const uint32_t first = eight(63) << 16 | eight(1) << 8 | eight(63);
     const uint32_t last = eight(23) << 16 | eight(1) << 8 | eight(23);
     if (colours[1] == first && colours[11] == last) w->title_shown = true;
+    if (world->on_present) world->on_present(frame, colours);
     return 0;
 }
 
@@ -150,7 +155,7 @@ inline void wait_event(zw_window*, uint32_t timeout_ms) {
 }
 
 inline uint64_t refresh_period(zw_window*) {
-    return frame_ns;
+    return world->refresh_ns;
 }
 
 inline void toggle_fullscreen(zw_window*) {}
@@ -181,10 +186,7 @@ inline System system(World& w) {
         .context = &w,
         .now_ns = [](void* c) { return static_cast<World*>(c)->now; },
         .sleep_until_ns = [](void* c, uint64_t wake) { static_cast<World*>(c)->pass_to(wake); },
-        .time_of_day =
-            [](void*) {
-                return TimeOfDay{12, 0, 0, 0};
-            },
+        .time_of_day = [](void* c) { return static_cast<World*>(c)->time_of_day; },
         .write_text = [](void* c, std::string_view t) { static_cast<World*>(c)->text += t; },
         .write_error =
             [](void* c, std::string_view line) {
