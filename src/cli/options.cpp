@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -36,12 +35,9 @@ struct OptionRow {
 };
 
 bool read_double(const std::string& text, double& value) {
-    // strtod rather than from_chars: every C++ library we build with has it for doubles.
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
+    const std::optional<double> number = read_number(text);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 // A window id as savers pass it: decimal or 0x hex, as X ids go (1 to 2^32 - 1). A leading 0

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "base/timing.h"
 #include "port/present.h"
@@ -145,6 +146,20 @@ void page_write_error(void*, std::string_view line) {
     zw_web_write_error(line.data(), line.size());
 }
 
+void page_offer_picture(void*, const uint8_t* frame, const uint32_t* colours,
+                        std::string_view name) {
+    constexpr size_t pixels = width * height;
+    std::vector<uint8_t> rgba(4 * pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint32_t c = colours[frame[i]];  // 0x00RRGGBB
+        rgba[4 * i] = static_cast<uint8_t>(c >> 16);
+        rgba[4 * i + 1] = static_cast<uint8_t>(c >> 8);
+        rgba[4 * i + 2] = static_cast<uint8_t>(c);
+        rgba[4 * i + 3] = 0xFF;
+    }
+    zw_web_offer_picture(rgba.data(), name.data(), name.size());
+}
+
 }  // namespace
 
 const zw_table* canvas_table() {
@@ -160,6 +175,7 @@ System page_system() {
         .write_text = page_write_text,
         .write_error = page_write_error,
         .cpu_seconds = nullptr,
+        .offer_picture = page_offer_picture,
     };
 }
 

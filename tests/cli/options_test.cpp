@@ -30,6 +30,8 @@ TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
     EXPECT_TRUE(options->realtime.whole_presents);
     EXPECT_TRUE(options->saver());
     EXPECT_TRUE(options->run.arguments.empty());
+    // More than 0 however small: it comes to no cycle, as the SECONDS word 1E-310 does.
+    EXPECT_EQ(parse_options({"--cycle", "1e-310"}, error)->run.cycle_seconds, 1e-310);
 
     for (const char* help : {"-h", "-help", "--help"}) {
         auto o = parse_options({help}, error);
@@ -83,6 +85,8 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
         {{"--window-id", "-5"}, "--window-id needs a window id in decimal or 0x hex, not '-5'"},
         {{"--cycle", "6001"},
          "--cycle needs 0, or more than 0 and less than 6001 seconds, not '6001'"},
+        {{"--cycle", "-1e-310"},
+         "--cycle needs 0, or more than 0 and less than 6001 seconds, not '-1e-310'"},
         {{"--cycle", "5", "7"}, "--cycle and the SECONDS word '7' cannot go together"},
         {{"--pattern", "Q"}, "--pattern needs one of the letters H V B S C E F A, not 'Q'"},
         {{"--scaling", "smooth"}, "--scaling needs sharp or nearest, not 'smooth'"},

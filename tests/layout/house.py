@@ -39,7 +39,7 @@ FIRST_HOST = LEVEL['capture']
 BACKENDS = ('x11', 'wayland', 'win32')
 NOT_INCLUDED = ('os',) + BACKENDS  # implementations: nothing includes them
 # Built only by another toolchain, so a native build compiles them never.
-NOT_NATIVE = ('web/', 'os/win32/', 'desktop/win32/', 'win32/')
+NOT_NATIVE = ('web/', 'os/win32/', 'os/node/', 'desktop/win32/', 'win32/')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 POSIX = re.compile(r'^(unistd|fcntl|signal|pthread|dlfcn|poll|dirent|termios|time|pwd|grp|'
