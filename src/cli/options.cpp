@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -36,12 +35,9 @@ struct OptionRow {
 };
 
 bool read_double(const std::string& text, double& value) {
-    // strtod rather than from_chars: every C++ library we build with has it for doubles.
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
+    const std::optional<double> number = read_number(text);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 // A window id as savers pass it: decimal or 0x hex, as X ids go (1 to 2^32 - 1). A leading 0
@@ -114,6 +110,11 @@ std::string speed_text(double speed) {
     std::snprintf(text, sizeof text, "%.15g", speed);
     return text;
 }
+
+// Why a pace above the limit is not taken without the option that names the risk.
+constexpr const char* flash_reason =
+    ", beyond which the patterns flash over 3 times a second across much of the screen, a "
+    "seizure risk (WCAG 2.3.1)";
 
 // An option's text with the pattern table's facts in their places: {letters}, {first}; and
 // the pace's: {safe-speed}.
@@ -422,14 +423,24 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 " draws in an X window and cannot go with --backend wayland";
         return std::nullopt;
     }
+    // A daemon starts its saver with what its settings once saved, and a saver that refuses to
+    // start leaves the screen to the daemon's error text: there the pace comes down to the
+    // limit, with a line that says so.
+    const bool started_as_saver = options.saver() || options.realtime.window.idle_saver != 0;
+    if (!options.allow_flashing && !options.realtime.unpaced && started_as_saver &&
+        options.realtime.speed > safe_speed_limit) {
+        options.notice = "--speed " + speed_text(options.realtime.speed) + " is above " +
+                         speed_text(safe_speed_limit) + flash_reason + "; the saver runs at " +
+                         speed_text(safe_speed_limit) + " (--allow-flashing lifts the limit)";
+        options.realtime.speed = safe_speed_limit;
+    }
     if (!options.allow_flashing &&
         (options.realtime.unpaced || options.realtime.speed > safe_speed_limit)) {
         error = (options.realtime.unpaced
                      ? "--unpaced is faster than --speed " + speed_text(safe_speed_limit)
                      : "--speed " + speed_text(options.realtime.speed) + " is above " +
                            speed_text(safe_speed_limit)) +
-                ", beyond which the patterns flash over 3 times a second across much of the "
-                "screen, a seizure risk (WCAG 2.3.1); --allow-flashing lifts the limit";
+                flash_reason + "; --allow-flashing lifts the limit";
         return std::nullopt;
     }
     if (options.headless && !options.script_file) {

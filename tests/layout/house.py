@@ -41,7 +41,7 @@ FIRST_HOST = LEVEL['capture']
 BACKENDS = ('x11', 'wayland', 'win32')
 NOT_INCLUDED = ('os',) + BACKENDS  # implementations: nothing includes them
 # Built only by another toolchain, so a native build compiles them never.
-NOT_NATIVE = ('web/', 'os/win32/', 'os/browser/', 'desktop/win32/', 'win32/')
+NOT_NATIVE = ('web/', 'os/win32/', 'os/node/', 'os/browser/', 'desktop/win32/', 'win32/')
 # Built only for the systems other than Linux (the WebAssembly build's today).
 NOT_LINUX = ('os/posix/generic.cpp',)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -1,13 +1,15 @@
 // The browser tab as the system record: performance.now(), timers that yield to the page, the
-// local clock and the page's text screen.
+// local clock, the page's text screen, Print Screen's picture as a download.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "base/page_calls.h"
 #include "base/system.h"
 #include "base/timing.h"
+#include "display/display_state.h"
 
 namespace zandrel {
 
@@ -38,6 +40,20 @@ void page_write_error(void*, std::string_view line) {
     zw_web_write_error(line.data(), line.size());
 }
 
+void page_offer_picture(void*, const uint8_t* frame, const uint32_t* colours,
+                        std::string_view name) {
+    constexpr size_t pixels = screen_width * screen_height;
+    std::vector<uint8_t> rgba(4 * pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint32_t c = colours[frame[i]];  // 0x00RRGGBB
+        rgba[4 * i] = static_cast<uint8_t>(c >> 16);
+        rgba[4 * i + 1] = static_cast<uint8_t>(c >> 8);
+        rgba[4 * i + 2] = static_cast<uint8_t>(c);
+        rgba[4 * i + 3] = 0xFF;
+    }
+    zw_web_offer_picture(rgba.data(), name.data(), name.size());
+}
+
 }  // namespace
 
 System page_system() {
@@ -49,6 +65,7 @@ System page_system() {
         .write_text = page_write_text,
         .write_error = page_write_error,
         .cpu_seconds = nullptr,
+        .offer_picture = page_offer_picture,
     };
 }
 
