@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "os/win32/misreported.h"
+
 namespace zandrel {
 
 namespace {
@@ -69,6 +71,12 @@ int failure_of(DWORD code) {
     }
 }
 
+// A failure on name, in the system's words unless they are wrong for it.
+int failure_at(const SafeFile& file, const std::string& name, int failure) {
+    const int what = misreported(path_of(file, name));
+    return what != 0 ? what : failure;
+}
+
 HANDLE handle_of(const SafeFile& file) {
     return reinterpret_cast<HANDLE>(file.folder);
 }
@@ -99,7 +107,8 @@ int look_at(const SafeFile& file, const std::string& name, EntryFacts& facts) {
     WIN32_FILE_ATTRIBUTE_DATA seen{};
     if (!GetFileAttributesExW(path_of(file, name).c_str(), GetFileExInfoStandard, &seen)) {
         const DWORD code = GetLastError();
-        return code == ERROR_FILE_NOT_FOUND ? 0 : failure_of(code);
+        if (code == ERROR_FILE_NOT_FOUND && misreported(path_of(file, name)) == 0) return 0;
+        return failure_at(file, name, failure_of(code));
     }
     const DWORD a = seen.dwFileAttributes;
     facts.kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::link
@@ -119,7 +128,7 @@ int create_new(SafeFile& file, const std::string& name) {
                                       _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                                       _SH_DENYWR, _S_IREAD | _S_IWRITE);
     file.fd = failure == 0 ? fd : -1;
-    return failure;
+    return failure == 0 || failure == EEXIST ? failure : failure_at(file, name, failure);
 }
 
 int write_some(SafeFile& file, const void* data, size_t size, size_t& done) {
@@ -170,14 +179,15 @@ int rename_over(const SafeFile& file, const std::string& from, const std::string
     if (MoveFileExW(path_of(file, from).c_str(), path_of(file, to).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return 0;
-    return failure_of(GetLastError());
+    return failure_at(file, to, failure_of(GetLastError()));
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move never replaces.
 int rename_new(const SafeFile& file, const std::string& from, const std::string& to) {
     if (MoveFileExW(path_of(file, from).c_str(), path_of(file, to).c_str(), MOVEFILE_WRITE_THROUGH))
         return 0;
-    return failure_of(GetLastError());
+    const int failure = failure_of(GetLastError());
+    return failure == EEXIST ? failure : failure_at(file, to, failure);
 }
 
 int remove_name(const SafeFile& file, const std::string& name) {
