@@ -59,7 +59,7 @@ ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libx11
 ZANDREL_RUN_PACKAGES=(x11-utils)
 ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libclang-rt-dev openbox
     procps python3 python3-pil x11-utils xscreensaver xsecurelock xprintidle util-linux
-    sway grim wtype swayidle)
+    sway grim wtype swayidle strace)
 # The package command's tools, and the checks of what it makes.
 ZANDREL_PACKAGE_PACKAGES=(dpkg-dev file)
 ZANDREL_PACKAGE_TEST_PACKAGES=(lintian debootstrap desktop-file-utils man-db)
@@ -209,8 +209,8 @@ zandrel_windows_package() {
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
     local tools=$dir/native icons=$dir/icon size
-    zandrel_build_quietly "$tools" -DZANDREL_WINDOW=OFF -DZANDREL_TESTS=OFF \
-        -DCMAKE_BUILD_TYPE=Release
+    zandrel_build_quietly "$tools" -DZANDREL_WINDOW=OFF -DZANDREL_WAYLAND=OFF \
+        -DZANDREL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
     mkdir -p "$icons"
     (cd "$icons" && "$tools/zandrel" --headless --script "$ZANDREL_ROOT/packaging/icon.script" \
         >/dev/null) || { echo "drawing the icon's picture failed" >&2; exit 1; }

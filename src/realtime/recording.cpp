@@ -16,17 +16,17 @@ namespace zandrel {
 
 namespace {
 
-void record_failure(RealtimeHost& r, const std::string& error) {
-    report_error(r, error);
-    r.record_failed = true;
-    notice(r, "recording stopped: " + error);
+void record_failure(RealtimeHost& host, const std::string& error) {
+    report_error(host, error);
+    host.record_failed = true;
+    notice(host, "recording stopped: " + error);
 }
 
 // A recording that ended by itself says so once; the run goes on.
-void say_record_note(RealtimeHost& r) {
-    if (const std::string note = gif_take_note(*r.recording); !note.empty()) {
-        report_error(r, note);
-        if (r.recording->ended_at_floor) r.record_failed = true;
+void say_record_note(RealtimeHost& host) {
+    if (const std::string note = gif_take_note(*host.recording); !note.empty()) {
+        report_error(host, note);
+        if (host.recording->ended_by_failure) host.record_failed = true;
     }
 }
 
@@ -43,33 +43,65 @@ std::string length_text(uint64_t hundredths) {
     return text;
 }
 
-// The last work of a run that ends where no cleanup of ours runs: the watchdog of a stop, a
-// lost display. The thread that would write the recording is stuck in the window system then.
+// Finishes the recording and says where it is and how long; one that had to end at its last
+// whole picture says so instead. False with the reason when there is no file.
+bool finish_and_say(RealtimeHost& host, uint64_t now, std::string& error, bool say_saved = true) {
+    const uint64_t length = gif_length(host.recording->clock, now);
+    if (!gif_finish(*host.recording, now, error)) return false;
+    if (say_saved && host.recording->ended_note.empty()) {
+        report_error(host, "saved the recording to " + quoted_path(host.run->capture.record_file) +
+                               " (" + length_text(length) + ")");
+    }
+    say_record_note(host);
+    return true;
+}
+
+// What the last work writes at most, so that the file is in place before the finisher's time
+// is up (base/last_work.h): what the disk cannot take by then is left out.
+constexpr int64_t last_work_writes_ns = 450'000'000;
+
+// The last work of a run that ends at a stop or where no cleanup of ours runs (the watchdog
+// of a stop, a lost display: the thread that would write the recording is stuck in the
+// window system then, and only the end's own line is said). It writes what fits in its
+// time, and the file ends at its last whole picture.
 void finish_at_the_end(void* context) {
-    RealtimeHost& r = *static_cast<RealtimeHost*>(context);
-    r.recording_claimed.store(true);
-    while (r.recording_busy.load()) {
+    RealtimeHost& host = *static_cast<RealtimeHost*>(context);
+    host.recording_claimed.store(true);
+    while (host.recording_busy.load()) {
         std::this_thread::yield();
     }
-    gif_queue_stop(*r.coder);
+    gif_hurry(*host.recording, gif_steady_now_ns() + last_work_writes_ns);
+    gif_queue_stop(*host.coder);
     std::string error;
-    if (gif_recording(*r.recording) && !gif_finish(*r.recording, now_ns(r), error))
-        report_error(r, error);
-    else if (r.recording->failed && !r.record_failed)
-        report_error(r, r.recording->error);
+    if (!gif_recording(*host.recording)) {
+        if (host.recording->failed && !host.record_failed) report_error(host, host.recording->error);
+        say_record_note(host);
+    } else if (!finish_and_say(host, now_ns(host), error, host.stopping)) {
+        report_error(host, error);
+    }
+}
+
+bool stop_asked(void* context) {
+    const RealtimeHost& host = *static_cast<const RealtimeHost*>(context);
+    return host.system->stop_requested != nullptr &&
+           host.system->stop_requested(host.system->context);
+}
+
+void finish_now() {
+    finish_guarded_work();
 }
 
 // The host's own use of the recording, unless the last work has taken it over.
 struct RecordingTurn {
-    RealtimeHost& r;
+    RealtimeHost& host;
     bool ours;
-    explicit RecordingTurn(RealtimeHost& host) : r(host) {
-        r.recording_busy.store(true);
-        ours = !r.recording_claimed.load();
-        if (!ours) r.recording_busy.store(false);
+    explicit RecordingTurn(RealtimeHost& owner) : host(owner) {
+        host.recording_busy.store(true);
+        ours = !host.recording_claimed.load();
+        if (!ours) host.recording_busy.store(false);
     }
     ~RecordingTurn() {
-        if (ours) r.recording_busy.store(false);
+        if (ours) host.recording_busy.store(false);
     }
     RecordingTurn(const RecordingTurn&) = delete;
     RecordingTurn& operator=(const RecordingTurn&) = delete;
@@ -77,73 +109,93 @@ struct RecordingTurn {
 
 }  // namespace
 
-bool begin_recording(RealtimeHost& r) {
-    const CaptureSettings& capture = r.settings->run.capture;
+bool begin_recording(RealtimeHost& host) {
+    const CaptureSettings& capture = host.run->capture;
     if (capture.record_file.empty()) return true;
-    r.recording = std::make_unique<GifRecording>();
-    r.coder = std::make_unique<GifQueue>();
+    host.recording = std::make_unique<GifRecording>();
+    host.coder = std::make_unique<GifQueue>();
     std::string error;
-    if (!gif_begin(*r.recording, capture.record_file, capture_scale(capture.capture_4x3), error,
+    if (!gif_begin(*host.recording, capture.record_file, capture_scale(capture.capture_4x3), error,
                    capture.record_limit)) {
-        report_error(r, error);
+        report_error(host, error);
         return false;
     }
-    gif_prefer_pattern_colours(*r.recording);
-    if (!gif_queue_start(*r.coder, *r.recording, error)) {
-        report_error(r, error);
-        gif_abandon(*r.recording);
+    gif_prefer_pattern_colours(*host.recording);
+    if (!gif_queue_start(*host.coder, *host.recording, error)) {
+        report_error(host, error);
+        gif_abandon(*host.recording);
         return false;
     }
-    guard_work(finish_at_the_end, &r, r.recording->file.temp_path);
-    set_watchdog_cleanup(finish_guarded_work);
+    host.coder->stop_asked = stop_asked;
+    host.coder->stop_context = &host;
+    guard_work(finish_at_the_end, &host, host.recording->file);
+    set_watchdog_cleanup(finish_now);
     return true;
 }
 
-bool recording_on(const RealtimeHost& r) {
-    if (r.recording == nullptr) return false;
-    return r.coder->coder.joinable() ? gif_queue_running(*r.coder) : gif_recording(*r.recording);
+bool recording_on(const RealtimeHost& host) {
+    if (host.recording == nullptr) return false;
+    return host.coder->coder.joinable() ? gif_queue_running(*host.coder)
+                                        : gif_recording(*host.recording);
 }
 
 // The present hands over what changed; the coder's thread does the rest. Once the recording is
 // over, failed or ended by itself, it is back in the host's hands to say why.
-void record_shown(RealtimeHost& r, uint64_t now, const zw_rect* changes, size_t count) {
-    if (r.recording == nullptr) return;
-    const RecordingTurn turn(r);
-    if (!turn.ours || !recording_on(r)) return;
-    if (gif_queue_add(*r.coder, r.shown_frame.data(), r.colours.data(), now, changes, count))
+void record_shown(RealtimeHost& host, uint64_t now, const zw_rect* changes, size_t count) {
+    if (host.recording == nullptr) return;
+    // A stop takes no more pictures: what is queued has the little time left.
+    if (stop_asked(&host)) return;
+    const RecordingTurn turn(host);
+    if (!turn.ours || !recording_on(host)) return;
+    if (gif_queue_add(*host.coder, host.shown_frame.data(), host.colours.data(), now, changes,
+                      count))
         return;
-    gif_queue_stop(*r.coder);
-    if (r.recording->failed) record_failure(r, r.recording->error);
-    say_record_note(r);
+    gif_queue_stop(*host.coder);
+    if (host.recording->failed) record_failure(host, host.recording->error);
+    say_record_note(host);
 }
 
-void finish_recording(RealtimeHost& r, uint64_t now) {
-    if (r.recording == nullptr) return;
-    const RecordingTurn turn(r);
+void finish_recording(RealtimeHost& host, uint64_t now) {
+    if (host.recording == nullptr) return;
+    const RecordingTurn turn(host);
     if (!turn.ours) return;
-    gif_queue_stop(*r.coder);  // everything shown is coded first
-    if (!gif_recording(*r.recording)) {
+    gif_queue_stop(*host.coder);  // everything shown is coded first
+    if (!gif_recording(*host.recording)) {
         // It was over before anything of the host saw it.
-        if (r.recording->failed && !r.record_failed) record_failure(r, r.recording->error);
-        say_record_note(r);
+        if (host.recording->failed && !host.record_failed)
+            record_failure(host, host.recording->error);
+        say_record_note(host);
         return;
     }
     std::string error;
-    const uint64_t length = gif_length(r.recording->clock, now);
-    if (gif_finish(*r.recording, now, error)) {
-        report_error(r, "saved the recording to " +
-                            quoted_path(r.settings->run.capture.record_file) + " (" +
-                            length_text(length) + ")");
-    } else {
-        record_failure(r, error);
-    }
-    say_record_note(r);
+    if (finish_and_say(host, now, error)) return;
+    record_failure(host, error);
+    say_record_note(host);
 }
 
-void drop_recording(RealtimeHost& r) {
+void finish_recording_at_stop(RealtimeHost& host) {
+    if (host.recording == nullptr) return;
+    const std::string target = host.recording->file.target;
+    host.stopping = true;
+    const LastWork end = finish_guarded_work();
+    if (end == LastWork::done) {
+        guard_work(nullptr, nullptr, {});
+        // Unless the last work had it (no thread to guard it could start), as at any end.
+        finish_recording(host, now_ns(host));
+        return;
+    }
+    host.recording_lost = true;
+    host.record_failed = true;
+    if (end == LastWork::removed) {
+        report_error(host, "the recording " + quoted(target) +
+                               " could not be finished in time: its temporary is removed");
+    }
+}
+
+void drop_recording(RealtimeHost& host) {
     guard_work(nullptr, nullptr, {});
-    if (r.coder != nullptr) gif_queue_stop(*r.coder);
-    if (r.recording != nullptr) gif_abandon(*r.recording);
+    if (host.coder != nullptr) gif_queue_stop(*host.coder);
+    if (host.recording != nullptr) gif_abandon(*host.recording);
 }
 
 }  // namespace zandrel

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/timing.h"
+#include "port/present.h"
 #include "port/rects.h"
 
 namespace zandrel {
@@ -19,17 +19,14 @@ namespace {
 // library.js writes the event's fields at these offsets.
 static_assert(offsetof(zw_web_event, mod) == 12 && offsetof(zw_web_event, text) == 20);
 
-constexpr int width = 320;
-constexpr int height = 200;
+constexpr int width = port::picture_width;
+constexpr int height = port::picture_height;
 
-// The canvas's one picture, 0xAABBGGRR a pixel so that its bytes are the canvas's RGBA.
+// The canvas's one picture, its bytes the canvas's RGBA; the page scales it.
 struct CanvasWindow {
-    std::array<uint32_t, width * height> rgba{};
-    std::array<uint32_t, 256> colours{};
+    port::Picture picture{.order = port::Order::rgba};
     // What changed, clipped, as the page takes it.
     std::array<zw_rect, 128> rects{};
-    // A picture went to the canvas and the page has not had a turn since to show it.
-    bool unseen = false;
 };
 
 CanvasWindow canvas;
@@ -40,19 +37,7 @@ zw_window* canvas_open(const zw_open_settings*, int* failure, char* error, size_
         std::snprintf(error, error_size, "this page cannot draw on a canvas here");
         return nullptr;
     }
-    canvas.unseen = false;
     return reinterpret_cast<zw_window*>(&canvas);
-}
-
-// Converts the rectangle, which lies within the canvas, to the canvas's colours; the rest of
-// the canvas's picture keeps what it holds.
-void convert_rect(const uint8_t* frame, const zw_rect& r) {
-    for (int row = r.y; row < r.y + r.h; ++row) {
-        const uint8_t* in = frame + row * width + r.x;
-        uint32_t* out = canvas.rgba.data() + row * width + r.x;
-        for (int i = 0; i < r.w; ++i)
-            out[i] = canvas.colours[in[i]];
-    }
 }
 
 int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours,
@@ -60,34 +45,23 @@ int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours,
     size_t n = 0;
     if (changed == nullptr) {
         // New colours, or the first picture: all of it.
-        for (size_t i = 0; i < canvas.colours.size(); ++i) {
-            const uint32_t c = colours[i];  // 0x00RRGGBB
-            canvas.colours[i] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
-        }
         canvas.rects[n++] = zw_rect{0, 0, width, height};
     } else {
         // Only what lies on the canvas; more than the page takes go as the box around them.
         n = keep_rects(changed, count, width, height, canvas.rects.data(), canvas.rects.size());
         if (n == 0) return 0;
     }
-    for (size_t i = 0; i < n; ++i)
-        convert_rect(frame, canvas.rects[i]);
-    zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), canvas.rects.data(), n);
-    canvas.unseen = true;
+    port::take_frame(canvas.picture, frame, colours,
+                     changed == nullptr ? nullptr : canvas.rects.data(), n);
+    zw_web_present(reinterpret_cast<const uint8_t*>(canvas.picture.pixels.data()),
+                   canvas.rects.data(), n);
     return 0;
-}
-
-void yielded() {
-    canvas.unseen = false;
 }
 
 int canvas_poll_event(zw_window*, zw_event* event) {
     // The page shows a picture only between two of its tasks. A run behind its pace never
     // sleeps, so give the page its turn here, once a picture.
-    if (canvas.unseen) {
-        zw_web_sleep(0);
-        yielded();
-    }
+    if (zw_web_unseen() != 0) zw_web_sleep(0);
     zw_web_event e{};
     if (zw_web_poll(&e) == 0) return 0;
     *event = zw_event{};
@@ -105,7 +79,6 @@ int canvas_poll_event(zw_window*, zw_event* event) {
 // nothing at all, and needs no bound.
 void canvas_wait_event(zw_window*, uint32_t timeout_ms) {
     zw_web_wait(timeout_ms);
-    yielded();
 }
 
 uint64_t canvas_refresh_period_ns(zw_window*) {
@@ -133,48 +106,10 @@ constexpr zw_table table{
     .set_title = nullptr,  // no title notices yet
 };
 
-uint64_t page_now_ns(void*) {
-    return static_cast<uint64_t>(emscripten_get_now() * 1e6);  // performance.now(), in ms
-}
-
-void page_sleep_until_ns(void*, uint64_t wake_ns) {
-    const uint64_t now = page_now_ns(nullptr);
-    // Whole milliseconds, rounded up: waking early would only mean another short sleep.
-    const uint64_t ms = wake_ns > now ? (wake_ns - now + 999'999) / 1'000'000 : 0;
-    zw_web_sleep(static_cast<uint32_t>(std::min<uint64_t>(ms, ns_per_second / 1'000'000)));
-    yielded();
-}
-
-TimeOfDay page_time_of_day(void*) {
-    std::array<int32_t, 4> t{};
-    zw_web_time_of_day(t.data());
-    return TimeOfDay{t[0], t[1], t[2], t[3]};
-}
-
-void page_write_text(void*, std::string_view text) {
-    zw_web_write_text(text.data(), text.size());
-}
-
-void page_write_error(void*, std::string_view line) {
-    zw_web_write_error(line.data(), line.size());
-}
-
 }  // namespace
 
 const zw_table* canvas_table() {
     return &table;
-}
-
-System page_system() {
-    return System{
-        .context = nullptr,
-        .now_ns = page_now_ns,
-        .sleep_until_ns = page_sleep_until_ns,
-        .time_of_day = page_time_of_day,
-        .write_text = page_write_text,
-        .write_error = page_write_error,
-        .cpu_seconds = nullptr,
-    };
 }
 
 std::string page_arguments() {
