@@ -5,11 +5,11 @@ source "$src/tests/lib.sh"
 
 need_tools sway swaymsg grim wtype python3
 
-# Starts sway on the headless backend with the given number of outputs (default 1), each
-# 1280x960. Sets XDG_RUNTIME_DIR, WAYLAND_DISPLAY, SWAYSOCK and sway_pid; DISPLAY goes, so
-# that nothing reaches an X server by mistake.
+# Starts sway on the headless backend with the given number of outputs (default 1), each of
+# the given mode (default 1280x960). Sets XDG_RUNTIME_DIR, WAYLAND_DISPLAY, SWAYSOCK and
+# sway_pid; DISPLAY goes, so that nothing reaches an X server by mistake.
 start_sway() {
-    local outputs=${1:-1}
+    local outputs=${1:-1} mode=${2:-1280x960}
     sway_run=$(mktemp -d /tmp/zandrel-sway.XXXXXX)
     chmod 700 "$sway_run"
     local as=()
@@ -20,7 +20,7 @@ start_sway() {
     local config="$sway_run/config" i
     {
         for i in $(seq "$outputs"); do
-            echo "output HEADLESS-$i mode 1280x960 position $(((i - 1) * 1280)) 0"
+            echo "output HEADLESS-$i mode $mode position $(((i - 1) * ${mode%x*})) 0"
         done
         echo "default_border none"
         echo "default_floating_border none"
@@ -57,7 +57,7 @@ stop_sway() {
 }
 
 # One field of the Zandrel view in sway's tree: rect (x y w h of its picture), fullscreen
-# (0 or 1), inhibit (True or False). Empty while there is none.
+# (0 or 1), inhibit (True or False), title. Empty while there is none.
 view() {
     swaymsg -t get_tree 2>/dev/null | python3 -c '
 import json, sys
@@ -75,7 +75,8 @@ except ValueError:
 if v:
     r, w = v["rect"], v["window_rect"]
     print({"rect": "%d %d %d %d" % (r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"]),
-           "fullscreen": v["fullscreen_mode"], "inhibit": v["inhibit_idle"]}[sys.argv[1]])' "$1"
+           "fullscreen": v["fullscreen_mode"], "inhibit": v["inhibit_idle"],
+           "title": v["name"]}[sys.argv[1]])' "$1"
 }
 
 # Waits up to 10 s for a view field to read the value.
