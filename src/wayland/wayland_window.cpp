@@ -296,9 +296,9 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
         if (lock_saver(*w, holder) == SaverLock::held) {
             if (failure != nullptr) *failure = ZW_OPEN_ALREADY_COVERED;
             set_error(error, error_size,
-                      "a saver of ours covers this desktop already" +
+                      "another zandrel --saver" +
                           (holder.empty() ? std::string() : " (process " + holder + ")") +
-                          "; this one ends");
+                          " covers this desktop already; this one ends");
             close_window(w);
             return nullptr;
         }

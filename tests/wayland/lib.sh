@@ -125,6 +125,24 @@ expect_window() {
     fail "the window does not show $what at $rect: $(cat "$test_work/compare.txt")"
 }
 
+# saver_covers CAPTURE.ppm [WxH]: whether the capture (of the size given) shows the saver's
+# picture over the output: more than half of its rows lit, sampled every 8 pixels.
+saver_covers() {
+    python3 - "$1" "${2:-}" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+header = data.split(b'\n', 3)
+width, height = map(int, header[1].split())
+pixels = header[3]
+if sys.argv[2] and '%dx%d' % (width, height) != sys.argv[2]:
+    sys.exit('the capture is %dx%d, not %s' % (width, height, sys.argv[2]))
+rows_lit = sum(1 for y in range(0, height, 8)
+               if any(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3] != b'\0\0\0'
+                      for x in range(0, width, 8)))
+sys.exit(0 if rows_lit > height // 8 // 2 else 1)
+PY
+}
+
 # Waits for the program to end by itself within the given seconds; sets status.
 expect_end() {
     gone_within "$app_pid" $(($1 * 10)) || fail "zandrel did not end within $1 s ($2)"
