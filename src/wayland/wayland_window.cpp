@@ -259,7 +259,8 @@ void close_window(zw_window* w) {
 std::string compositor_name() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (name == nullptr || *name == 0) return "WAYLAND_DISPLAY is not set";
-    return std::string("WAYLAND_DISPLAY=") + name;
+    // Quoted; the host escapes whatever in it would steer a terminal.
+    return std::string("WAYLAND_DISPLAY='") + name + "'";
 }
 
 zw_window* open_window(const zw_open_settings* settings, int* failure, char* error,

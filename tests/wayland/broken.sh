@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Wayland module where the desktop is broken:
 #   1. no compositor at WAYLAND_DISPLAY, or a socket there that is not one (it never accepts,
-#      accepts and says nothing, or sends random bytes): one line saying so, within the five
-#      seconds the compositor has to answer; the window run then prints its two lines for a
-#      machine without the graphics mode (status 0), the saver ends (status 1);
+#      accepts and says nothing, or sends random bytes): one line saying so, the name quoted
+#      with what would steer a terminal escaped, within the five seconds the compositor has
+#      to answer; the window run then prints its two lines for a machine without the graphics
+#      mode (status 0), the saver ends (status 1);
 #   2. the compositor killed while a pattern runs, in the window and in the saver: one line,
 #      "lost the connection to the Wayland compositor", status 1 within 3 s;
 #   3. a virtual keyboard that comes and goes between keys, 20 times: the keys still arrive
@@ -18,25 +19,26 @@ work=$test_work
 app_pid=
 printf "Do you here something in the title 'Zandrel' that tells\nyou something?\n" >"$work/two-lines"
 
-# 1. Side by side, each socket in a runtime folder of its own: name | the socket's kind (none:
-# nothing there) | the line.
+# 1. Side by side, each in a runtime folder of its own: what | the socket's kind (none:
+# nothing there) | WAYLAND_DISPLAY | the line.
 export XDG_RUNTIME_DIR=$work
 unset DISPLAY
 cases=(
-    "no compositor|none|no Wayland compositor (WAYLAND_DISPLAY=zandrel-none): No such file or directory"
-    "a socket that never accepts|listen|the Wayland compositor (WAYLAND_DISPLAY=zandrel-none) does not answer"
-    "a socket that says nothing|silent|the Wayland compositor (WAYLAND_DISPLAY=zandrel-none) does not answer"
-    "a socket that sends random bytes|random|the Wayland compositor (WAYLAND_DISPLAY=zandrel-none) does not answer"
+    "no compositor|none|zandrel-none|no Wayland compositor (WAYLAND_DISPLAY='zandrel-none'): No such file or directory"
+    "no compositor, a name that steers a terminal|none|"$'zandrel-\e]0;owned\a'"|no Wayland compositor (WAYLAND_DISPLAY='zandrel-\\x1b]0;owned\\x07'): No such file or directory"
+    "a socket that never accepts|listen|zandrel-none|the Wayland compositor (WAYLAND_DISPLAY='zandrel-none') does not answer"
+    "a socket that says nothing|silent|zandrel-none|the Wayland compositor (WAYLAND_DISPLAY='zandrel-none') does not answer"
+    "a socket that sends random bytes|random|zandrel-none|the Wayland compositor (WAYLAND_DISPLAY='zandrel-none') does not answer"
 )
 runs=()
 for i in "${!cases[@]}"; do
-    IFS='|' read -r name kind _ <<<"${cases[$i]}"
+    IFS='|' read -r name kind display _ <<<"${cases[$i]}"
     mkdir -m 700 "$work/run$i"
     if [ "$kind" != none ]; then
-        python3 "$src/tests/wayland/not_compositor.py" "$work/run$i/zandrel-none" "$kind" &
+        python3 "$src/tests/wayland/not_compositor.py" "$work/run$i/$display" "$kind" &
         track_pid $!
         for _ in $(seq 50); do
-            [ -S "$work/run$i/zandrel-none" ] && break
+            [ -S "$work/run$i/$display" ] && break
             sleep 0.1
         done
     fi
@@ -45,7 +47,7 @@ for i in "${!cases[@]}"; do
         # shellcheck disable=SC2086
         (
             started=$(now_ms)
-            XDG_RUNTIME_DIR=$work/run$i WAYLAND_DISPLAY=zandrel-none timeout 30 "$bin" $args \
+            XDG_RUNTIME_DIR=$work/run$i WAYLAND_DISPLAY=$display timeout 30 "$bin" $args \
                 >"$out.stdout" 2>"$out.stderr"
             echo "$? $(($(now_ms) - started))" >"$out.status"
         ) &
@@ -54,7 +56,7 @@ for i in "${!cases[@]}"; do
 done
 wait "${runs[@]}"
 for i in "${!cases[@]}"; do
-    IFS='|' read -r name kind line <<<"${cases[$i]}"
+    IFS='|' read -r name kind _ line <<<"${cases[$i]}"
     for args in "" "--saver"; do
         out="$work/run$i/out${args:+-saver}"
         read -r status took <"$out.status"
@@ -63,7 +65,7 @@ for i in "${!cases[@]}"; do
         [ "$status" -eq "$expected" ] || fail "$name, '$args': status $status, not $expected"
         [ "$took" -le 8000 ] || fail "$name, '$args': ended after $took ms, not within 8 s"
         [ "$(cat "$out.stderr")" = "zandrel: $line" ] ||
-            fail "$name, '$args': standard error is '$(cat "$out.stderr")'"
+            fail "$name, '$args': standard error is '$(od -c "$out.stderr")'"
         if [ -z "$args" ]; then
             cmp -s "$out.stdout" "$work/two-lines" ||
                 fail "$name: standard output is '$(cat "$out.stdout")'"
