@@ -19,6 +19,16 @@ idle_pid=
 
 start_sway 1
 
+# appears FILE MS: waits up to MS milliseconds for the file to be there.
+appears() {
+    local _
+    for _ in $(seq $(($2 / 50))); do
+        [ -e "$1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # Starts swayidle with a 2 s timeout that leaves a file, then waits for the given seconds.
 idle_fires_within() {
     rm -f "$work/fired"
@@ -61,11 +71,7 @@ swayidle -w timeout 2 "touch '$work/fired'; '$bin' --saver >'$work/saver.txt' 2>
     resume "touch '$work/resumed'" >>"$work/swayidle.log" 2>&1 &
 idle_pid=$!
 track_pid "$idle_pid"
-for _ in $(seq 100); do
-    [ -e "$work/fired" ] && break
-    sleep 0.1
-done
-[ -e "$work/fired" ] || fail "--saver: swayidle's timeout did not fire"
+appears "$work/fired" 10000 || fail "--saver: swayidle's timeout did not fire"
 sleep 2
 [ -e "$work/status" ] && fail "the saver ended by itself: $(cat "$work/saver.txt")"
 # The saver covers the output.
@@ -73,20 +79,12 @@ grim -t ppm "$work/saver.ppm" || fail "grim cannot capture the saver"
 saver_covers "$work/saver.ppm" 1280x960 || fail "the saver does not cover the output"
 timeout 20 wtype -s 300 x || fail "wtype failed"
 typed=$(now_ms)
-for _ in $(seq 30); do
-    [ -e "$work/status" ] && break
-    sleep 0.05
-done
-[ -e "$work/status" ] || fail "a key did not end the saver within 1.5 s"
+appears "$work/status" 1500 || fail "a key did not end the saver within 1.5 s"
 ended=$(($(now_ms) - typed))
 [ "$ended" -le 1000 ] || fail "the saver took $ended ms to end after the key"
 [ "$(cat "$work/status")" = 0 ] || fail "the saver ended with status $(cat "$work/status")"
 [ ! -s "$work/saver.txt" ] || fail "the saver printed '$(cat "$work/saver.txt")'"
-for _ in $(seq 40); do
-    [ -e "$work/resumed" ] && break
-    sleep 0.05
-done
-[ -e "$work/resumed" ] || fail "swayidle's resume did not run after the saver ended"
+appears "$work/resumed" 2000 || fail "swayidle's resume did not run after the saver ended"
 note "--saver: fired, ended $ended ms after the key, resume ran"
 stop_pid "$idle_pid"
 
@@ -100,16 +98,8 @@ swayidle timeout 2 "$(saver_command first)" timeout 4 "$(saver_command second)" 
     >>"$work/swayidle.log" 2>&1 &
 idle_pid=$!
 track_pid "$idle_pid"
-for _ in $(seq 150); do
-    [ -e "$work/second.start" ] && break
-    sleep 0.1
-done
-[ -e "$work/second.start" ] || fail "two savers: swayidle's second timeout did not fire"
-for _ in $(seq 30); do
-    [ -e "$work/second.status" ] && break
-    sleep 0.1
-done
-[ -e "$work/second.status" ] ||
+appears "$work/second.start" 15000 || fail "two savers: swayidle's second timeout did not fire"
+appears "$work/second.status" 3000 ||
     fail "a second saver on the desktop did not end within 3 s: both show, and a key ends one"
 read -r status ended <"$work/second.status"
 took=$((ended - $(cat "$work/second.start")))
@@ -119,11 +109,7 @@ took=$((ended - $(cat "$work/second.start")))
         "$work/second.txt" || fail "the second saver said '$(cat "$work/second.txt")'"
 [ ! -e "$work/first.status" ] || fail "the first saver ended when the second started"
 keys x
-for _ in $(seq 20); do
-    [ -e "$work/first.status" ] && break
-    sleep 0.05
-done
-[ -e "$work/first.status" ] || fail "a key did not end the first saver within a second"
+appears "$work/first.status" 1000 || fail "a key did not end the first saver within a second"
 read -r status _ <"$work/first.status"
 [ "$status" -eq 0 ] || fail "the first saver ended with status $status"
 note "two savers: the second ended after $took ms, '$(cat "$work/second.txt")'; one key ended the first"

@@ -5,18 +5,26 @@ source "$src/tests/lib.sh"
 
 need_tools sway swaymsg grim wtype python3
 
+# Sway refuses root: as root, it runs as nobody (the command prefix in sway_as), in a runtime
+# folder of nobody's. sway_runtime_folder VARIABLE NAME sets the variable to a new such folder.
+sway_as=()
+[ "$(id -u)" -eq 0 ] && sway_as=(setpriv --reuid nobody --regid nogroup --clear-groups)
+sway_runtime_folder() {
+    local folder
+    folder=$(mktemp -d "/tmp/zandrel-$2.XXXXXX") || fail "cannot make a runtime folder"
+    chmod 700 "$folder"
+    if [ "$(id -u)" -eq 0 ]; then
+        chown nobody: "$folder" || fail "cannot give the runtime folder to nobody"
+    fi
+    printf -v "$1" '%s' "$folder"
+}
+
 # Starts sway on the headless backend with the given number of outputs (default 1), each of
 # the given mode (default 1280x960). Sets XDG_RUNTIME_DIR, WAYLAND_DISPLAY, SWAYSOCK and
 # sway_pid; DISPLAY goes, so that nothing reaches an X server by mistake.
 start_sway() {
     local outputs=${1:-1} mode=${2:-1280x960}
-    sway_run=$(mktemp -d /tmp/zandrel-sway.XXXXXX)
-    chmod 700 "$sway_run"
-    local as=()
-    if [ "$(id -u)" -eq 0 ]; then
-        chown nobody: "$sway_run" || fail "cannot give the runtime folder to nobody"
-        as=(setpriv --reuid nobody --regid nogroup --clear-groups)
-    fi
+    sway_runtime_folder sway_run sway
     local config="$sway_run/config" i
     {
         for i in $(seq "$outputs"); do
@@ -32,7 +40,7 @@ start_sway() {
     [ "$(id -u)" -eq 0 ] && chown nobody: "$config"
     env -i PATH=/usr/bin:/bin HOME="$sway_run" XDG_RUNTIME_DIR="$sway_run" \
         WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS="$outputs" WLR_LIBINPUT_NO_DEVICES=1 \
-        WLR_RENDERER=pixman "${as[@]}" sway -c "$config" >>"$test_work/sway.log" 2>&1 &
+        WLR_RENDERER=pixman "${sway_as[@]}" sway -c "$config" >>"$test_work/sway.log" 2>&1 &
     sway_pid=$!
     track_pid "$sway_pid"
     export XDG_RUNTIME_DIR=$sway_run

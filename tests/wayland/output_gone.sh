@@ -25,18 +25,12 @@ outer_socket=$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY
 # Starts a sway with two outputs, windows in the headless one, and points WAYLAND_DISPLAY,
 # XDG_RUNTIME_DIR and SWAYSOCK at it.
 start_nested_sway() {
-    nested_run=$(mktemp -d /tmp/zandrel-nested.XXXXXX)
-    chmod 700 "$nested_run"
-    local as=()
-    if [ "$(id -u)" -eq 0 ]; then
-        chown nobody: "$nested_run" || fail "cannot give the runtime folder to nobody"
-        as=(setpriv --reuid nobody --regid nogroup --clear-groups)
-    fi
+    sway_runtime_folder nested_run nested
     printf 'default_border none\ndefault_floating_border none\n' >"$nested_run/config"
     chmod 644 "$nested_run/config"
     env -i PATH=/usr/bin:/bin HOME="$nested_run" XDG_RUNTIME_DIR="$nested_run" \
         WAYLAND_DISPLAY="$outer_socket" WLR_BACKENDS=wayland WLR_WL_OUTPUTS=2 \
-        WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${as[@]}" sway -c "$nested_run/config" \
+        WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${sway_as[@]}" sway -c "$nested_run/config" \
         >>"$test_work/nested.log" 2>&1 &
     nested_pid=$!
     track_pid "$nested_pid"

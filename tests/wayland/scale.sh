@@ -36,15 +36,20 @@ check_capture() {
     note "scale $1, $2: $(identify -format '%k' "$work/capture.ppm") colours, every pixel as the module scales it"
 }
 
-# 1.
-for scale in 1 1.25 1.5 2; do
-    set_scale "$scale"
+# Starts the window full screen and stops F's frames in it, at the scale given.
+show_frames() {
     "$bin" --fullscreen --speed 4 >"$work/stdout.txt" 2>"$work/stderr.txt" &
     app_pid=$!
     wait_window
     wait_view fullscreen 1
     keys " " -s 500 f -s 300 x
-    expect_window "$work/frames.raw" 1 "the frames of F at scale $scale"
+    expect_window "$work/frames.raw" 1 "the frames of F at scale $1"
+}
+
+# 1.
+for scale in 1 1.25 1.5 2; do
+    set_scale "$scale"
+    show_frames "$scale"
     check_capture "$scale" "F's frames"
     keys q
     expect_window "$work/farewell.raw" 0 "the farewell at scale $scale"
@@ -57,12 +62,7 @@ done
 
 # 2.
 set_scale 2
-"$bin" --fullscreen --speed 4 >"$work/stdout.txt" 2>"$work/stderr.txt" &
-app_pid=$!
-wait_window
-wait_view fullscreen 1
-keys " " -s 500 f -s 300 x
-expect_window "$work/frames.raw" 1 "the frames of F at scale 2"
+show_frames 2
 for scale in 1.25 1.5; do
     set_scale "$scale"
     expect_window "$work/frames.raw" 1 "the frames of F after the scale went to $scale"
