@@ -271,6 +271,7 @@ int run_realtime(const RunSettings& run, const RealtimeSettings& settings, const
     if (host->saver) {
         if (!start_saver(*host, *ds)) {
             drop_recording(*host);  // nothing was shown, and nothing of it stays behind
+            if (host->open_failure == ZW_OPEN_ALREADY_COVERED) return 0;
             return host->open_failure == ZW_OPEN_NO_SUCH_WINDOW ? 2 : 1;
         }
     } else {
