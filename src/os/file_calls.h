@@ -70,7 +70,8 @@ int rename_over(const SafeFile& file, const std::string& from, const std::string
 // Never replaces: EEXIST when to is taken.
 int rename_new(const SafeFile& file, const std::string& from, const std::string& to);
 int remove_name(const SafeFile& file, const std::string& name);
-// Makes the folder's new names durable, where that can be done.
+// Makes the folder's new names durable, where that can be done; waiting at most until
+// file.sync_by_ns, the flush going on where it cannot hold up the end of this process.
 void sync_folder(const SafeFile& file);
 std::vector<std::string> folder_names(const SafeFile& file);
 

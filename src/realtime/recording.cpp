@@ -1,6 +1,7 @@
 // --record in the window: every picture shown, at the time it was presented. A recording that
 // cannot be written is said once and fails the run; the program runs on. One that is finished
 // is named with its length, as Print Screen names its picture.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -56,25 +57,28 @@ bool finish_and_say(RealtimeHost& host, uint64_t now, std::string& error, bool s
     return true;
 }
 
-// What the last work writes at most, so that the file is in place before the finisher's time
-// is up (base/last_work.h): what the disk cannot take by then is left out.
-constexpr int64_t last_work_writes_ns = 450'000'000;
+// The part of the last work's time (base/last_work.h) that its writes leave for the sync and
+// the commit, so that the file is in place before the time is up: what the disk cannot take
+// by then is left out.
+constexpr int64_t last_work_commit_ns = 150'000'000;
 
 // The last work of a run that ends at a stop or where no cleanup of ours runs (the watchdog
 // of a stop, a lost display: the thread that would write the recording is stuck in the
 // window system then, and only the end's own line is said). It writes what fits in its
 // time, and the file ends at its last whole picture.
-void finish_at_the_end(void* context) {
+void finish_at_the_end(void* context, int64_t within_ns) {
     RealtimeHost& host = *static_cast<RealtimeHost*>(context);
     host.recording_claimed.store(true);
     while (host.recording_busy.load()) {
         std::this_thread::yield();
     }
-    gif_hurry(*host.recording, gif_steady_now_ns() + last_work_writes_ns);
+    gif_hurry(*host.recording,
+              gif_steady_now_ns() + std::max<int64_t>(within_ns - last_work_commit_ns, 0));
     gif_queue_stop(*host.coder);
     std::string error;
     if (!gif_recording(*host.recording)) {
-        if (host.recording->failed && !host.record_failed) report_error(host, host.recording->error);
+        if (host.recording->failed && !host.record_failed)
+            report_error(host, host.recording->error);
         say_record_note(host);
     } else if (!finish_and_say(host, now_ns(host), error, host.stopping)) {
         report_error(host, error);
@@ -88,7 +92,7 @@ bool stop_asked(void* context) {
 }
 
 void finish_now() {
-    finish_guarded_work();
+    finish_guarded_work(stop_last_work_ns);
 }
 
 // The host's own use of the recording, unless the last work has taken it over.
@@ -177,7 +181,7 @@ void finish_recording_at_stop(RealtimeHost& host) {
     if (host.recording == nullptr) return;
     const std::string target = host.recording->file.target;
     host.stopping = true;
-    const LastWork end = finish_guarded_work();
+    const LastWork end = finish_guarded_work(stop_last_work_ns);
     if (end == LastWork::done) {
         guard_work(nullptr, nullptr, {});
         // Unless the last work had it (no thread to guard it could start), as at any end.
