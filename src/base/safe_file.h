@@ -25,6 +25,9 @@ struct SafeFile {
     // Steady-clock nanoseconds by which the commit's sync must be done, else the file is not
     // put in place (INT64_MAX: no limit).
     int64_t sync_by_ns = INT64_MAX;
+    // Set by a commit whose sync was still running at sync_by_ns: every byte was written and
+    // the file is in place, but the disk had not yet said it holds them.
+    bool unconfirmed = false;
 };
 
 // Creates a fresh temporary in the target's folder, .NAME.zandrel-PID-RANDOM
@@ -42,7 +45,8 @@ bool safe_file_begin(const std::string& target, SafeFile& file, std::string& err
 bool safe_file_begin_sole(const std::string& target, SafeFile& file, std::string& error);
 
 // fsync, close, rename over the target (checked again first); on any failure removes the
-// temporary and says why.
+// temporary and says why. A sync still running at sync_by_ns does not fail it: all was
+// written, so the file is put in place all the same, and unconfirmed says so.
 bool safe_file_commit(SafeFile& file, std::string& error);
 
 // fsync, close, and give the file the first of name_of(1) ... name_of(tries) that no file has

@@ -53,8 +53,9 @@ int write_some(SafeFile& file, const void* data, size_t size, size_t& done);
 int cut_file(SafeFile& file, uint64_t length);
 // Flushes the file to the disk and closes it (file.fd -1 either way).
 int sync_and_close(SafeFile& file);
-// The same, waiting at most within_ns: ETIMEDOUT when the disk has not taken the file by
-// then. The flush goes on where it cannot hold up the end of this process.
+// The same, waiting at most within_ns (none when it is 0 or less): ETIMEDOUT when the disk
+// has not taken the file by then. The flush goes on where it cannot hold up the end of this
+// process.
 int sync_and_close_within(SafeFile& file, int64_t within_ns);
 void close_file(SafeFile& file);
 

@@ -23,10 +23,15 @@ void record_failure(RealtimeHost& host, const std::string& error) {
     notice(host, "recording stopped: " + error);
 }
 
+// What a file put in place in a hurry adds to its line: its sync was still running.
+std::string unconfirmed_text(const RealtimeHost& host) {
+    return host.recording->file.unconfirmed ? "; the disk had not yet confirmed it" : "";
+}
+
 // A recording that ended by itself says so once; the run goes on.
 void say_record_note(RealtimeHost& host) {
     if (const std::string note = gif_take_note(*host.recording); !note.empty()) {
-        report_error(host, note);
+        report_error(host, note + unconfirmed_text(host));
         if (host.recording->ended_by_failure) host.record_failed = true;
     }
 }
@@ -51,7 +56,7 @@ bool finish_and_say(RealtimeHost& host, uint64_t now, std::string& error, bool s
     if (!gif_finish(*host.recording, now, error)) return false;
     if (say_saved && host.recording->ended_note.empty()) {
         report_error(host, "saved the recording to " + quoted_path(host.run->capture.record_file) +
-                               " (" + length_text(length) + ")");
+                               " (" + length_text(length) + unconfirmed_text(host) + ")");
     }
     say_record_note(host);
     return true;

@@ -4,7 +4,8 @@
 #   1. a stop on a slow disk (each write or each sync delayed with strace): the process ends
 #      within a second, saying what became of the recording (all of it saved, or ended at its
 #      last whole picture, or removed), and its folder holds a whole GIF or nothing; a slow
-#      sync of the folder holds up neither the end nor the file; and when the X server goes
+#      sync of the file or its folder holds up neither the end nor the file (kept, said as not
+#      yet confirmed by the disk); and when the X server goes
 #      away (no stop: no one waits for the end) a sync that takes a second still saves it all;
 #   2. ulimit -f: no death by SIGXFSZ; the recording ends at its last whole picture, status 1;
 #   3. the recording's folder moved or re-linked mid-run: the file ends up in that folder;
@@ -72,12 +73,14 @@ temporary_of() {
 # folder | how the run ends: SIGTERM (stop) or its X server killed (display) | what the folder
 # may hold after: the whole GIF (whole) or that or nothing (either) | the line said (a regular
 # expression, the rest of the row).
-cut_or_gone="saved the recording to|ends at its last whole picture: the rest could not be written in time|its temporary is removed|the disk did not take it in time"
+# A busy machine may leave a stop's writes too little time: the file ends at its last picture.
+whole="saved the recording to|ends at its last whole picture: the rest could not be written in time"
+cut_or_gone="$whole|its temporary is removed"
 slow_cases=(
     "each write 20 ms later|write|20000|temporary|stop|either|$cut_or_gone"
     "each write 300 ms later|write|300000|temporary|stop|either|$cut_or_gone"
-    "each sync 1.5 s later|fsync|1500000|temporary|stop|either|the disk did not take it in time"
-    "the folder's sync 1.5 s later|fsync|1500000|folder|stop|whole|saved the recording to"
+    "each sync 1.5 s later|fsync|1500000|temporary|stop|whole|the disk had not yet confirmed it"
+    "the folder's sync 1.5 s later|fsync|1500000|folder|stop|whole|$whole"
     "each sync 1 s later, the display gone|fsync|1000000|temporary|display|whole|lost the connection to the X display"
 )
 for c in "${slow_cases[@]}"; do

@@ -129,10 +129,10 @@ int flush_done_within(pid_t child, int64_t within_ns) {
 }  // namespace
 
 int sync_and_close_within(SafeFile& file, int64_t within_ns) {
-    const pid_t child = within_ns > 0 ? flush_in_child(file.fd) : -1;
-    const int failure = within_ns > 0 ? errno : ETIMEDOUT;
+    // No process for the flush (fork refused) leaves it to the system, as a late one does.
+    const pid_t child = flush_in_child(file.fd);
     close_file(file);
-    return child < 0 ? failure : flush_done_within(child, within_ns);
+    return child < 0 ? ETIMEDOUT : flush_done_within(child, within_ns);
 }
 
 void close_file(SafeFile& file) {
