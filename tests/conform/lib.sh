@@ -2,8 +2,8 @@
 # driver: it reads the table, has the scripted run of the same keys make the references, and
 # walks the rows through the driver, checking what follows each row with the build's
 # zandrel-conform-check (tests/tools/conform_check.cpp). Sourced, not run, after tests/lib.sh
-# (or a library that sources it); bin is the native binary, whose scripted run is the
-# reference and beside which the check tool lies.
+# (or a library that sources it); conform_native (bin unless set) is the native binary, whose
+# scripted run is the reference and beside which the check tool lies.
 #
 # The driver defines, then calls conform_run:
 #   host_name              what the report calls the host
@@ -19,7 +19,8 @@
 # CONFORM_SESSIONS, a regular expression, runs only the sessions whose names it matches.
 
 conform_table="$src/tests/conform/keys.table"
-conform_check_tool="$(dirname "$bin")/zandrel-conform-check"
+conform_native=${conform_native:-$bin}
+conform_check_tool="$(dirname "$conform_native")/zandrel-conform-check"
 conform_work="$test_work/conform"
 conform_speed=4
 # How long a row's outcome may take to show: S, F and A finish their run first (1.5 s at
@@ -63,10 +64,26 @@ script_key() {
     esac
 }
 
+# A key of the table as an X keysym for xdotool (the SDL window and wine's both take keys
+# through the X server).
+x_keysym() {
+    case $1 in
+        space) echo space ;;
+        enter) echo Return ;;
+        esc) echo Escape ;;
+        f1) echo F1 ;;
+        é) echo eacute ;;
+        alt+enter) echo alt+Return ;;
+        [[:upper:]]) echo "shift+${1,,}" ;;
+        ?) echo "$1" ;;
+        *) return 1 ;;
+    esac
+}
+
 # The scripted run of each session's keys: a snapshot after every row, the run's output and
 # status, and the patterns' figures for the checks.
 conform_references() {
-    [ -x "$conform_check_tool" ] || fail "no zandrel-conform-check beside $bin"
+    [ -x "$conform_check_tool" ] || fail "no zandrel-conform-check beside $conform_native"
     "$conform_check_tool" figures "$conform_work/figures.bin" ||
         fail "the patterns' figures could not be written"
     local session i dir key keys
@@ -93,7 +110,7 @@ conform_references() {
                 fi
             done
         } >"$dir/keys.script"
-        (cd "$dir" && "$bin" --headless --script keys.script >output.txt 2>error.txt)
+        (cd "$dir" && "$conform_native" --headless --script keys.script >output.txt 2>error.txt)
         echo $? >"$dir/status"
         [ "$(cat "$dir/status")" = 0 ] && [ "$(cat "$dir/output.txt")" = "Goodbye..." ] ||
             fail "the scripted run of session $session: status $(cat "$dir/status"), output" \

@@ -31,17 +31,7 @@ host_start() {
 
 host_key() {
     local sym
-    case $1 in
-        space) sym=space ;;
-        enter) sym=Return ;;
-        esc) sym=Escape ;;
-        f1) sym=F1 ;;
-        é) sym=eacute ;;
-        alt+enter) sym=alt+Return ;;
-        [[:upper:]]) sym=shift+${1,,} ;;
-        ?) sym=$1 ;;
-        *) echo "no such key in the table: $1"; return 1 ;;
-    esac
+    sym=$(x_keysym "$1") || { echo "no such key in the table: $1"; return 1; }
     xdotool key "$sym" || { echo "xdotool key $sym failed"; return 1; }
     sleep 0.3
 }
