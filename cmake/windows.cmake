@@ -5,9 +5,7 @@
 # version as resources.
 enable_language(RC)
 
-add_library(zandrel_win32_window STATIC src/win32/window.cpp)
-target_include_directories(zandrel_win32_window PRIVATE src)
-target_link_libraries(zandrel_win32_window PUBLIC gdi32 user32)
+add_subdirectory(src/win32)
 target_link_libraries(zandrel_os PUBLIC bcrypt)
 
 # The one main, compiled once for both programs.
