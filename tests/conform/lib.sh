@@ -64,20 +64,26 @@ script_key() {
     esac
 }
 
-# A key of the table as an X keysym for xdotool (the SDL window and wine's both take keys
-# through the X server).
-x_keysym() {
+# Presses a key of the table through the X server's test extension (the SDL window and wine
+# both take keys from X), then leaves the window 0.3 s. é is not on the virtual display's
+# keyboard: xdotool binds it to a spare key for the press and unbinds it after, so the press is
+# held 0.4 s, or wine, which looks the key's symbol up only when it handles the press, finds
+# nothing there.
+x_key() {
+    local sym hold=12
     case $1 in
-        space) echo space ;;
-        enter) echo Return ;;
-        esc) echo Escape ;;
-        f1) echo F1 ;;
-        é) echo eacute ;;
-        alt+enter) echo alt+Return ;;
-        [[:upper:]]) echo "shift+${1,,}" ;;
-        ?) echo "$1" ;;
-        *) return 1 ;;
+        space) sym=space ;;
+        enter) sym=Return ;;
+        esc) sym=Escape ;;
+        f1) sym=F1 ;;
+        é) sym=eacute hold=400 ;;
+        alt+enter) sym=alt+Return ;;
+        [[:upper:]]) sym="shift+${1,,}" ;;
+        ?) sym=$1 ;;
+        *) echo "no such key in the table: $1"; return 1 ;;
     esac
+    xdotool key --delay "$hold" "$sym" || { echo "xdotool key $sym failed"; return 1; }
+    sleep 0.3
 }
 
 # The scripted run of each session's keys: a snapshot after every row, the run's output and
@@ -118,20 +124,23 @@ conform_references() {
     done
 }
 
-# check_row INDEX: what follows the row's keys; prints why not and returns 1 when it does not
-# follow within conform_seconds.
+# check_row INDEX: whether what must follow the row's keys follows within conform_seconds;
+# when not, returns 1 with the reason in check_said (3: it holds as far as the host can tell,
+# and check_said says what it cannot). Run in this shell, not a subshell: the driver waits for
+# the program's end here.
 check_row() {
     local i=$1 expect=${row_expect[$1]} reference
     reference="$conform_work/reference/${row_session[$1]}/${row_name[$1]}.raw"
     local end=$((SECONDS + conform_seconds)) before="$conform_work/before.ppm"
-    local after="$conform_work/after.ppm" said="" _
+    local after="$conform_work/after.ppm" _
+    check_said=""
     case $expect in
         moves*)
-            host_look "$before" || { echo "cannot look at the picture"; return 1; }
+            host_look "$before" || { check_said="cannot look at the picture"; return 1; }
             while [ $SECONDS -lt $end ]; do
                 sleep 0.25
-                host_look "$after" || { echo "cannot look at the picture"; return 1; }
-                said=$("$conform_check_tool" moves "${expect#moves }" "$conform_work/figures.bin" \
+                host_look "$after" || { check_said="cannot look at the picture"; return 1; }
+                check_said=$("$conform_check_tool" moves "${expect#moves }" "$conform_work/figures.bin" \
                     "$before" "$after" "$reference" 2>&1) && return 0
                 mv "$after" "$before"
             done
@@ -139,46 +148,46 @@ check_row() {
         stands*)
             local ring=${expect#stands } looks
             while [ $SECONDS -lt $end ]; do
-                host_look "$after" || { echo "cannot look at the picture"; return 1; }
+                host_look "$after" || { check_said="cannot look at the picture"; return 1; }
                 # Once it shows the picture, it must stay: three more looks over 1.5 s.
                 looks=0
-                while said=$("$conform_check_tool" stands "$after" "$reference" "$ring" 2>&1); do
+                while check_said=$("$conform_check_tool" stands "$after" "$reference" "$ring" 2>&1); do
                     looks=$((looks + 1))
                     [ $looks -eq 4 ] && return 0
                     sleep 0.5
-                    host_look "$after" || { echo "cannot look at the picture"; return 1; }
+                    host_look "$after" || { check_said="cannot look at the picture"; return 1; }
                 done
-                [ $looks -gt 0 ] && said="it showed the picture, then $said"
+                [ $looks -gt 0 ] && check_said="it showed the picture, then $check_said"
                 sleep 0.25
             done
             ;;
         still)
-            host_look "$before" || { echo "cannot look at the picture"; return 1; }
+            host_look "$before" || { check_said="cannot look at the picture"; return 1; }
             while [ $SECONDS -lt $end ]; do
                 sleep 1
-                host_look "$after" || { echo "cannot look at the picture"; return 1; }
-                said=$("$conform_check_tool" still "$before" "$after" "$reference" 2>&1) &&
+                host_look "$after" || { check_said="cannot look at the picture"; return 1; }
+                check_said=$("$conform_check_tool" still "$before" "$after" "$reference" 2>&1) &&
                     return 0
                 mv "$after" "$before"
             done
             ;;
         ended)
-            host_wait_end 10 || { echo "the program did not end within 10 s"; return 1; }
+            host_wait_end 10 || { check_said="the program did not end within 10 s"; return 1; }
             local output
             output=$(od -An -c "$conform_work/output.txt" | tr -s ' \n' ' ')
             [ "$output" = "$(printf 'Goodbye...\n' | od -An -c | tr -s ' \n' ' ')" ] || {
-                echo "the output is '$output', not Goodbye... and a line end"
+                check_said="the output is '$output', not Goodbye... and a line end"
                 return 1
             }
             case $host_status in
                 0) return 0 ;;
-                none:*) echo "$host_status"; return 3 ;;
+                none:*) check_said=${host_status#none: }; return 3 ;;
             esac
-            echo "the status is $host_status, not 0"
+            check_said="the status is $host_status, not 0"
             return 1
             ;;
     esac
-    echo "${said:-nothing changed} (for ${conform_seconds} s)"
+    check_said="${check_said:-nothing changed} (for ${conform_seconds} s)"
     return 1
 }
 
@@ -206,15 +215,14 @@ conform_run() {
             if [ -n "$reason" ]; then
                 result="cannot: $reason"
                 cannot=$((cannot + 1))
-            elif reason=$(check_row "$i"); then
-                result=pass
-                passed=$((passed + 1))
-            elif [ $? -eq 3 ]; then
-                result="pass, but $reason"
-                passed=$((passed + 1))
             else
-                result="FAIL: $reason"
-                failed=$((failed + 1))
+                check_row "$i"
+                case $? in
+                    0) result=pass ;;
+                    3) result="pass, but $check_said" ;;
+                    *) result="FAIL: $check_said" ;;
+                esac
+                [[ $result == pass* ]] && passed=$((passed + 1)) || failed=$((failed + 1))
             fi
             printf '%-14s %-12s %-10s %s\n' "${row_name[$i]}" "${row_keys[$i]}" \
                 "${row_expect[$i]}" "$result" | tee -a "$report"

@@ -55,13 +55,15 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
       return 'ok';
     },
     async look(file) {
-      const rgba = await page.evaluate(() => Array.from(ZW.image.data));
-      const ppm = Buffer.alloc(15 + 320 * 200 * 3);
-      ppm.write('P6\n320 200\n255\n');
-      for (let i = 0; i < 320 * 200; i++) {
-        for (let c = 0; c < 3; c++) ppm[15 + 3 * i + c] = rgba[4 * i + c];
-      }
-      fs.writeFileSync(file, ppm);
+      // As base64 text: a quarter of a million numbers cost the page's channel seconds.
+      const rgb = await page.evaluate(() => {
+        const d = ZW.image.data;
+        const bytes = [];
+        for (let i = 0; i < d.length; i += 4) bytes.push(String.fromCharCode(d[i], d[i + 1], d[i + 2]));
+        return btoa(bytes.join(''));
+      });
+      fs.writeFileSync(file, Buffer.concat([Buffer.from('P6\n320 200\n255\n'),
+                                            Buffer.from(rgb, 'base64')]));
       return 'ok';
     },
     async text() {

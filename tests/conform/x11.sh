@@ -30,10 +30,7 @@ host_start() {
 }
 
 host_key() {
-    local sym
-    sym=$(x_keysym "$1") || { echo "no such key in the table: $1"; return 1; }
-    xdotool key "$sym" || { echo "xdotool key $sym failed"; return 1; }
-    sleep 0.3
+    x_key "$1"
 }
 
 host_look() {
