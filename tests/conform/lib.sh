@@ -15,6 +15,8 @@
 #                          what it printed to $conform_work/output.txt; returns 1 if it did
 #                          not end
 #   host_stop              ends the program if it still runs
+# The last two are defined here for a program that is the script's child, app_pid, with its
+# output in $conform_work/output.txt.
 # A driver that cannot check the status (the page has none) sets host_status to "none: REASON".
 # CONFORM_SESSIONS, a regular expression, runs only the sessions whose names it matches.
 
@@ -62,6 +64,18 @@ script_key() {
         alt+enter) ;;
         *) echo "$1" ;;
     esac
+}
+
+host_wait_end() {
+    gone_within "$app_pid" $(($1 * 10)) || return 1
+    wait "$app_pid"
+    host_status=$?
+    app_pid=
+}
+
+host_stop() {
+    [ -n "${app_pid:-}" ] && stop_pid "$app_pid"
+    app_pid=
 }
 
 # Presses a key of the table through the X server's test extension (the SDL window and wine

@@ -46,13 +46,6 @@ host_look() {
         window_compare --sample "$conform_work/capture.ppm" "$1" >/dev/null
 }
 
-host_wait_end() {
-    gone_within "$app_pid" $(($1 * 10)) || return 1
-    wait "$app_pid"
-    host_status=$?
-    app_pid=
-}
-
 host_stop() {
     [ -n "$app_pid" ] && stop_pid "$app_pid"
     app_pid=

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/colour.h"
 #include "display/display_state.h"
 #include "display/host.h"
 #include "display/screen.h"
@@ -67,10 +68,10 @@ bool read_file(const char* path, std::string& data) {
     return true;
 }
 
-// The colour rule: a 6-bit component to 8 bits.
+// A palette entry as 0xRRGGBB, through the colour rule.
 uint32_t eight_bits(const unsigned char* dac) {
     uint32_t rgb = 0;
-    for (int c = 0; c < 3; ++c) rgb = rgb << 8 | ((dac[c] & 0x3Fu) * 255 + 31) / 63;
+    for (int c = 0; c < 3; ++c) rgb = rgb << 8 | zandrel::eight_bit(dac[c]);
     return rgb;
 }
 
