@@ -14,10 +14,10 @@
 // apart, so that a frame shown between two calls holds nothing else).
 //
 // moves: the change from BEFORE to AFTER is LETTER's own. Every changed pixel must show a
-// colour LETTER writes there (seen through REFERENCE's palette), and no other pattern may
-// explain the change as narrowly: of the patterns whose figures hold every changed pixel, the
-// one with the fewest entries at those pixels is the pattern that drew it. C's circles are
-// E's too, so a change of circles alone is C's, and one that crosses E's ellipses is E's.
+// colour LETTER writes there (seen through REFERENCE's palette), and any other pattern that
+// could have drawn it too must write more there: C's circles are E's too, so a change of
+// circles alone is C's, and one that crosses E's ellipses is E's. Where two patterns draw the
+// same (F's first layer is S's first hundred steps), the change is no one's.
 //
 // stands: SHOWN is REFERENCE, all but the outer RING rings.
 // still: BEFORE and AFTER are the same picture, every pixel a colour of REFERENCE's palette
@@ -195,18 +195,32 @@ bool read_figures(const char* path, Figures& figures) {
     return false;
 }
 
-// Whether pattern p writes colour rgb at pixel i; adds its entries there to `entries`.
+// Whether pattern p writes colour rgb at pixel i.
 bool writes(const Figures& figures, size_t p, size_t i, uint32_t rgb,
-            const std::array<uint32_t, 256>& palette, long& entries) {
+            const std::array<uint32_t, 256>& palette) {
     const EntrySet& set = figures[p * frame_bytes + i];
-    bool found = false;
     for (int word = 0; word < 4; ++word) {
-        entries += std::popcount(set[word]);
         for (uint64_t bits = set[word]; bits != 0; bits &= bits - 1) {
-            if (palette[64 * word + std::countr_zero(bits)] == rgb) found = true;
+            if (palette[64 * word + std::countr_zero(bits)] == rgb) return true;
         }
     }
-    return found;
+    return false;
+}
+
+// How pattern a's entries compare with pattern b's over the changed pixels.
+enum class Span { narrower, same, wider_somewhere };
+
+Span span_of(const Figures& figures, size_t a, size_t b, const std::vector<size_t>& changed) {
+    bool narrower = false;
+    for (size_t i : changed) {
+        const EntrySet& sa = figures[a * frame_bytes + i];
+        const EntrySet& sb = figures[b * frame_bytes + i];
+        for (int word = 0; word < 4; ++word) {
+            if ((sa[word] & ~sb[word]) != 0) return Span::wider_somewhere;
+            narrower = narrower || (sb[word] & ~sa[word]) != 0;
+        }
+    }
+    return narrower ? Span::narrower : Span::same;
 }
 
 // Fewer changed pixels than this tell too little apart.
@@ -231,15 +245,14 @@ int check_moves(char letter, const Figures& figures, const Picture& before, cons
         return 1;
     }
     std::array<bool, pattern_count> fits{};
-    std::array<long, pattern_count> entries{};
     size_t first_outside = changed.front();  // a pixel the wanted pattern does not write
     for (size_t p = 0; p < pattern_count; ++p) {
         fits[p] = true;
         for (size_t i : changed) {
-            if (writes(figures, p, i, after.rgb[i], reference.palette, entries[p])) continue;
-            if (p == wanted && fits[p]) first_outside = i;
+            if (writes(figures, p, i, after.rgb[i], reference.palette)) continue;
+            if (p == wanted) first_outside = i;
             fits[p] = false;
-            if (p != wanted) break;
+            break;
         }
     }
     std::string fitting;
@@ -253,10 +266,14 @@ int check_moves(char letter, const Figures& figures, const Picture& before, cons
                     first_outside % screen_width, first_outside / screen_width, rgb);
         return 1;
     }
+    // Another pattern that explains the change too: the wanted one must be the narrower at
+    // every changed pixel (C's circles within E's figures), or the change is no one's (F's
+    // first layer is S's first hundred steps, box for box and colour for colour).
     for (size_t p = 0; p < pattern_count; ++p) {
-        if (p != wanted && fits[p] && entries[p] <= entries[wanted]) {
-            std::printf("the change of %zu pixels fits %s, %c as narrowly as %c\n",
-                        changed.size(), fitting.c_str(), patterns[p].letter, letter);
+        if (p == wanted || !fits[p]) continue;
+        if (span_of(figures, wanted, p, changed) != Span::narrower) {
+            std::printf("the change of %zu pixels fits %s: %c's and %c's figures alike\n",
+                        changed.size(), fitting.c_str(), letter, patterns[p].letter);
             return 1;
         }
     }
