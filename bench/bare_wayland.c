@@ -95,8 +95,7 @@ static void layer_closed(void* data, struct zwlr_layer_surface_v1* layer) {
     ((struct client*)data)->closed = 1;
 }
 
-static const struct zwlr_layer_surface_v1_listener layer_listener = {layer_configure,
-                                                                     layer_closed};
+static const struct zwlr_layer_surface_v1_listener layer_listener = {layer_configure, layer_closed};
 
 static void buffer_release(void* data, struct wl_buffer* buffer) {
     (void)buffer;

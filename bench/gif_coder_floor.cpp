@@ -54,10 +54,10 @@ bool code(const GifFileType* source, const std::vector<Frame>& frames) {
         GifByteType extension[4];
         const size_t length = EGifGCBToExtension(&f.control, extension);
         const GifImageDesc& d = f.image->ImageDesc;
-        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
-                 GIF_ERROR &&
-             EGifPutImageDesc(gif, d.Left, d.Top, d.Width, d.Height, false, d.ColorMap) !=
-                 GIF_ERROR;
+        ok =
+            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+                GIF_ERROR &&
+            EGifPutImageDesc(gif, d.Left, d.Top, d.Width, d.Height, false, d.ColorMap) != GIF_ERROR;
         for (int y = 0; ok && y < d.Height; ++y) {
             ok = EGifPutLine(gif, f.image->RasterBits + static_cast<ptrdiff_t>(y) * d.Width,
                              d.Width) != GIF_ERROR;
@@ -139,10 +139,11 @@ int main(int argc, char** argv) {
         }
         least = std::min(least, thread_cpu_s() - t0);
     }
-    std::printf("frames=%zu\npixels=%llu\nbytes=%llu\nwindow_s=%.3f\ncpu_s=%.5f\n"
-                "cpu_per_wall=%.6f\n",
-                frames.size(), static_cast<unsigned long long>(pixels),
-                static_cast<unsigned long long>(written), window_s, least, least / window_s);
+    std::printf(
+        "frames=%zu\npixels=%llu\nbytes=%llu\nwindow_s=%.3f\ncpu_s=%.5f\n"
+        "cpu_per_wall=%.6f\n",
+        frames.size(), static_cast<unsigned long long>(pixels),
+        static_cast<unsigned long long>(written), window_s, least, least / window_s);
     DGifCloseFile(gif, &error);
     return 0;
 }

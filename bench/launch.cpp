@@ -16,16 +16,16 @@
 //                              X server the program draws on)
 //
 // Prints key=value lines on stdout. Times are from just before the exec.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -178,8 +178,8 @@ int process_fd(pid_t pid) {
 bool row_shows(Display* display, int y) {
     const Window root = DefaultRootWindow(display);
     const int width = DisplayWidth(display, DefaultScreen(display));
-    XImage* row = XGetImage(display, root, 0, y, static_cast<unsigned>(width), 1, AllPlanes,
-                            ZPixmap);
+    XImage* row =
+        XGetImage(display, root, 0, y, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
     if (row == nullptr) return false;
     bool lit = false;
     for (int x = 0; x < width && !lit; ++x)
@@ -279,7 +279,8 @@ int main(int argc, char** argv) {
         if (s.limit > 0 && stopped_at < 0) next = std::min(next, s.limit);
         if (stopped_at >= 0) next = std::min(next, stopped_at + 2.0);
         double wait_s = std::max(0.0, next - since_start());
-        if (ends < 0 || (s.stop_at_first_present && stopped_at < 0)) wait_s = std::min(wait_s, 0.002);
+        if (ends < 0 || (s.stop_at_first_present && stopped_at < 0))
+            wait_s = std::min(wait_s, 0.002);
         if (display != nullptr && stopped_at < 0) wait_s = std::min(wait_s, 0.001);
         wait_s = std::min(wait_s, 3600.0);
         if (ends >= 0) {

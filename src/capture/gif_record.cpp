@@ -347,10 +347,10 @@ bool put_frame(GifRecording& recording, zw_rect rect, uint64_t delay, int transp
 
     const int width = rect.w * scale.across;
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
-        const uint8_t* from =
-            staged && transparent >= 0
-                ? recording.staged.data() + static_cast<size_t>(y - rect.y) * static_cast<size_t>(rect.w)
-                : recording.pending.data() + y * screen_width + rect.x;
+        const uint8_t* from = staged && transparent >= 0
+                                  ? recording.staged.data() + static_cast<size_t>(y - rect.y) *
+                                                                  static_cast<size_t>(rect.w)
+                                  : recording.pending.data() + y * screen_width + rect.x;
         uint8_t* to = recording.line.data();
         std::memcpy(to, from, static_cast<size_t>(rect.w));
         if (scale.across > 1) {
