@@ -235,6 +235,7 @@ int run_realtime(const RealtimeSettings& settings, const zw_table* window, const
     r->system = &system;
     r->pacer.speed = settings.speed;
     r->start_ns = system.now_ns(system.context);
+    if (settings.stats) keep_frame_intervals(r->stats);
     if (std::string error; !settings.run.capture.capture_dir.empty() &&
                            !capture_folder_usable(settings.run.capture.capture_dir, error)) {
         report_error(*r, error);
