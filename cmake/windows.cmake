@@ -5,9 +5,7 @@
 # version as resources.
 enable_language(RC)
 
-add_library(zandrel_win32_window STATIC src/win32/window.cpp)
-target_include_directories(zandrel_win32_window PRIVATE src)
-target_link_libraries(zandrel_win32_window PUBLIC gdi32 user32)
+add_subdirectory(src/win32)
 target_link_libraries(zandrel_os PUBLIC bcrypt)
 
 # The one main, compiled once for both programs.
@@ -26,10 +24,10 @@ endif()
 
 function(zandrel_windows_program target file_name)
   set(ZANDREL_FILE_NAME ${file_name})
-  configure_file(${PROJECT_SOURCE_DIR}/src/cli/win32/zandrel.rc.in
+  configure_file(${PROJECT_SOURCE_DIR}/src/desktop/win32/zandrel.rc.in
     ${PROJECT_BINARY_DIR}/${target}.rc @ONLY)
   add_executable(${target} ${PROJECT_BINARY_DIR}/${target}.rc)
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/cli/win32)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/desktop/win32)
   target_link_libraries(${target} PRIVATE zandrel_main zandrel_cli zandrel_win32_window)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()
@@ -37,7 +35,7 @@ endfunction()
 zandrel_windows_program(zandrel zandrel.exe)
 zandrel_windows_program(zandrel_scr zandrel.scr)
 set_target_properties(zandrel_scr PROPERTIES OUTPUT_NAME zandrel SUFFIX .scr WIN32_EXECUTABLE ON)
-target_link_libraries(zandrel_cli PUBLIC zandrel_win32_window)
+target_link_libraries(zandrel_os PUBLIC zandrel_win32_window)
 
 # The tests under wine: registered here, run by ctest in this build folder; they compare with
 # the native build named by ZANDREL_NATIVE_BUILD.

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "cli/console.h"
+#include "console/console.h"
 #include "fuzz_support.h"
 
 namespace zandrel::fuzz {

@@ -6,7 +6,7 @@
 // numbers up to 16 bits read as signed 16-bit values; nothing reads as NaN. The command tail
 // is the text after its leading blanks, up to a CR or NUL, in capitals. The auto-cycle is
 // armed exactly when the rule says, with the period it says, and its picks are always one of
-// the eight letters and never the selection.
+// the patterns' letters and never the selection.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cfloat>
@@ -18,6 +18,7 @@
 #include "app/auto_cycle.h"
 #include "display/input.h"
 #include "fuzz_support.h"
+#include "patterns/patterns.h"
 
 namespace zandrel::fuzz {
 namespace {
@@ -130,7 +131,7 @@ void check_auto_cycle(DisplayState& ds, KeyText selection) {
         ps.choice = selection;
         choose_random_pattern(&ps);
         const KeyText got = ps.choice;
-        if (got.length != 1 || std::string_view("HECBSVAF").find(got.bytes[0]) == std::string::npos)
+        if (got.length != 1 || find_pattern(got.bytes[0]) == nullptr)
             property_failed("a pick that is no pattern letter");
         if (got == to_upper(selection)) property_failed("a pick equal to the selection");
         selection = got;

@@ -1,6 +1,14 @@
-// Writes the options, from the table --help prints, into the pages that show them, so that
-// none of them disagrees with --help:
-//   zandrel_manual PAGE.in PAGE               the manual page: its @ZANDREL_OPTIONS@ line
+// Writes what the program's own tables say (the options --help prints, the patterns) into the
+// files that show it, so that none of them disagrees with --help:
+//   zandrel_manual FILE.in FILE               a file made from FILE.in, each of its lines that
+//                                             is a placeholder (indented or not) replaced by
+//                                             what it stands for, indented the same:
+//       @ZANDREL_OPTIONS@         the manual's options
+//       @ZANDREL_PATTERN_KEYS@    the manual's pattern keys
+//       @ZANDREL_PATTERN_MENU@    the XScreenSaver settings' choice of the first pattern
+//       @ZANDREL_PAGE_PATTERNS@   the page's patterns, in the order of the keys, for its taps
+//       @ZANDREL_SAFE_SPEED@      the fastest --speed that does not flash, as a word
+//       @ZANDREL_SPEED_SLIDER@    the XScreenSaver settings' slider of the pace, up to it
 //   zandrel_manual --markdown README.md OUT   the README: the table between its two markers
 #include <cctype>
 #include <cstdio>
@@ -12,6 +20,8 @@
 #include <string_view>
 
 #include "cli/options.h"
+#include "patterns/patterns.h"
+#include "realtime/pace.h"
 
 namespace {
 
@@ -125,18 +135,89 @@ std::string markdown_table() {
         });
 }
 
-// The page with the options put in; nothing, with a reason, where it has no place for them.
-std::optional<std::string> with_options(std::istream& in, bool markdown, std::string& error) {
+std::string pattern_keys_section() {
+    std::string out;
+    for (const zandrel::Pattern& pattern : zandrel::patterns) {
+        out += ".TP\n.B " + std::string(1, pattern.letter) + "\n" +
+               roff_text(zandrel::pattern_key_name(pattern) + ": " + pattern.help) + "\n";
+    }
+    return out;
+}
+
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// The names are the program's own plain words: nothing in them needs escaping in XML.
+std::string pattern_menu() {
+    std::string out = "<option id=\"random\" _label=\"Random first pattern\"/>\n";
+    for (const zandrel::Pattern& pattern : zandrel::patterns) {
+        std::string label = pattern.name;
+        label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+        out += "<option id=\"pattern-" + std::string(1, lower(pattern.letter)) + "\" _label=\"" +
+               label + "\" arg-set=\"--pattern " + std::string(1, pattern.letter) + "\"/>\n";
+    }
+    return out;
+}
+
+std::string safe_speed() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", zandrel::safe_speed_limit);
+    return text;
+}
+
+// The middle of a ratio slider is 1, the default: its left half runs from low to 1, its right
+// half from 1 to high. The top has a decimal point, so that the dialog gives fractions.
+std::string speed_slider() {
+    std::string top = safe_speed();
+    if (top.find('.') == std::string::npos) top += ".0";
+    return "<number id=\"speed\" type=\"slider\" arg=\"--speed %\" convert=\"ratio\"\n"
+           "        _label=\"Speed (middle: as the PC of the time drew it)\"\n"
+           "        _low-label=\"A tenth\" _high-label=\"" +
+           safe_speed() + " times\"\n        low=\"0.1\" high=\"" + top + "\" default=\"1.0\"/>\n";
+}
+
+std::string page_patterns() {
+    std::string letters;
+    for (const zandrel::Pattern& pattern : zandrel::patterns)
+        letters += lower(pattern.letter);
+    return "var zandrelPatterns = '" + letters + "';\n";
+}
+
+// What a placeholder line stands for; nothing for a line that is none.
+std::optional<std::string> placeholder(std::string_view name) {
+    if (name == "@ZANDREL_OPTIONS@") return options_section();
+    if (name == "@ZANDREL_PATTERN_KEYS@") return pattern_keys_section();
+    if (name == "@ZANDREL_PATTERN_MENU@") return pattern_menu();
+    if (name == "@ZANDREL_PAGE_PATTERNS@") return page_patterns();
+    if (name == "@ZANDREL_SAFE_SPEED@") return safe_speed() + "\n";
+    if (name == "@ZANDREL_SPEED_SLIDER@") return speed_slider();
+    return std::nullopt;
+}
+
+// The file with the tables put in; nothing, with a reason, where it has no place for them.
+std::optional<std::string> filled_in(std::istream& in, bool markdown, std::string& error) {
     std::ostringstream page;
     std::string line;
     bool placed = false;
     bool in_table = false;
     while (std::getline(in, line)) {
+        const size_t indent = line.find_first_not_of(' ');
+        const std::string_view name = indent == std::string::npos
+                                          ? std::string_view{}
+                                          : std::string_view(line).substr(indent);
         if (in_table) {
             if (line != markdown_end) continue;
             in_table = false;
-        } else if (!markdown && line == "@ZANDREL_OPTIONS@") {
-            page << options_section();
+        } else if (!markdown && name.starts_with("@ZANDREL_")) {
+            const std::optional<std::string> text = placeholder(name);
+            if (!text) {
+                error = "has an unknown placeholder " + std::string(name);
+                return std::nullopt;
+            }
+            std::istringstream lines(*text);
+            for (std::string part; std::getline(lines, part);)
+                page << line.substr(0, indent) << part << "\n";
             placed = true;
             continue;
         } else if (markdown && line == markdown_begin && !placed) {
@@ -150,7 +231,7 @@ std::optional<std::string> with_options(std::istream& in, bool markdown, std::st
         error = "could not be read whole";
     } else if (!placed) {
         error = markdown ? "has no line \"" + std::string(markdown_begin) + "\""
-                         : "has no @ZANDREL_OPTIONS@ line";
+                         : "has no placeholder line";
     } else if (in_table) {
         error = "has no line \"" + std::string(markdown_end) + "\" after the options";
     } else {
@@ -164,7 +245,7 @@ std::optional<std::string> with_options(std::istream& in, bool markdown, std::st
 int main(int argc, char** argv) {
     const bool markdown = argc == 4 && std::string_view(argv[1]) == "--markdown";
     if (argc != 3 && !markdown) {
-        std::cerr << "usage: zandrel_manual PAGE.in PAGE\n"
+        std::cerr << "usage: zandrel_manual FILE.in FILE\n"
                      "       zandrel_manual --markdown README.md OUT\n";
         return 2;
     }
@@ -176,7 +257,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    const std::optional<std::string> page = with_options(in, markdown, error);
+    const std::optional<std::string> page = filled_in(in, markdown, error);
     if (!page) {
         std::cerr << "zandrel_manual: " << from << " " << error << "\n";
         return 1;

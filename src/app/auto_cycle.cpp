@@ -5,12 +5,20 @@
 #include <string>
 
 #include "display/input.h"
+#include "patterns/patterns.h"
 
 namespace zandrel {
 
 namespace {
 
-constexpr std::array<char, 8> pick_letters{'H', 'E', 'C', 'B', 'S', 'V', 'A', 'F'};
+// The pick table: the letters in the order of their places in the cycle.
+constexpr auto pick_letters = [] {
+    std::array<char, patterns.size()> letters{};
+    for (const Pattern& pattern : patterns)
+        letters[pattern.cycle_place - 1] = pattern.letter;
+    return letters;
+}();
+constexpr auto pattern_count = static_cast<float>(patterns.size());
 
 }  // namespace
 
@@ -31,7 +39,7 @@ void choose_random_pattern(void* context) {
     ProgramState& ps = *static_cast<ProgramState*>(context);
     const KeyText selected = to_upper(ps.choice);
     for (;;) {
-        const float r = std::floor(random_unit(ps.ds) * 8.0f) + 1.0f;
+        const float r = std::floor(random_unit(ps.ds) * pattern_count) + 1.0f;
         const KeyText candidate = KeyText::character(pick_letters[static_cast<int>(r) - 1]);
         if (candidate == selected) continue;
         ps.choice = candidate;

@@ -10,8 +10,8 @@ namespace zandrel {
 // arms the periodic event with choose_random_pattern on ps.
 void arm_auto_cycle(ProgramState& ps);
 
-// The periodic handler; context is the ProgramState. Sets choice to one of the eight
-// pattern letters, never the one selected now.
+// The periodic handler; context is the ProgramState. Sets choice to the letter of one of the
+// patterns, never the one selected now.
 void choose_random_pattern(void* context);
 
 }  // namespace zandrel

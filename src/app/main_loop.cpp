@@ -10,29 +10,19 @@ namespace zandrel {
 
 namespace {
 
+// The two commands beside the patterns of patterns/patterns.h.
 struct DispatchEntry {
     char letter;
     Handler handler;
 };
-
-constexpr std::array<DispatchEntry, 10> dispatch_table{{
-    {'V', pattern_v},
-    {'H', pattern_h},
-    {'B', pattern_b},
-    {'C', pattern_c},
-    {'S', pattern_s},
-    {'E', pattern_e},
-    {'P', command_p},
-    {'A', pattern_a},
-    {'Q', command_q},
-    {'F', pattern_f},
-}};
+constexpr std::array<DispatchEntry, 2> commands{{{'P', command_p}, {'Q', command_q}}};
 
 }  // namespace
 
 Handler find_handler(KeyText selector) {
     if (selector.length != 1) return nullptr;
-    for (const DispatchEntry& entry : dispatch_table) {
+    if (const Pattern* pattern = find_pattern(selector.bytes[0])) return pattern->handler;
+    for (const DispatchEntry& entry : commands) {
         if (entry.letter == selector.bytes[0]) return entry.handler;
     }
     return nullptr;
@@ -50,7 +40,7 @@ void main_loop(ProgramState& ps) {
             Handler handler = find_handler(ps.selector);
             if (handler == nullptr) {
                 // Only before the first key or pick is there no selection at all.
-                if (ps.selector.empty()) ps.choice = KeyText::character('H');
+                if (ps.selector.empty()) ps.choice = KeyText::character(patterns.front().letter);
                 break;
             }
             // An interrupting key is already in last_key: dispatch it without a new read.

@@ -5,9 +5,13 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "display/host.h"
+
+struct zw_table;  // the port's window table (port/window_table.h)
 
 namespace zandrel {
 
@@ -30,10 +34,37 @@ struct System {
     void (*window_call)(void* context, bool begins) = nullptr;
     // Bits that differ from run to run, for saver mode's random first pattern.
     uint64_t (*entropy)(void* context) = nullptr;
+    // Print Screen where there is no folder to save in: the 320x200 picture (a palette index a
+    // pixel, the palette as 0x00RRGGBB) goes to the user under this name, as the page's
+    // download. None: a PNG in the capture folder.
+    void (*offer_picture)(void* context, const uint8_t* frame, const uint32_t* colours,
+                          std::string_view name) = nullptr;
 };
 
 // The process's own clock, sleep, time of day, standard streams and signals.
 System process_system();
+
+// Which window system shows the window.
+enum class Backend {
+    automatic,  // Wayland where WAYLAND_DISPLAY names a compositor, else X11
+    x11,
+    wayland,
+};
+
+// The window's table for the backend asked for; x_window: the window to draw in is an X one
+// a daemon hands over, which only the X11 window can take. On Linux the window is a module
+// loaded now, so that the runs that never open a window never load SDL and the libraries it
+// brings (os/linux/window_module.h says where it is looked for); on Windows it is linked in.
+// Nothing, with a one-line reason in error, when it cannot be had.
+const zw_table* load_window(Backend backend, bool x_window, std::string& error);
+
+// What the desktop around the process tells it in the environment, as UTF-8; nothing where
+// unset, and where the platform has no such thing.
+struct DesktopEnvironment {
+    std::optional<std::string> home;           // HOME: where ~/.xscreensaver is
+    std::optional<std::string> daemon_window;  // XSCREENSAVER_WINDOW: a saver daemon's window
+};
+DesktopEnvironment desktop_environment();
 
 // Before anything else runs: the standard descriptors held, a reader that went away a write
 // error rather than death by signal.

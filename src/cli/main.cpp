@@ -1,100 +1,57 @@
 // The entry: picks the console, the scripted run or the window from the command line.
 //
-// The window is a module loaded only here, when a window is asked for (see
-// cli/window_module.h for where it is looked for). A module that is missing or cannot be
-// loaded is one line on standard error naming every place searched, or the file and what is
-// wrong with it; the program then runs as it does where no display can show a picture (its
-// two lines of text), and the status is 1, because unlike a missing display this is a broken
-// installation.
+// The window comes from the system (base/system.h's load_window), only when a window is asked
+// for. One that cannot be had (a module missing or broken) is one line on standard error
+// naming every place searched, or the file and what is wrong with it; the program then runs
+// as it does where no display can show a picture (its two lines of text), and the status is
+// 1, because unlike a missing display this is a broken installation.
 //
 // Text the program prints is checked to the last flush: standard output that cannot be
 // written (a full disk, a closed descriptor, a reader that went away) is one line on standard
 // error and status 1, never a silent success, and never death by SIGPIPE.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/output.h"
 #include "base/system.h"
-#include "cli/console.h"
 #include "cli/options.h"
-#include "cli/window_module.h"
-#include "cli/xscreensaver_list.h"
+#include "console/console.h"
+#include "desktop/saver_command.h"
+#include "desktop/xscreensaver_list.h"
 #include "realtime/realtime.h"
-#include "realtime/saver.h"
 #include "scripted/headless.h"
-#ifdef _WIN32
-#include "cli/win32/saver_entry.h"
-#endif
 
 namespace {
 
-// Wayland where a compositor is named, unless the window is an X one (a daemon's) or X11 is
-// asked for; X11 asked for on a Wayland desktop runs through Xwayland.
-bool wayland_chosen(const zandrel::Options& options) {
-#ifdef _WIN32
-    (void)options;
-    return false;  // one window here, linked in
-#else
-    if (options.backend == zandrel::Backend::x11 || options.saver()) {
-        // SDL would take Wayland itself where both are there.
-        if (options.backend == zandrel::Backend::x11) setenv("SDL_VIDEODRIVER", "x11", 0);
-        return false;
-    }
-    if (options.backend == zandrel::Backend::wayland) return true;
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    return name != nullptr && *name != 0;
-#endif
-}
-
-int run_window(const zandrel::Options& options) {
+int run_window(zandrel::Options& options) {
     std::string error;
-    std::optional<uint64_t> foreign_window = 0;
     if (options.saver()) {
-#ifdef _WIN32
-        const char* daemon_window = nullptr;  // no daemon hands a window over here
-#else
-        const char* daemon_window = std::getenv("XSCREENSAVER_WINDOW");
-#endif
-        foreign_window = zandrel::saver_window(options, daemon_window, error);
-        if (!foreign_window) {
+        const std::optional<std::string> daemon_window =
+            zandrel::desktop_environment().daemon_window;
+        const std::optional<uint64_t> window =
+            zandrel::saver_window(options, daemon_window ? daemon_window->c_str() : nullptr, error);
+        if (!window) {
             std::fprintf(stderr, "zandrel: %s\n", error.c_str());
             return 2;
         }
+        options.realtime.window.foreign_window = *window;
     }
-    zandrel::RealtimeSettings settings = options.window;
-    settings.saver = options.saver() || settings.idle_saver;
-    settings.foreign_window = *foreign_window;
     const zandrel::System system = zandrel::process_system();
-    const zw_table* window =
-        zandrel::load_window_module(error, wayland_chosen(options) ? zandrel::wayland_module_file
-                                                                   : zandrel::window_module_file);
+    const zw_table* window = zandrel::load_window(options.backend, options.saver(), error);
     if (window == nullptr) {
         std::fprintf(stderr, "zandrel: %s\n", error.c_str());
-        const int status = zandrel::run_realtime(settings, nullptr, system);
+        const int status = zandrel::run_realtime(options.run, options.realtime, nullptr, system);
         return status != 0 ? status : 1;
     }
-    return zandrel::run_realtime(settings, window, system);
+    return zandrel::run_realtime(options.run, options.realtime, window, system);
 }
 
 int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // Started by the desktop as its screen saver, with a command line of its own.
+    if (const std::optional<int> status = zandrel::take_desktop_saver_command(args)) return *status;
     std::string error;
-#ifdef _WIN32
-    // zandrel.scr: the command line Windows starts a saver with, and its settings.
-    if (zandrel::win32::running_as_saver()) {
-        const std::optional<zandrel::SaverCommand> command =
-            zandrel::parse_saver_command(args, error);
-        if (!command) {
-            zandrel::win32::show_error(error);
-            return 2;
-        }
-        if (command->action == zandrel::SaverAction::settings)
-            return zandrel::win32::run_settings_dialog(command->window);
-        args = zandrel::saver_options(*command, zandrel::win32::load_saver_settings());
-    }
-#endif
     std::optional<zandrel::Options> options = zandrel::parse_options(args, error);
     if (!options) {
         std::fprintf(stderr, "zandrel: %s\n", error.c_str());
@@ -102,6 +59,7 @@ int run(int argc, char** argv) {
     }
     // Through the checked buffer, which keeps the reason of a write that fails part way: a
     // text longer than stdio's buffer is partly written before the final flush.
+    if (!options->notice.empty()) std::fprintf(stderr, "zandrel: %s\n", options->notice.c_str());
     if (options->help) {
         zandrel::standard_output().write_through(zandrel::usage_text());
         return zandrel::checked_exit(0);
@@ -113,8 +71,10 @@ int run(int argc, char** argv) {
     if (options->add_to_xscreensaver) {
         zandrel::default_stop_signals();
         zandrel::TextStreams streams;
-        const int status = zandrel::add_to_xscreensaver(
-            std::getenv("HOME"), zandrel::xscreensaver_defaults_files(), streams.out, streams.err);
+        const std::optional<std::string> home = zandrel::desktop_environment().home;
+        const int status = zandrel::add_to_xscreensaver(home ? home->c_str() : nullptr,
+                                                        zandrel::xscreensaver_defaults_files(),
+                                                        streams.out, streams.err);
         return zandrel::checked_exit(status);
     }
     if (options->draw_file) {
@@ -128,14 +88,8 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "zandrel: --headless needs --script FILE\n");
             return 2;
         }
-        const zandrel::RealtimeSettings& given = options->window;
-        zandrel::HeadlessSettings settings{given.run, *options->script_file};
-        // --cycle as the command tail's SECONDS, --pattern after the first key, as in the window.
-        settings.run.arguments =
-            zandrel::cycle_tail(given.cycle_seconds, given.run.arguments, false);
-        settings.first_pattern = given.first_pattern.value_or(0);
         const zandrel::System system = zandrel::process_system();
-        settings.system = &system;
+        const zandrel::HeadlessSettings settings{options->run, *options->script_file, &system};
         zandrel::TextStreams streams;
         const int status = zandrel::run_headless(settings, streams.out, streams.err);
         return zandrel::checked_exit(status);

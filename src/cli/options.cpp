@@ -1,13 +1,17 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "base/text.h"
+#include "patterns/patterns.h"
+#include "realtime/pace.h"
 
 namespace zandrel {
 
@@ -31,12 +35,9 @@ struct OptionRow {
 };
 
 bool read_double(const std::string& text, double& value) {
-    // strtod rather than from_chars: every C++ library we build with has it for doubles.
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
+    const std::optional<double> number = read_number(text);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 // A window id as savers pass it: decimal or 0x hex, as X ids go (1 to 2^32 - 1). A leading 0
@@ -87,9 +88,47 @@ bool ends_in_gif(const std::string& name) {
     return ending == ".gif";
 }
 
-bool needs(std::string& error, const char* option, const char* what, const std::string& text) {
-    error = std::string(option) + " needs " + what + ", not " + quoted(text);
+bool needs(std::string& error, const char* option, std::string_view what, const std::string& text) {
+    error = std::string(option) + " needs " + std::string(what) + ", not " + quoted(text);
     return false;
+}
+
+// The patterns' letters in the order of their keys, between them separator, before the last
+// one last: "H V B ... A", or "H, V, B ... or A".
+std::string pattern_letters(std::string_view separator, std::string_view last) {
+    std::string text;
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        if (i > 0) text += i + 1 == patterns.size() ? last : separator;
+        text += patterns[i].letter;
+    }
+    return text;
+}
+
+// A speed as the options show it: 6, 0.1, 6.0000001.
+std::string speed_text(double speed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", speed);
+    return text;
+}
+
+// Why a pace above the limit is not taken without the option that names the risk.
+constexpr const char* flash_reason =
+    ", beyond which the patterns flash over 3 times a second across much of the screen, a "
+    "seizure risk (WCAG 2.3.1)";
+
+// An option's text with the pattern table's facts in their places: {letters}, {first}; and
+// the pace's: {safe-speed}.
+std::string with_patterns(std::string text) {
+    const std::pair<std::string_view, std::string> facts[] = {
+        {"{letters}", pattern_letters(", ", " or ")},
+        {"{first}", std::string(1, patterns.front().letter)},
+        {"{safe-speed}", speed_text(safe_speed_limit)},
+    };
+    for (const auto& [mark, fact] : facts) {
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+            text.replace(at, mark.size(), fact);
+    }
+    return text;
 }
 
 const OptionRow option_rows[] = {
@@ -99,17 +138,23 @@ const OptionRow option_rows[] = {
      [](Options& o, const std::string*, std::string&) { return o.version = true; }},
 
     {"fullscreen", false, 0, nullptr, Kind::window, "Window", "start full screen",
-     [](Options& o, const std::string*, std::string&) { return o.window.fullscreen = true; }},
+     [](Options& o, const std::string*, std::string&) {
+         o.realtime.window.fullscreen = 1;
+         return true;
+     }},
     {"square-pixels", false, 0, nullptr, Kind::window, "Window",
      "show square pixels instead of the monitor's 4:3 shape",
-     [](Options& o, const std::string*, std::string&) { return o.window.square_pixels = true; }},
+     [](Options& o, const std::string*, std::string&) {
+         o.realtime.window.square_pixels = 1;
+         return true;
+     }},
     {"scaling", false, 0, "MODE", Kind::window, "Window",
      "sharp (default: even pixels at any size) or nearest (plain nearest neighbour)",
      [](Options& o, const std::string* v, std::string& error) {
          if (*v == "sharp") {
-             o.window.scaling = ZW_SCALING_SHARP;
+             o.realtime.window.scaling = ZW_SCALING_SHARP;
          } else if (*v == "nearest") {
-             o.window.scaling = ZW_SCALING_NEAREST;
+             o.realtime.window.scaling = ZW_SCALING_NEAREST;
          } else {
              return needs(error, "--scaling", "sharp or nearest", *v);
          }
@@ -119,24 +164,32 @@ const OptionRow option_rows[] = {
      "changed (default: only what changed goes to the display) or whole (every picture in full)",
      [](Options& o, const std::string* v, std::string& error) {
          if (*v == "changed") {
-             o.window.whole_presents = false;
+             o.realtime.whole_presents = false;
          } else if (*v == "whole") {
-             o.window.whole_presents = true;
+             o.realtime.whole_presents = true;
          } else {
              return needs(error, "--present", "changed or whole", *v);
          }
          return true;
      }},
-    {"speed", false, 0, "X", Kind::window, "Window", "pace multiplier, 0.1 to 100 (default 1)",
+    {"speed", false, 0, "X", Kind::window, "Window",
+     "pace multiplier, 0.1 to {safe-speed} (default 1); up to 100 with --allow-flashing",
      [](Options& o, const std::string* v, std::string& error) {
-         if (!read_double(*v, o.window.speed) || o.window.speed < 0.1 || o.window.speed > 100)
+         double& speed = o.realtime.speed;
+         if (!read_double(*v, speed) || speed < 0.1 || speed > 100)
              return needs(error, "--speed", "a number from 0.1 to 100", *v);
          return true;
      }},
-    {"unpaced", false, 0, nullptr, Kind::window, "Window", "run as fast as the machine allows",
-     [](Options& o, const std::string*, std::string&) { return o.window.unpaced = true; }},
+    {"unpaced", false, 0, nullptr, Kind::window, "Window",
+     "run as fast as the machine allows; only with --allow-flashing",
+     [](Options& o, const std::string*, std::string&) { return o.realtime.unpaced = true; }},
+    {"allow-flashing", false, 0, nullptr, Kind::window, "Window",
+     "allow --speed above {safe-speed} and --unpaced, at which the patterns flash more than "
+     "three times a second over more than a quarter of the middle of the screen, which can "
+     "set off seizures in people with photosensitive epilepsy (WCAG 2.3.1)",
+     [](Options& o, const std::string*, std::string&) { return o.allow_flashing = true; }},
     {"stats", false, 0, nullptr, Kind::window, "Window", "print frame and CPU figures at exit",
-     [](Options& o, const std::string*, std::string&) { return o.window.stats = true; }},
+     [](Options& o, const std::string*, std::string&) { return o.realtime.stats = true; }},
     {"cycle", false, 0, "SECONDS", Kind::program, "Window",
      "switch to a random pattern every SECONDS (more than 0, less than 6001); 0 keeps one "
      "pattern; default 10 in saver mode; also in a --headless run",
@@ -144,21 +197,21 @@ const OptionRow option_rows[] = {
          double seconds = 0;
          if (!read_double(*v, seconds) || seconds < 0 || seconds >= 6001)
              return needs(error, "--cycle", "0, or more than 0 and less than 6001 seconds", *v);
-         o.window.cycle_seconds = seconds;
+         o.run.cycle_seconds = seconds;
          return true;
      }},
     {"pattern", false, 0, "LETTER", Kind::program, "Window",
-     "the first pattern: H, V, B, S, C, E, F or A (default H; a random one in saver mode), "
-     "pressed after the key that leaves the title; also in a --headless run",
+     "the first pattern: {letters} (default {first}; a random one in saver mode), pressed "
+     "after the key that leaves the title; also in a --headless run",
      [](Options& o, const std::string* v, std::string& error) {
-         const std::string_view letters = "HVBSCEFA";
-         if (v->size() != 1 ||
-             letters.find(static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[0])))) ==
-                 std::string_view::npos) {
-             return needs(error, "--pattern", "one of the letters H V B S C E F A", *v);
+         const char letter =
+             v->size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[0])))
+                            : 0;
+         if (find_pattern(letter) == nullptr) {
+             return needs(error, "--pattern", "one of the letters " + pattern_letters(" ", " "),
+                          *v);
          }
-         o.window.first_pattern =
-             static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[0])));
+         o.run.first_pattern = letter;
          return true;
      }},
     {"backend", false, 0, "NAME", Kind::window, "Window",
@@ -177,25 +230,33 @@ const OptionRow option_rows[] = {
     {"root", true, 0, nullptr, Kind::saver, "Saver mode",
      "draw in the window a screen-saver daemon hands over ($XSCREENSAVER_WINDOW), else in "
      "the root window",
-     [](Options& o, const std::string*, std::string&) { return o.root = true; }},
+     [](Options& o, const std::string*, std::string&) {
+         o.root = true;
+         o.realtime.window.saver = 1;
+         return true;
+     }},
     {"window-id", true, 0, "ID", Kind::saver, "Saver mode",
      "draw in the window ID (decimal or 0x hex), as a saver's preview does",
      [](Options& o, const std::string* v, std::string& error) {
          o.window_id = read_window_id(*v);
          if (!o.window_id)
              return needs(error, "--window-id", "a window id in decimal or 0x hex", *v);
+         o.realtime.window.saver = 1;
          return true;
      }},
     {"saver", false, 0, nullptr, Kind::saver, "Saver mode",
      "the saver for an idle daemon (swayidle, xidlehook): full screen on every output, any "
      "key, button or pointer motion ends it; not a lock screen",
-     [](Options& o, const std::string*, std::string&) { return o.window.idle_saver = true; }},
+     [](Options& o, const std::string*, std::string&) {
+         o.realtime.window.idle_saver = 1;
+         return true;
+     }},
 
     {"record", false, 0, "FILE.gif", Kind::capture, "Capture",
      "record everything shown as an animated GIF with the exact palette",
      [](Options& o, const std::string* v, std::string& error) {
          if (!ends_in_gif(*v)) return needs(error, "--record", "a file name ending in .gif", *v);
-         o.window.run.capture.record_file = *v;
+         o.run.capture.record_file = *v;
          return true;
      }},
     {"record-limit", false, 0, "SIZE", Kind::capture, "Capture",
@@ -205,19 +266,17 @@ const OptionRow option_rows[] = {
          std::optional<uint64_t> size = read_size(*v);
          if (!size || *size < min_record_limit)
              return needs(error, "--record-limit", "a size of at least 4M, such as 500M or 2G", *v);
-         o.window.run.capture.record_limit = *size;
+         o.run.capture.record_limit = *size;
          return true;
      }},
     {"capture-4x3", false, 0, nullptr, Kind::capture, "Capture",
      "capture at 1600x1200, each pixel 5 wide and 6 tall, instead of 320x200",
-     [](Options& o, const std::string*, std::string&) {
-         return o.window.run.capture.capture_4x3 = true;
-     }},
+     [](Options& o, const std::string*, std::string&) { return o.run.capture.capture_4x3 = true; }},
     {"capture-dir", false, 0, "DIR", Kind::window, "Capture",
      "where Print Screen and Ctrl+F5 save their PNG (default the current folder)",
      [](Options& o, const std::string* v, std::string& error) {
          if (v->empty()) return needs(error, "--capture-dir", "a folder", *v);
-         o.window.run.capture.capture_dir = *v;
+         o.run.capture.capture_dir = *v;
          return true;
      }},
 
@@ -251,7 +310,7 @@ const OptionRow option_rows[] = {
      }},
     {"no-vga", false, 0, nullptr, Kind::scripted, "Without a window",
      "a --headless run where the graphics mode is refused",
-     [](Options& o, const std::string*, std::string&) { return o.window.run.no_vga = true; }},
+     [](Options& o, const std::string*, std::string&) { return o.run.no_vga = true; }},
 };
 
 // The row an option word names: --name, or -name and -LETTER where the row takes them.
@@ -264,6 +323,12 @@ const OptionRow* find_row(std::string_view name, bool two_dashes) {
             return &row;
     }
     return nullptr;
+}
+
+// The page runs the program in its canvas: what a window shows and the run's own options,
+// but no files, no terminal of its own, and no desktop to be a saver of.
+bool page_takes(Kind kind) {
+    return kind == Kind::general || kind == Kind::program || kind == Kind::window;
 }
 
 // A single-dash word that the command tail takes: a number such as -3 or -.5.
@@ -279,7 +344,8 @@ std::string shown_as(const std::string& arg) {
 
 }  // namespace
 
-std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error,
+                                     OptionSource source) {
     Options options;
     std::vector<std::string> words;
     bool options_ended = false;
@@ -306,6 +372,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         const OptionRow* row = find_row(name, two_dashes);
         if (row == nullptr) {
             error = "unknown option " + quoted(shown_as(arg)) + " (see --help)";
+            return std::nullopt;
+        }
+        if (source == OptionSource::page && !page_takes(row->kind)) {
+            error = shown_as(arg) + " cannot be used on the page";
             return std::nullopt;
         }
         const std::string* value = nullptr;
@@ -343,7 +413,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         conflict(Kind::setup, Kind::capture)) {
         return std::nullopt;
     }
-    if (options.window.idle_saver && options.saver()) {
+    if (options.realtime.window.idle_saver != 0 && options.saver()) {
         error = std::string("--saver and ") + (options.root ? "--root" : "--window-id") +
                 " cannot go together";
         return std::nullopt;
@@ -351,6 +421,26 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     if (options.backend == Backend::wayland && options.saver()) {
         error = std::string(options.root ? "--root" : "--window-id") +
                 " draws in an X window and cannot go with --backend wayland";
+        return std::nullopt;
+    }
+    // A daemon starts its saver with what its settings once saved, and a saver that refuses to
+    // start leaves the screen to the daemon's error text: there the pace comes down to the
+    // limit, with a line that says so.
+    const bool started_as_saver = options.saver() || options.realtime.window.idle_saver != 0;
+    if (!options.allow_flashing && !options.realtime.unpaced && started_as_saver &&
+        options.realtime.speed > safe_speed_limit) {
+        options.notice = "--speed " + speed_text(options.realtime.speed) + " is above " +
+                         speed_text(safe_speed_limit) + flash_reason + "; the saver runs at " +
+                         speed_text(safe_speed_limit) + " (--allow-flashing lifts the limit)";
+        options.realtime.speed = safe_speed_limit;
+    }
+    if (!options.allow_flashing &&
+        (options.realtime.unpaced || options.realtime.speed > safe_speed_limit)) {
+        error = (options.realtime.unpaced
+                     ? "--unpaced is faster than --speed " + speed_text(safe_speed_limit)
+                     : "--speed " + speed_text(options.realtime.speed) + " is above " +
+                           speed_text(safe_speed_limit)) +
+                flash_reason + "; --allow-flashing lifts the limit";
         return std::nullopt;
     }
     if (options.headless && !options.script_file) {
@@ -361,16 +451,16 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         error = "--script goes with --headless";
         return std::nullopt;
     }
-    if (options.window.run.no_vga && !options.headless) {
+    if (options.run.no_vga && !options.headless) {
         error = "--no-vga goes with --headless";
         return std::nullopt;
     }
-    std::string& tail = options.window.run.arguments;
+    std::string& tail = options.run.arguments;
     for (size_t i = 0; i < words.size(); ++i) {
         if (i > 0) tail += ' ';
         tail += words[i];
     }
-    if (options.window.cycle_seconds && !tail.empty()) {
+    if (options.run.cycle_seconds && !tail.empty()) {
         error = "--cycle and the SECONDS word " + quoted(tail) + " cannot go together";
         return std::nullopt;
     }
@@ -388,9 +478,10 @@ std::optional<uint64_t> saver_window(const Options& options, const char* xscreen
 }
 
 const std::vector<OptionHelp>& option_help() {
-    // The forms are built once and live as long as the program, so the list can point at them.
-    static const std::vector<std::string> forms = [] {
-        std::vector<std::string> list;
+    // The forms and texts are built once and live as long as the program, so the list can
+    // point at them.
+    static const std::vector<std::pair<std::string, std::string>> built = [] {
+        std::vector<std::pair<std::string, std::string>> list;
         for (const OptionRow& row : option_rows) {
             std::string form = std::string("--") + row.name;
             if (row.letter != 0) {
@@ -399,17 +490,25 @@ const std::vector<OptionHelp>& option_help() {
                 form += ", -" + std::string(row.name);
             }
             if (row.value_name != nullptr) form += std::string(" ") + row.value_name;
-            list.push_back(form);
+            list.emplace_back(form, with_patterns(row.text));
         }
         return list;
     }();
     static const std::vector<OptionHelp> help = [] {
         std::vector<OptionHelp> list;
-        for (size_t i = 0; i < forms.size(); ++i)
-            list.push_back(OptionHelp{option_rows[i].group, forms[i].c_str(), option_rows[i].text});
+        for (size_t i = 0; i < built.size(); ++i) {
+            list.push_back(
+                OptionHelp{option_rows[i].group, built[i].first.c_str(), built[i].second.c_str()});
+        }
         return list;
     }();
     return help;
+}
+
+std::string pattern_key_name(const Pattern& pattern) {
+    std::string text = pattern.name;
+    if (&pattern == &patterns.front()) text += " (default)";
+    return text;
 }
 
 std::string usage_text() {
@@ -421,11 +520,19 @@ less than 6001, rounded to whole seconds. The switch comes when the running
 pattern next reads the keys.
 
 Keys:
-  H  horizontal bars (default)   V  vertical bars
-  B  bigger and bigger boxes     S  squares
-  C  circles                     E  ellipses and circles
-  F  frames                      A  the letter logo
-  P  turns the yellow ramp purple
+)";
+    // The patterns two to a line, then the rest.
+    for (size_t i = 0; i < patterns.size(); i += 2) {
+        std::string line =
+            std::string("  ") + patterns[i].letter + "  " + pattern_key_name(patterns[i]);
+        if (i + 1 < patterns.size()) {
+            line.resize(std::max<size_t>(line.size() + 2, 33), ' ');
+            line +=
+                std::string(1, patterns[i + 1].letter) + "  " + pattern_key_name(patterns[i + 1]);
+        }
+        text += line + "\n";
+    }
+    text += R"(  P  turns the yellow ramp purple
   Q  farewell screen; any key then ends the program
   Any other key stops a pattern and leaves the picture standing.
   S, F and A finish their run before they read the keys; meanwhile the window's

@@ -8,16 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/run.h"
+#include "base/system.h"
+#include "patterns/patterns.h"
 #include "realtime/realtime.h"
 
 namespace zandrel {
-
-// Which window system shows the window.
-enum class Backend {
-    automatic,  // Wayland where WAYLAND_DISPLAY names a compositor, else X11
-    x11,
-    wayland,
-};
 
 struct Options {
     bool help = false;
@@ -26,26 +22,38 @@ struct Options {
     bool headless = false;                   // --headless --script FILE
     std::optional<std::string> script_file;  // --script FILE
 
-    // The run as the options set it: the window's options, --cycle, --pattern and --saver (the
-    // saver an idle daemon such as swayidle starts), and in window.run the capture options,
-    // --no-vga and the command tail (the non-option words joined by single blanks). Saver mode
-    // and its window are the entry's to set, from root and window_id.
-    RealtimeSettings window;
+    // The run as the options set it: what every host is given (the command tail, --cycle,
+    // --pattern, --no-vga, the capture options), and the real-time host's own part (the pace,
+    // the present, and the window as the port opens it). The window a daemon names in the
+    // environment is the entry's to set, in saver mode.
+    RunSettings run;
+    RealtimeSettings realtime;
 
     // Saver mode: drawing into a window that a screen-saver daemon hands over.
     bool root = false;                  // --root: $XSCREENSAVER_WINDOW or the root window
     std::optional<uint64_t> window_id;  // --window-id ID
 
     Backend backend = Backend::automatic;  // --backend
+    // --allow-flashing: the paces above safe_speed_limit and --unpaced, which flash.
+    bool allow_flashing = false;
 
     bool add_to_xscreensaver = false;  // --add-to-xscreensaver: list zandrel there, and end
+
+    // A line for standard error before the run starts: what the options changed and why.
+    std::string notice;
 
     // Drawing into a daemon's X window.
     bool saver() const { return root || window_id.has_value(); }
 };
 
+// Where the options come from: the command line takes them all; the page, which has no files,
+// no terminal and no desktop around it, takes those of a run in a window and says so of the
+// rest.
+enum class OptionSource { command_line, page };
+
 // Reads argv[1..]; on a bad command line returns nothing and sets error to a one-line reason.
-std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error,
+                                     OptionSource source = OptionSource::command_line);
 
 // The window saver mode draws in: --window-id, else $XSCREENSAVER_WINDOW (the daemon's, in
 // decimal or 0x hex), else 0 for the root window. Nothing, with a one-line reason, when the
@@ -60,6 +68,9 @@ struct OptionHelp {
     const char* text;   // what it does, one sentence
 };
 const std::vector<OptionHelp>& option_help();
+
+// A pattern as the keys' list names it: "horizontal bars (default)".
+std::string pattern_key_name(const Pattern& pattern);
 
 // The --help text.
 std::string usage_text();

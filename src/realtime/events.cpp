@@ -2,6 +2,7 @@
 // taken before the keyboard sees them, a lost picture redrawn. Saver mode takes no input.
 #include <array>
 
+#include "base/run.h"
 #include "display/input.h"
 #include "realtime/realtime_host.h"
 
@@ -9,64 +10,55 @@ namespace zandrel {
 
 namespace {
 
-void press_key(RealtimeHost& r, DisplayState& ds, KeyText key) {
-    push_key(ds, key);  // a full buffer drops the key, as on the PC
-    if (r.pattern_after_first_key != 0) {
-        push_key(ds, KeyText::character(r.pattern_after_first_key));
-        r.pattern_after_first_key = 0;
-    }
-}
-
-bool next_event(RealtimeHost& r, zw_event& event) {
-    const WindowCall call(r);
-    return r.table->poll_event(r.window, &event) != 0;
+bool next_event(RealtimeHost& host, zw_event& event) {
+    const WindowCall call(host);
+    return host.table->poll_event(host.window, &event) != 0;
 }
 
 }  // namespace
 
-void end_if_asked(const RealtimeHost& r) {
-    if (r.system->stop_requested != nullptr && r.system->stop_requested(r.system->context))
+void end_if_asked(const RealtimeHost& host) {
+    if (host.system->stop_requested != nullptr && host.system->stop_requested(host.system->context))
         throw ProgramEnded{0};
 }
 
-void pump_events(RealtimeHost& r, DisplayState& ds) {
-    end_if_asked(r);
-    restart_if_asked(r, ds);
+void pump_events(RealtimeHost& host, DisplayState& ds) {
+    end_if_asked(host);
+    restart_if_asked(host, ds);
     zw_event event;
-    while (next_event(r, event)) {
-        if (r.settings->saver && event.type != ZW_EVENT_QUIT && event.type != ZW_EVENT_EXPOSE)
-            continue;
+    while (next_event(host, event)) {
+        if (host.saver && event.type != ZW_EVENT_QUIT && event.type != ZW_EVENT_EXPOSE) continue;
         switch (event.type) {
             case ZW_EVENT_QUIT:
                 throw ProgramEnded{0};
             case ZW_EVENT_EXPOSE:
-                r.must_redraw = true;
+                host.must_redraw = true;
                 break;
             case ZW_EVENT_FOCUS_LOST:
-                r.keys = KeyPairing{};
+                host.keys = KeyPairing{};
                 break;
             case ZW_EVENT_KEY_DOWN:
                 if (is_capture_key(event.key)) {
                     // The PC's own interrupt: nothing reaches the keyboard buffer.
-                    r.keys.expected = TextExpected::swallow;
-                    if (event.repeat == 0) save_screen(r, ds);
+                    host.keys.expected = TextExpected::swallow;
+                    if (event.repeat == 0) save_screen(host, ds);
                 } else if (is_fullscreen_toggle(event.key)) {
-                    r.keys.expected = TextExpected::swallow;
+                    host.keys.expected = TextExpected::swallow;
                     if (event.repeat == 0) {
-                        const WindowCall call(r);
-                        r.table->toggle_fullscreen(r.window);
-                        r.must_redraw = true;
+                        const WindowCall call(host);
+                        host.table->toggle_fullscreen(host.window);
+                        host.must_redraw = true;
                     }
-                } else if (KeyText key = key_down(r.keys, event.key); !key.empty()) {
-                    press_key(r, ds, key);
+                } else if (KeyText key = key_down(host.keys, event.key); !key.empty()) {
+                    press_key(ds, key, host.pattern_after_first_key);
                 }
                 break;
             case ZW_EVENT_TEXT: {
                 event.text[ZW_TEXT_SIZE - 1] = 0;
                 std::array<KeyText, ZW_TEXT_SIZE> texts;
-                size_t n = text_input(r.keys, event.text, texts.data(), texts.size());
+                size_t n = text_input(host.keys, event.text, texts.data(), texts.size());
                 for (size_t i = 0; i < n; ++i)
-                    press_key(r, ds, texts[i]);
+                    press_key(ds, texts[i], host.pattern_after_first_key);
                 break;
             }
             default:

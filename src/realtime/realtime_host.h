@@ -23,7 +23,9 @@
 namespace zandrel {
 
 struct RealtimeHost {
+    const RunSettings* run = nullptr;
     const RealtimeSettings* settings = nullptr;
+    bool saver = false;               // saver_mode(*settings)
     const zw_table* table = nullptr;  // the window backend; nullptr for none
     const System* system = nullptr;
     DisplayState* ds = nullptr;
@@ -52,6 +54,10 @@ struct RealtimeHost {
     std::unique_ptr<GifQueue> coder;
     bool record_failed = false;
     bool capture_failed = false;  // a Print Screen that could not be saved
+    // The pictures offered (System::offer_picture) in the second of the last one's name, which
+    // the next in that second numbers on from, as a folder's files do.
+    std::string offered_name;
+    int offered_in_second = 0;
     // The last work of an abrupt end takes the recording over (claimed) once the host is not
     // in the middle of it (busy): a window call that was only slow returns meanwhile.
     std::atomic<bool> recording_busy{false};
@@ -59,29 +65,31 @@ struct RealtimeHost {
     // Saver mode shows nothing until the keys it pressed at the start were taken: by then the
     // title and the palette's message are gone and the first pattern draws.
     bool holding = false;
-    // --pattern in the window: its letter is pressed after the first key, which ends the title.
+    // --pattern in the window, until the first key presses it (base/run.h).
     char pattern_after_first_key = 0;
     int open_failure = 0;      // enum zw_open_failure of the last open that found no window
     bool cannot_draw = false;  // a window opened that could show nothing: the run fails
     TitleNotice title;         // the window's title: captures, a recording, a key waiting
 };
 
-inline uint64_t now_ns(const RealtimeHost& r) {
-    return r.system->now_ns(r.system->context);
+inline uint64_t now_ns(const RealtimeHost& host) {
+    return host.system->now_ns(host.system->context);
 }
 
-inline void report_error(const RealtimeHost& r, const std::string& line) {
-    r.system->write_error(r.system->context, "zandrel: " + line);
+inline void report_error(const RealtimeHost& host, const std::string& line) {
+    host.system->write_error(host.system->context, "zandrel: " + line);
 }
 
 // Marks a call into the window system, which may block on a server that does not answer.
 struct WindowCall {
-    const RealtimeHost& r;
-    explicit WindowCall(const RealtimeHost& host) : r(host) {
-        if (r.system->window_call != nullptr) r.system->window_call(r.system->context, true);
+    const RealtimeHost& host;
+    explicit WindowCall(const RealtimeHost& owner) : host(owner) {
+        if (host.system->window_call != nullptr)
+            host.system->window_call(host.system->context, true);
     }
     ~WindowCall() {
-        if (r.system->window_call != nullptr) r.system->window_call(r.system->context, false);
+        if (host.system->window_call != nullptr)
+            host.system->window_call(host.system->context, false);
     }
     WindowCall(const WindowCall&) = delete;
     WindowCall& operator=(const WindowCall&) = delete;
@@ -89,37 +97,37 @@ struct WindowCall {
 
 // A signal asked the run to end: it ends from wherever the program is, with status 0, and
 // main then ends the process by that signal.
-void end_if_asked(const RealtimeHost& r);
+void end_if_asked(const RealtimeHost& host);
 
 // The window's events to keys and redraws; the quit event and a stop signal end the run.
-void pump_events(RealtimeHost& r, DisplayState& ds);
+void pump_events(RealtimeHost& host, DisplayState& ds);
 
 // Print Screen: the picture on screen as an exact PNG, under a name not yet taken.
-void save_screen(RealtimeHost& r, const DisplayState& ds);
+void save_screen(RealtimeHost& host, const DisplayState& ds);
 
 // --record: false with the reason said when the file cannot be begun. From then on the
 // recording is finished however the run ends (base/last_work.h), until finish_recording or
 // drop_recording.
-bool begin_recording(RealtimeHost& r);
+bool begin_recording(RealtimeHost& host);
 // The picture just shown; changes: what the present found changed since the picture shown
 // before it (count 0: it may all have).
-void record_shown(RealtimeHost& r, uint64_t now, const zw_rect* changes, size_t count);
+void record_shown(RealtimeHost& host, uint64_t now, const zw_rect* changes, size_t count);
 // True while the recording goes on.
-bool recording_on(const RealtimeHost& r);
-void finish_recording(RealtimeHost& r, uint64_t now);
+bool recording_on(const RealtimeHost& host);
+void finish_recording(RealtimeHost& host, uint64_t now);
 // The run ends before anything was shown: the recording goes, and its temporary with it.
-void drop_recording(RealtimeHost& r);
+void drop_recording(RealtimeHost& host);
 
 // Saver mode: a random letter to start with, the cycle's restart on SIGUSR1, and the start
 // in the window handed over (false when there is none; open_failure says why).
-char random_pattern(const RealtimeHost& r);
-void restart_if_asked(RealtimeHost& r, DisplayState& ds);
-bool start_saver(RealtimeHost& r, DisplayState& ds);
+char random_pattern(const RealtimeHost& host);
+void restart_if_asked(RealtimeHost& host, DisplayState& ds);
+bool start_saver(RealtimeHost& host, DisplayState& ds);
 
 // The title follows the notices and the keyboard buffer; a notice shows for two seconds,
 // beside its line on standard error. file_part: the name a notice shows of a path.
-void update_title(RealtimeHost& r, const DisplayState& ds, uint64_t now);
-void notice(RealtimeHost& r, const std::string& text);
+void update_title(RealtimeHost& host, const DisplayState& ds, uint64_t now);
+void notice(RealtimeHost& host, const std::string& text);
 std::string file_part(const std::string& path);
 
 bool open_graphics(void* context);

@@ -1,23 +1,10 @@
 #include "realtime/saver.h"
 
-#include <array>
-#include <cstdio>
-
 #include "display/input.h"
+#include "patterns/patterns.h"
 #include "realtime/realtime_host.h"
 
 namespace zandrel {
-
-std::string cycle_tail(std::optional<double> cycle_seconds, const std::string& tail, bool saver) {
-    if (!cycle_seconds) {
-        if (!tail.empty() || !saver) return tail;
-        cycle_seconds = saver_default_cycle_seconds;
-    }
-    // Nine digits bring back the 32-bit number the program reads.
-    std::array<char, 32> word{};
-    std::snprintf(word.data(), word.size(), "%.9g", *cycle_seconds);
-    return word.data();
-}
 
 char pick_pattern(uint64_t entropy) {
     // splitmix64's finish, so that nearby clock readings give unrelated letters.
@@ -26,8 +13,7 @@ char pick_pattern(uint64_t entropy) {
     entropy ^= entropy >> 27;
     entropy *= 0x94d049bb133111ebull;
     entropy ^= entropy >> 31;
-    constexpr std::array<char, 8> letters{'H', 'V', 'B', 'S', 'C', 'E', 'F', 'A'};
-    return letters[entropy % letters.size()];
+    return patterns[entropy % patterns.size()].letter;
 }
 
 void press_start_keys(DisplayState& ds, char first_pattern) {
@@ -46,22 +32,25 @@ void restart_cycle(DisplayState& ds, char pattern) {
 
 // Saver mode on the real-time host.
 
-char random_pattern(const RealtimeHost& r) {
-    const uint64_t bits = r.system->entropy != nullptr ? r.system->entropy(r.system->context) : 0;
-    return pick_pattern(bits ^ now_ns(r));
+char random_pattern(const RealtimeHost& host) {
+    const uint64_t bits =
+        host.system->entropy != nullptr ? host.system->entropy(host.system->context) : 0;
+    return pick_pattern(bits ^ now_ns(host));
 }
 
 // SIGUSR1 in saver mode, once the first pattern draws; elsewhere it is only taken.
-void restart_if_asked(RealtimeHost& r, DisplayState& ds) {
-    if (r.system->take_restart == nullptr || !r.system->take_restart(r.system->context)) return;
-    if (r.settings->saver && !r.holding) restart_cycle(ds, random_pattern(r));
+void restart_if_asked(RealtimeHost& host, DisplayState& ds) {
+    if (host.system->take_restart == nullptr || !host.system->take_restart(host.system->context))
+        return;
+    if (host.saver && !host.holding) restart_cycle(ds, random_pattern(host));
 }
 
-bool start_saver(RealtimeHost& r, DisplayState& ds) {
+bool start_saver(RealtimeHost& host, DisplayState& ds) {
     // The window handed over is there, or the run ends before anything starts.
-    if (!open_graphics(&r)) return false;
-    press_start_keys(ds, r.settings->first_pattern.value_or(random_pattern(r)));
-    r.holding = true;
+    if (!open_graphics(&host)) return false;
+    press_start_keys(ds,
+                     host.run->first_pattern != 0 ? host.run->first_pattern : random_pattern(host));
+    host.holding = true;
     return true;
 }
 

@@ -5,20 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "display/display_state.h"
 
 namespace zandrel {
 
-inline constexpr double saver_default_cycle_seconds = 10;
-
-// The command tail the program is given: --cycle's seconds as a number word when given, else
-// the SECONDS word of the command line, else in saver mode the default period.
-std::string cycle_tail(std::optional<double> cycle_seconds, const std::string& tail, bool saver);
-
-// One of the eight pattern letters, from any 64 bits that differ between runs.
+// The letter of one of the patterns, from any 64 bits that differ between runs.
 char pick_pattern(uint64_t entropy);
 
 // Saver mode's start: a key that ends the title's wait, then the first pattern's letter.

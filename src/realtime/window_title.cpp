@@ -7,21 +7,20 @@
 
 namespace zandrel {
 
-void update_title(RealtimeHost& r, const DisplayState& ds, uint64_t now) {
-    if (r.window == nullptr || r.table->set_title == nullptr || r.settings->saver ||
-        r.settings->idle_saver) {
+void update_title(RealtimeHost& host, const DisplayState& ds, uint64_t now) {
+    if (host.window == nullptr || host.table->set_title == nullptr || host.saver) {
         return;
     }
-    if (const char* title = title_change(r.title, ds.keyboard.count > 0, now)) {
-        const WindowCall call(r);
-        r.table->set_title(r.window, title);
+    if (const char* title = title_change(host.title, ds.keyboard.count > 0, now)) {
+        const WindowCall call(host);
+        host.table->set_title(host.window, title);
     }
 }
 
-void notice(RealtimeHost& r, const std::string& text) {
-    const uint64_t now = now_ns(r);
-    post_notice(r.title, text, now);
-    if (r.ds != nullptr) update_title(r, *r.ds, now);
+void notice(RealtimeHost& host, const std::string& text) {
+    const uint64_t now = now_ns(host);
+    post_notice(host.title, text, now);
+    if (host.ds != nullptr) update_title(host, *host.ds, now);
 }
 
 std::string file_part(const std::string& path) {

@@ -3,14 +3,14 @@
 #include "scripted/headless.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "app/program.h"
+#include "base/files.h"
+#include "base/run.h"
 #include "base/system.h"
 #include "base/text.h"
 #include "base/timing.h"
@@ -38,7 +38,7 @@ struct HeadlessRun {
     uint64_t poll_target = UINT64_MAX;  // the poll the script's wait runs on to
     const System* system = nullptr;     // the source of stop requests
     bool stopped = false;               // a signal ended the run
-    char pattern_after_first_key = 0;
+    char pattern_after_first_key = 0;   // --pattern, until the first key presses it
 
     // The recording going, if any: a frame on every beat of modelled time, as a monitor
     // refreshes, so the same script gives the same file.
@@ -68,13 +68,8 @@ void report(const HeadlessRun& run, const ScriptLine& line, const std::string& r
 
 void push_keys(HeadlessRun& run, DisplayState& ds, const ScriptLine& line) {
     size_t dropped = 0;
-    for (const KeyText& key : line.command.keys) {
-        if (!push_key(ds, key)) ++dropped;
-        if (run.pattern_after_first_key != 0) {
-            if (!push_key(ds, KeyText::character(run.pattern_after_first_key))) ++dropped;
-            run.pattern_after_first_key = 0;
-        }
-    }
+    for (const KeyText& key : line.command.keys)
+        dropped += press_key(ds, key, run.pattern_after_first_key);
     if (dropped > 0) {
         report(run, line,
                "the keyboard buffer holds " + std::to_string(KeyboardBuffer::capacity) + " keys; " +
@@ -223,12 +218,9 @@ TimeOfDay time_of_day(void* context) {
 // read. A longer one than the limit is refused as soon as it passes it, so an endless file or
 // pipe ends too.
 bool read_script_file(const std::string& path, Script& script, std::string& reason) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        reason = errno != 0 ? std::strerror(errno) : "cannot open";
-        return false;
-    }
+    std::ifstream in;
+    reason = open_for_reading(path, in);
+    if (!reason.empty()) return false;
     LineFileRead read;
     script = read_script(in, read);
     if (read.too_long) {
@@ -277,7 +269,7 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
     run.out = &out;
     run.err = &err;
     run.system = settings.system;
-    run.pattern_after_first_key = settings.first_pattern;
+    run.pattern_after_first_key = settings.run.first_pattern;
     Host host{
         .context = &run,
         .open_graphics = open_graphics,
@@ -287,7 +279,9 @@ int run_headless(const HeadlessSettings& settings, std::ostream& out, std::ostre
         .wait = wait,
         .time_of_day = time_of_day,
     };
-    std::unique_ptr<DisplayState> ds = make_display(host, settings.run.arguments);
+    // --cycle as the command tail's SECONDS, as in the window.
+    std::unique_ptr<DisplayState> ds =
+        make_display(host, cycle_tail(settings.run.cycle_seconds, settings.run.arguments, false));
     run.ds = ds.get();
     if (!settings.run.capture.record_file.empty()) {
         std::string error;

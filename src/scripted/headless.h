@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "capture/settings.h"
+#include "base/run.h"
 
 namespace zandrel {
 
@@ -15,9 +15,6 @@ struct System;
 struct HeadlessSettings {
     RunSettings run;  // the recording, when there is one, is of the whole run
     std::string script_file;
-    // --pattern: pressed right after the first key the script presses (the one that leaves
-    // the title), as in the window; 0: none.
-    char first_pattern = 0;
     // Its stop_requested, looked at between polls, ends the run; nullptr: nothing does.
     const System* system = nullptr;
 };

@@ -38,7 +38,7 @@ var ZW = (function () {
   var controlSym = { Enter: 13, NumpadEnter: 13, Escape: 27, Backspace: 8, Tab: 9, Delete: 127 };
 
   // The patterns in the order of the keys' list, for the taps of a device without keys.
-  var patterns = 'hvbscefa';
+  var patterns = zandrelPatterns;
 
   var state = {
     queue: [],
@@ -403,6 +403,24 @@ var ZW = (function () {
   };
 
   state.toggleFullscreen = toggleFullscreen;
+
+  // Print Screen: the picture, as RGBA bytes, downloaded as a PNG that the browser encodes.
+  state.offerPicture = function (rgba, name) {
+    var canvas = document.createElement('canvas');
+    canvas.width = 320;
+    canvas.height = 200;
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), 320, 200),
+                                         0, 0);
+    canvas.toBlob(function (png) {
+      if (png === null) return;
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(png);
+      link.download = name;
+      link.click();
+      // The download has taken its bytes long before.
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+    }, 'image/png');
+  };
 
   // The query string is the command tail: index.html?5 cycles every 5 seconds.
   state.arguments = function () {

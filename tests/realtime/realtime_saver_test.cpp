@@ -23,12 +23,12 @@ using fake::s;
 using fake::text_event;
 using fake::World;
 
-RealtimeSettings saver_settings(char pattern, std::optional<double> cycle) {
-    RealtimeSettings settings;
-    settings.saver = true;
-    settings.foreign_window = 0x1234;
-    settings.first_pattern = pattern;
-    settings.cycle_seconds = cycle;
+fake::Settings saver_settings(char pattern, std::optional<double> cycle) {
+    fake::Settings settings;
+    settings.realtime.window.saver = 1;
+    settings.realtime.window.foreign_window = 0x1234;
+    settings.run.first_pattern = pattern;
+    settings.run.cycle_seconds = cycle;
     return settings;
 }
 
@@ -50,7 +50,7 @@ TEST(RealtimeSaverTest, SaverModeIsAPersonPressingAKeyAndThePatternAtOnce) {
         person.stop_at = 6 * s;
         const char letter[2] = {static_cast<char>(pattern + ('a' - 'A')), 0};
         person.events = {{0, text_event(" ")}, {0, text_event(letter)}};
-        RealtimeSettings window;
+        fake::Settings window;
         window.run.arguments = "2";
         run(person, window);
         EXPECT_TRUE(person.window.title_shown);
@@ -65,13 +65,13 @@ TEST(RealtimeSaverTest, PatternInTheWindowIsPressedAfterTheFirstKey) {
     World typed;
     typed.stop_at = 4 * s;
     typed.events = {{300 * ms, text_event("x")}, {300 * ms, text_event("s")}};
-    run(typed, RealtimeSettings{});
+    run(typed, fake::Settings{});
 
     World option;
     option.stop_at = 4 * s;
     option.events = {{300 * ms, text_event("x")}};
-    RealtimeSettings settings;
-    settings.first_pattern = 'S';
+    fake::Settings settings;
+    settings.run.first_pattern = 'S';
     run(option, settings);
     EXPECT_EQ(option.window.frame, typed.window.frame);
     EXPECT_EQ(option.window.colours, typed.window.colours);
@@ -121,8 +121,7 @@ TEST(RealtimeSaverTest, StopRequestEndsTheRunAtOnceWithStatusZero) {
         w.stop_at = 3 * s + 7 * ms;
         for (const char* key : c.keys)
             w.events.push_back({100 * ms, text_event(key)});
-        RealtimeSettings settings =
-            c.saver ? saver_settings('H', std::nullopt) : RealtimeSettings{};
+        fake::Settings settings = c.saver ? saver_settings('H', std::nullopt) : fake::Settings{};
         const RunResult result = run(w, settings);
         EXPECT_EQ(result.status, 0) << c.name;
         EXPECT_LE(result.ended_at, w.stop_at + 20 * ms) << c.name;
@@ -185,33 +184,12 @@ TEST(RealtimeSaverTest, AWindowThatCannotBeDrawnInFailsTheRunWithStatusOne) {
         SCOPED_TRACE(c.saver ? "saver" : "window");
         World w;
         w.open_failure = ZW_OPEN_CANNOT_DRAW;
-        RealtimeSettings settings =
-            c.saver ? saver_settings('H', std::nullopt) : RealtimeSettings{};
+        fake::Settings settings = c.saver ? saver_settings('H', std::nullopt) : fake::Settings{};
         const RunResult result = run(w, settings);
         EXPECT_EQ(result.status, 1);
         ASSERT_EQ(w.errors.size(), 1u);
         EXPECT_EQ(w.text, c.text);
         EXPECT_EQ(w.window.presents, 0);
-    }
-}
-
-TEST(SaverTest, CycleTailCarriesTheSecondsAsTheProgramReadsThem) {
-    struct Case {
-        std::optional<double> cycle;
-        const char* tail;
-        bool saver;
-        const char* want;
-    };
-    for (Case c : {
-             Case{std::nullopt, "", true, "10"},
-             Case{std::nullopt, "", false, ""},
-             Case{std::nullopt, "7 seconds", true, "7 seconds"},
-             Case{0.0, "", true, "0"},
-             Case{2.5, "", false, "2.5"},
-             Case{6000.7, "", true, "6000.7"},
-             Case{0.1, "", true, "0.1"},
-         }) {
-        EXPECT_EQ(cycle_tail(c.cycle, c.tail, c.saver), c.want) << c.want;
     }
 }
 

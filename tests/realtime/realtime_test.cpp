@@ -21,7 +21,7 @@ using fake::World;
 
 class Realtime : public ::testing::Test {
   protected:
-    int run(const RealtimeSettings& settings, const zw_table* table = &fake::table) {
+    int run(const fake::Settings& settings, const zw_table* table = &fake::table) {
         return fake::run(w, settings, table).status;
     }
     void SetUp() override { w.now = 1'000'000'000; }  // not zero: no origin is special
@@ -35,7 +35,7 @@ TEST_F(Realtime, KeysLeadThroughTitlePatternAndFarewell) {
     w.key(start + second, ZW_SCANCODE_SPACE, ' ');      // leaves the title
     w.key(start + 3 * second, ZW_SCANCODE_Q, 'q');      // the farewell
     w.key(start + 4 * second, ZW_SCANCODE_SPACE, ' ');  // ends the program
-    EXPECT_EQ(run(RealtimeSettings{}), 0);
+    EXPECT_EQ(run(fake::Settings{}), 0);
     EXPECT_EQ(w.text, "Goodbye...\n");
     EXPECT_TRUE(w.closed);
     EXPECT_TRUE(w.errors.empty());
@@ -51,7 +51,7 @@ TEST_F(Realtime, FramesKeepTheBeatAndModelledTimeFollowsTheClock) {
     zw_event quit{};
     quit.type = ZW_EVENT_QUIT;
     w.at(start + 3 * second, quit);
-    RealtimeSettings settings;
+    fake::Settings settings;
     settings.run.arguments = "";
     EXPECT_EQ(run(settings), 0);  // the quit event ends the run from inside a pattern
     ASSERT_GT(w.window.presents_ns.size(), 100u);
@@ -68,8 +68,44 @@ TEST_F(Realtime, FramesKeepTheBeatAndModelledTimeFollowsTheClock) {
     EXPECT_NEAR(static_cast<double>(w.window.presents_ns.size() - 1) / seconds, 70.0, 2.0);
 }
 
+// After a stop key or P, every pattern starts; a window whose waits end only for the keys
+// given it (no key releases, as on the page) shows whether the host ever blocks there for
+// another key. Keys 0.3 s apart after the one that leaves the title; the last pattern must
+// keep the picture moving, and Q leads to the farewell.
+TEST_F(Realtime, PatternsStartAfterAStopKeyOrP) {
+    const char* const rows[] = {"vxh", "cxb", "hxv", "exh", "bxh", "cphvb",
+                                "hpv", "eph", "cxe", "cxs", "cxq"};
+    for (const std::string keys : rows) {
+        SCOPED_TRACE(keys);
+        World world;
+        world.now = w.now;
+        world.key(world.now + second, ZW_SCANCODE_SPACE, ' ');
+        uint64_t at = world.now + 2 * second;
+        for (const char c : keys) {
+            world.key(at, static_cast<zw_scancode>(ZW_SCANCODE_A + (c - 'a')), c);
+            at += 300 * fake::ms;
+        }
+        const uint64_t last = at - 300 * fake::ms;
+        if (keys.back() == 'q') {
+            world.key(at + second, ZW_SCANCODE_SPACE, ' ');  // ends the farewell
+        } else {
+            world.stop_at = last + 3 * second;
+        }
+        EXPECT_EQ(fake::run(world, fake::Settings{}).status, 0);
+        if (keys.back() == 'q') {
+            EXPECT_EQ(world.text, "Goodbye...\n");
+            continue;
+        }
+        const auto& shown = world.window.presents_ns;
+        const auto moving = std::count_if(shown.begin(), shown.end(), [&](uint64_t t) {
+            return t > last + second && t <= last + 2 * second;
+        });
+        EXPECT_GT(moving, 30) << "pictures in the second second after the last key";
+    }
+}
+
 TEST_F(Realtime, WithoutAWindowTheProgramSaysSoAndEnds) {
-    EXPECT_EQ(run(RealtimeSettings{}, nullptr), 0);
+    EXPECT_EQ(run(fake::Settings{}, nullptr), 0);
     EXPECT_EQ(w.text, "Do you here something in the title 'Zandrel' that tells\nyou something?\n");
     EXPECT_TRUE(w.window.presents_ns.empty());
 }
@@ -77,14 +113,14 @@ TEST_F(Realtime, WithoutAWindowTheProgramSaysSoAndEnds) {
 TEST_F(Realtime, AWindowThatCannotOpenIsReportedAndTheProgramEnds) {
     w.open_failure = ZW_OPEN_NO_DISPLAY;
     w.open_error = "no display for a window (a test)";
-    EXPECT_EQ(run(RealtimeSettings{}), 0);
+    EXPECT_EQ(run(fake::Settings{}), 0);
     ASSERT_EQ(w.errors.size(), 1u);
     EXPECT_EQ(w.errors[0], "zandrel: no display for a window (a test)");
     EXPECT_NE(w.text.find("you something?"), std::string::npos);
 }
 
 TEST_F(Realtime, NoVgaRefusesTheGraphicsModeWithoutOpeningAWindow) {
-    RealtimeSettings settings;
+    fake::Settings settings;
     settings.run.no_vga = true;
     EXPECT_EQ(run(settings), 0);
     EXPECT_FALSE(w.closed);
@@ -97,9 +133,9 @@ TEST_F(Realtime, StatsComeAsOneLineAtTheEnd) {
     zw_event quit{};
     quit.type = ZW_EVENT_QUIT;
     w.at(start + 5 * second, quit);
-    RealtimeSettings settings;
+    fake::Settings settings;
     settings.run.arguments = "1";
-    settings.stats = true;
+    settings.realtime.stats = true;
     EXPECT_EQ(run(settings), 0);
     ASSERT_EQ(w.errors.size(), 1u);  // the --stats line
     EXPECT_EQ(w.errors[0].rfind("zandrel: ", 0), 0u);
@@ -122,7 +158,7 @@ TEST_F(Realtime, TheTitleTellsOfCapturesRecordingsAndAWaitingKey) {
     w.key(start + 3 * second, ZW_SCANCODE_B, 'b');  // waits for the end of S's run
     w.key(start + 9 * second, ZW_SCANCODE_Q, 'q');
     w.key(start + 10 * second, ZW_SCANCODE_SPACE, ' ');
-    RealtimeSettings settings;
+    fake::Settings settings;
     settings.run.capture.capture_dir = dir.path.string();
     settings.run.capture.record_file = (dir.path / "run.gif").string();
     ASSERT_EQ(run(settings), 0);
@@ -196,7 +232,7 @@ TEST_F(Realtime, PrintScreenSaysWhereItSavedAndAFailedOneFailsTheRun) {
         zw_event quit{};
         quit.type = ZW_EVENT_QUIT;
         w.at(start + 3 * second, quit);
-        RealtimeSettings settings;
+        fake::Settings settings;
         settings.run.capture.capture_dir = c.folder;
         EXPECT_EQ(run(settings), c.status);
         EXPECT_EQ(w.errors, std::vector<std::string>{c.line});
@@ -204,6 +240,30 @@ TEST_F(Realtime, PrintScreenSaysWhereItSavedAndAFailedOneFailsTheRun) {
         if (c.status == 2) {
             EXPECT_TRUE(w.window.presents_ns.empty());  // refused before the run
         }
+    }
+}
+
+// Where there is no folder (the page), Print Screen offers the picture on screen under the
+// name a folder's file would have, the second in a second numbered 2, and says nothing.
+TEST_F(Realtime, PrintScreenOffersThePictureWhereThereIsNoFolder) {
+    w.offers_pictures = true;
+    const uint64_t start = w.now;
+    w.key(start + second, ZW_SCANCODE_SPACE, ' ');
+    w.key(start + 2 * second, static_cast<zw_scancode>(ZW_SCANCODE_A + 23), 'x');  // stands
+    zw_event print{};
+    print.type = ZW_EVENT_KEY_DOWN;
+    print.key.scancode = ZW_SCANCODE_PRINTSCREEN;
+    w.at(start + 3 * second, print);
+    w.at(start + 3 * second + 100 * fake::ms, print);
+    w.stop_at = start + 4 * second;
+    EXPECT_EQ(run(fake::Settings{}), 0);
+    EXPECT_TRUE(w.errors.empty());
+    ASSERT_EQ(w.offered.size(), 2u);
+    EXPECT_EQ(w.offered[0].name, "zandrel-20260101-000000.png");  // the fake's local time
+    EXPECT_EQ(w.offered[1].name, "zandrel-20260101-000000-2.png");
+    for (size_t i = 0; i < w.offered[0].picture.size(); ++i) {
+        ASSERT_EQ(w.offered[0].picture[i], w.window.colours[w.window.frame[i]]) << "pixel " << i;
+        ASSERT_EQ(w.offered[1].picture[i], w.offered[0].picture[i]) << "pixel " << i;
     }
 }
 

@@ -260,7 +260,7 @@ TEST_F(Headless, APatternGivenIsPressedAfterTheFirstKey) {
             << "key space\nwait 300\nsnap " << (dir / "given.raw").string() << "\n";
         HeadlessSettings options;
         options.script_file = (dir / "given.script").string();
-        options.first_pattern = letter;
+        options.run.first_pattern = letter;
         const RunResult given = run_file(options);
         ASSERT_EQ(given.status, 0) << given.err;
         EXPECT_EQ(first_difference(frame_of(dir / "given.raw"), frame_of(dir / "typed.raw")), "");
