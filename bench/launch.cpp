@@ -128,14 +128,16 @@ int64_t now_ns() {
     return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
-// The CPU time of every thread of the process, to the nanosecond.
-int64_t process_cpu_ns(pid_t pid) {
+// The CPU time of every thread of the process, to the nanosecond; with others_only, of every
+// thread but the first (a recording's coder, say).
+int64_t process_cpu_ns(pid_t pid, bool others_only = false) {
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = opendir(tasks.c_str());
     if (dir == nullptr) return -1;
     int64_t total = 0;
     while (dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
+        if (others_only && std::atol(entry->d_name) == pid) continue;
         std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
         int64_t on_cpu = 0;
         if (stat >> on_cpu) total += on_cpu;
@@ -226,6 +228,8 @@ int main(int argc, char** argv) {
     auto since_start = [&] { return static_cast<double>(now_ns() - start) * 1e-9; };
     int64_t cpu_at_from = -1;
     int64_t cpu_at_to = -1;
+    int64_t others_at_from = -1;
+    int64_t others_at_to = -1;
     int64_t server_at_from = -1;
     int64_t server_at_to = -1;
     const auto server = static_cast<pid_t>(s.server_pid);
@@ -246,11 +250,13 @@ int main(int argc, char** argv) {
         const double t = since_start();
         if (s.cpu_from >= 0 && cpu_at_from < 0 && t >= s.cpu_from) {
             cpu_at_from = process_cpu_ns(pid);
+            others_at_from = process_cpu_ns(pid, true);
             if (server > 0) server_at_from = process_cpu_ns(server);
             wall_from = since_start();
         }
         if (s.cpu_to >= 0 && cpu_at_to < 0 && t >= s.cpu_to) {
             cpu_at_to = process_cpu_ns(pid);
+            others_at_to = process_cpu_ns(pid, true);
             if (server > 0) server_at_to = process_cpu_ns(server);
             wall_to = since_start();
         }
@@ -308,6 +314,11 @@ int main(int argc, char** argv) {
         const double cpu = static_cast<double>(cpu_at_to - cpu_at_from) * 1e-9;
         std::printf("window_cpu_s=%.4f\nwindow_wall_s=%.3f\ncpu_per_wall=%.5f\n", cpu,
                     wall_to - wall_from, cpu / (wall_to - wall_from));
+        if (others_at_from >= 0 && others_at_to >= 0) {
+            std::printf(
+                "other_threads_cpu_per_wall=%.5f\n",
+                static_cast<double>(others_at_to - others_at_from) * 1e-9 / (wall_to - wall_from));
+        }
         if (server_at_from >= 0 && server_at_to >= 0) {
             const double server_cpu = static_cast<double>(server_at_to - server_at_from) * 1e-9;
             std::printf("server_cpu_per_wall=%.5f\ncombined_cpu_per_wall=%.5f\n",

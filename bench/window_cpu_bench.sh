@@ -13,9 +13,9 @@
 # Then, in a second batch, the growth: every pattern drawn into the root window (--root, saver
 # mode) of a 1920x1440 server beside the same on a 960x720 one, the root's size checked, and
 # the floor loop at both sizes beside them, whose own growth each pattern's is held to.
-# The recordings are then coded again by giflib alone (zandrel_gif_coder_floor), the least any
-# recorder on giflib must spend on the same frames, against which the recording's own cost
-# (with --record minus without) is held.
+# Beside the growth batch, each round's recordings are coded again by giflib alone
+# (zandrel_gif_coder_floor), the least any recorder on giflib must spend on the same frames,
+# against which the recording's own cost (the program with --record minus without) is held.
 # Every program is measured the same way: from outside, with nothing preloaded, its frames
 # counted by itself (--stats).
 # With --before, an older zandrel runs in both batches too, every pattern sharp, recording and
@@ -161,6 +161,18 @@ for rep in $(seq "$reps"); do
             done
         done
     done
+    # The recordings' floor: this round's recordings coded again by giflib alone, side by side
+    # with the growth batch once it runs steadily, over the same seconds of each recording's
+    # play time as its CPU was counted (a recording starts with the program's first picture).
+    (
+        sleep "$from"
+        for p in "${patterns[@]}"; do
+            "$bench_dir/zandrel_gif_coder_floor" "$bench_work/rec_${p}_$rep.gif" --from "$from" \
+                --to "$to" >"$bench_work/coder_${p}_$rep.out" \
+                2>"$bench_work/coder_${p}_$rep.err" || true
+        done
+    ) &
+    coders=$!
     # The floor loop at both sizes, a window as large as the screen.
     for size in small large; do
         case $size in small) geometry=960x720 ;; large) geometry=1920x1440 ;; esac
@@ -173,19 +185,8 @@ for rep in $(seq "$reps"); do
         done
     done
     for size in small large; do bench_wait "gfloor_${size}_$rep"; done
+    wait "$coders" || true
     stop_servers
-done
-
-# The recordings' floor: each recording coded again by giflib alone, over the same seconds of
-# its play time as its CPU was counted (it starts with the program's first picture), one at a
-# time with nothing else measured beside it.
-echo "window CPU: giflib alone coding the frames of every recording" >&2
-for rep in $(seq "$reps"); do
-    for p in "${patterns[@]}"; do
-        "$bench_dir/zandrel_gif_coder_floor" "$bench_work/rec_${p}_$rep.gif" --from "$from" \
-            --to "$to" >"$bench_work/coder_${p}_$rep.out" 2>"$bench_work/coder_${p}_$rep.err" ||
-            true
-    done
 done
 
 # The figures. Each ratio is taken within a round, between subjects that ran side by side;
@@ -366,11 +367,13 @@ p99() {
     echo "${v:-n/a}"
 }
 coder() { bench_value "coder_$1" cpu_per_wall; }
-# own_cost PATTERN ROUND: what recording adds, CPU s/s of the program and its server.
+threads() { bench_value "$1" other_threads_cpu_per_wall; }
+# own_cost PATTERN ROUND: what recording adds, CPU s/s of the program (its server has nothing
+# more to do for it).
 own_cost() {
     local a b
-    a=$(combined "rec_${1}_$2")
-    b=$(combined "z_${1}_sharp_$2")
+    a=$(bench_value "rec_${1}_$2" cpu_per_wall)
+    b=$(bench_value "z_${1}_sharp_$2" cpu_per_wall)
     if bench_is_number "$a" && bench_is_number "$b"; then
         bench_calc "sprintf(\"%.5f\", $a - $b)"
     else
@@ -392,13 +395,15 @@ for p in "${patterns[@]}"; do
     read -r f_min f_med < <(bench_stats "${floors[@]}")
     read -r r_min r_med < <(bench_stats "${ratios[@]}")
     read -r q_min q_med < <(bench_stats "${plain[@]}")
-    bench_row "recording, pattern $p, its own cost (--record minus without), against giflib \
-coding its frames alone" "$c_med CPU s/s (min $c_min)" "$f_med CPU s/s (min $f_min; \
+    bench_row "recording, pattern $p, its own cost (the program with --record minus without), \
+against giflib coding its frames alone" "$c_med CPU s/s (min $c_min)" "$f_med CPU s/s (min $f_min; \
 $(bench_value "coder_${p}_1" frames) frames, $(bench_calc "sprintf(\"%.0f\", \
 $(bench_value "coder_${p}_1" pixels) / $(bench_value "coder_${p}_1" frames))") pixels a frame)" \
         "$r_med" 1.2
+    read -r t_min t_med < <(over_rounds threads "rec_$p")
     bench_note "recording of $p: its own cost over giflib's: min ${r_min}x, median ${r_med}x; \
-program + X server with --record over without: min ${q_min}x, median ${q_med}x"
+the coder's thread alone $t_med CPU s/s (min $t_min); program + X server with --record over \
+without: min ${q_min}x, median ${q_med}x"
 done
 for p in "${patterns[@]}"; do
     read -r v_min v_med < <(over_rounds p99 "rec_$p")
