@@ -44,6 +44,10 @@ struct System {
 // The process's own clock, sleep, time of day, standard streams and signals.
 System process_system();
 
+// The web page's: performance.now(), timers that yield to the page, the local clock, the
+// page's text screen (src/os/browser/, built into the page alone).
+System page_system();
+
 // Which window system shows the window.
 enum class Backend {
     automatic,  // Wayland where WAYLAND_DISPLAY names a compositor, else X11

@@ -146,6 +146,7 @@ bool gif_queue_add(GifQueue& queue, const uint8_t* frame, const uint32_t* colour
     while (!entry_fits(queue, head, entry.bytes)) {
         // Full: wait for the coder rather than drop a picture.
         if (queue.over.load(std::memory_order_acquire)) return false;
+        if (queue.stop_asked != nullptr && queue.stop_asked(queue.stop_context)) return true;
         ++queue.waits;
         queue.wake.notify_one();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
-#include "base/files.h"
 #include "base/text.h"
 #include "capture/colour.h"
 #include "palette/ramps.h"
@@ -116,8 +117,10 @@ bool fail(GifRecording& recording, const std::string& reason) {
     return false;
 }
 
+bool keep_whole(GifRecording& recording, const std::string& reason);
+
 bool fail_gif(GifRecording& recording) {
-    if (!recording.write_error.empty()) return fail(recording, recording.write_error);
+    if (!recording.write_error.empty()) return keep_whole(recording, recording.write_error);
     const int code = recording.gif != nullptr ? recording.gif->Error : 0;
     // A write that failed in the C library leaves its reason in errno; giflib's own text
     // guesses at a full disk.
@@ -126,15 +129,29 @@ bool fail_gif(GifRecording& recording) {
     return fail(recording, gif_reason(code));
 }
 
+// A write that may not end in time is not begun, when the recording is in a hurry: this one
+// and the last one, which ends the file, must both fit.
+bool time_for_a_write(GifRecording& recording) {
+    const int64_t end_by = recording.end_by_ns.load(std::memory_order_relaxed);
+    if (end_by == INT64_MAX) return true;
+    if (gif_steady_now_ns() + 2 * recording.write_ns <= end_by) return true;
+    recording.out_of_time = true;
+    recording.write_error = "the rest could not be written in time";
+    return false;
+}
+
 // Where a recording's bytes go, in whole pieces of the buffer, each write checked.
 bool flush_buffer(GifRecording& recording) {
     if (recording.buffered == 0) return true;
+    if (!time_for_a_write(recording)) return false;
     std::string error;
     errno = 0;
+    const int64_t began = gif_steady_now_ns();
     if (!safe_file_write(recording.file, recording.buffer.data(), recording.buffered, error)) {
         recording.write_error = std::strerror(errno != 0 ? errno : ENOSPC);
         return false;
     }
+    recording.write_ns = gif_steady_now_ns() - began;
     recording.buffered = 0;
     // The system starts writing every few megabytes as they come, so that the sync at the end
     // has only the last of them to wait for, and a stop ends in time.
@@ -171,8 +188,8 @@ void look_at_space(GifRecording& recording) {
     recording.next_space_look = recording.room.written + space_look_step;
     uint64_t free_bytes = 0;
     uint64_t total_bytes = 0;
-    // Nothing known: the limit alone.
-    if (!free_space(recording.file.temp_path, free_bytes, total_bytes)) return;
+    // Nothing known: the limit alone. The file's own file system, wherever its folder went.
+    if (!safe_file_free_space(recording.file, free_bytes, total_bytes)) return;
     recording.room.free_at_look = free_bytes;
     recording.room.written_at_look = recording.room.written;
     recording.room.floor = gif_space_floor(total_bytes);
@@ -191,6 +208,67 @@ std::string size_text(uint64_t bytes) {
     return text;
 }
 
+// In a hurry, the sync at the end may take a little past the writes' time, and no more.
+int64_t sync_deadline(const GifRecording& recording) {
+    constexpr int64_t sync_ns = 100'000'000;
+    const int64_t end_by = recording.end_by_ns.load(std::memory_order_relaxed);
+    return end_by == INT64_MAX ? INT64_MAX : end_by + sync_ns;
+}
+
+// What the floor is, for the lines that name it.
+std::string floor_text(uint64_t floor) {
+    return size_text(floor) + " (1% of it, at least 64 MiB, at most 1 GiB)";
+}
+
+// giflib's state goes, and what it still writes goes nowhere.
+void drop_giflib(GifRecording& recording) {
+    if (recording.gif != nullptr) {
+        int code = 0;
+        recording.discarding = true;
+        EGifCloseFile(recording.gif, &code);
+        recording.discarding = false;
+        recording.gif = nullptr;
+    }
+}
+
+// A write failed (a full disk, the file size limit) or time ran out: the file ends at its
+// last whole picture, with the trailer, and is put in place; without a whole picture it goes.
+// False either way: the recording is over.
+bool keep_whole(GifRecording& recording, const std::string& reason) {
+    if (recording.whole_end == 0) return fail(recording, reason);
+    drop_giflib(recording);
+    // The buffer holds the bytes from in_file on; the part of the last whole picture still in
+    // it and the trailer go in one write, after whatever the file holds beyond that picture.
+    // Where that cannot be written (a size limit inside it), the file ends at the picture whose
+    // bytes are all written.
+    const uint64_t in_file = recording.room.written - recording.buffered;
+    std::string error;
+    auto end_at = [&](uint64_t end) {
+        std::vector<uint8_t> last;
+        if (in_file < end)
+            last.assign(recording.buffer.begin(),
+                        recording.buffer.begin() + static_cast<ptrdiff_t>(end - in_file));
+        last.push_back(0x3B);  // the trailer
+        return safe_file_cut(recording.file, std::min(in_file, end), error) &&
+               safe_file_write(recording.file, last.data(), last.size(), error);
+    };
+    const bool ended = end_at(recording.whole_end) ||
+                       (recording.written_end > 0 && recording.written_end < recording.whole_end &&
+                        end_at(recording.written_end));
+    recording.buffered = 0;
+    if (!ended) return fail(recording, reason);
+    recording.file.sync_by_ns = sync_deadline(recording);
+    if (!safe_file_commit(recording.file, error)) {
+        recording.failed = true;
+        recording.error = error;
+        return false;
+    }
+    recording.ended_note = "the recording " + quoted(recording.file.target) +
+                           " ends at its last whole picture: " + reason;
+    recording.ended_by_failure = true;
+    return false;
+}
+
 // The trailer, the last bytes, and the file put in place.
 bool close_and_commit(GifRecording& recording) {
     int code = 0;
@@ -200,10 +278,11 @@ bool close_and_commit(GifRecording& recording) {
     if (closed == GIF_ERROR || !flush_buffer(recording)) {
         const bool in_errno = code == E_GIF_ERR_CLOSE_FAILED || code == E_GIF_ERR_WRITE_FAILED ||
                               code == E_GIF_ERR_DISK_IS_FULL;
-        if (!recording.write_error.empty()) return fail(recording, recording.write_error);
+        if (!recording.write_error.empty()) return keep_whole(recording, recording.write_error);
         return fail(recording, in_errno && errno != 0 ? std::strerror(errno) : gif_reason(code));
     }
     std::string error;
+    recording.file.sync_by_ns = sync_deadline(recording);
     if (!safe_file_commit(recording.file, error)) {
         recording.failed = true;
         recording.error = error;
@@ -220,7 +299,7 @@ bool make_room(GifRecording& recording, uint64_t bound) {
     if (left == GifRoomLeft::enough) return true;
     const bool at_limit = left == GifRoomLeft::limit;
     const std::string floor =
-        "less than " + size_text(recording.room.floor) + " free on its file system";
+        "less than " + floor_text(recording.room.floor) + " free on its file system";
     if (!recording.written_any) {
         return fail(recording, at_limit ? "the first picture does not fit in " +
                                               size_text(recording.room.limit)
@@ -232,7 +311,7 @@ bool make_room(GifRecording& recording, uint64_t bound) {
             at_limit ? name + " reached its limit of " + size_text(recording.room.limit) +
                            "; it ends here, whole"
                      : name + " ends here, whole: the next picture would leave " + floor;
-        recording.ended_at_floor = !at_limit;
+        recording.ended_by_failure = !at_limit;
     }
     return false;
 }
@@ -391,6 +470,9 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
         if (!put_frame(recording, first ? rect : zw_rect{0, 0, 1, 1}, part,
                        first ? transparent : NO_TRANSPARENT_COLOR, first))
             return fail_gif(recording);
+        if (recording.whole_end <= recording.room.written - recording.buffered)
+            recording.written_end = recording.whole_end;
+        recording.whole_end = recording.room.written;
         delay -= part;
     }
     copy_area(recording.written.data(), recording.pending.data(),
@@ -414,7 +496,7 @@ GifRoomLeft gif_room_for(const GifRoom& room, uint64_t frame_bytes) {
 }
 
 uint64_t gif_space_floor(uint64_t total_bytes) {
-    return std::max(uint64_t{64} << 20, total_bytes / 100);
+    return std::clamp(total_bytes / 100, uint64_t{64} << 20, uint64_t{1} << 30);
 }
 
 uint64_t gif_frame_bound(int width, int height, PictureScale scale) {
@@ -503,6 +585,12 @@ uint64_t gif_last_delay(const GifClock& clock, uint64_t t_ns) {
     return at < clock.pending_at + min_gif_delay ? min_gif_delay : at - clock.pending_at;
 }
 
+int64_t gif_steady_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 uint64_t gif_length(const GifClock& clock, uint64_t t_ns) {
     return clock.started ? clock.pending_at + gif_last_delay(clock, t_ns) - clock.first_at : 0;
 }
@@ -536,7 +624,7 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
     recording.failed = false;
     recording.error.clear();
     recording.ended_note.clear();
-    recording.ended_at_floor = false;
+    recording.ended_by_failure = false;
     recording.has_pending = false;
     recording.written_any = false;
     recording.has_preferred = false;
@@ -548,15 +636,18 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
     recording.synced_to = 0;
     recording.write_error.clear();
     recording.buffered = 0;
-    const size_t slash = path.rfind('/');
-    remove_stale_temporaries(slash == std::string::npos ? std::string()
-                                                        : path.substr(0, slash + 1));
-    if (!safe_file_begin(path, recording.file, error)) return false;
+    recording.end_by_ns.store(INT64_MAX);
+    recording.write_ns = 0;
+    recording.out_of_time = false;
+    recording.whole_end = 0;
+    recording.written_end = 0;
+    if (!safe_file_begin_sole(path, recording.file, error)) return false;
+    remove_stale_temporaries(recording.file.folder_path);
     // A disk too full for even the first picture is refused now, not after the run.
     look_at_space(recording);
     if (gif_room_for(recording.room, gif_frame_bound(screen_width, screen_height, scale)) ==
         GifRoomLeft::disk) {
-        fail(recording, "less than " + size_text(recording.room.floor) +
+        fail(recording, "less than " + floor_text(recording.room.floor) +
                             " would be left free on its file system");
         error = recording.error;
         return false;
@@ -610,14 +701,12 @@ bool gif_finish(GifRecording& recording, uint64_t t_ns, std::string& error) {
     return true;
 }
 
+void gif_hurry(GifRecording& recording, int64_t end_by_ns) {
+    recording.end_by_ns.store(end_by_ns, std::memory_order_relaxed);
+}
+
 void gif_abandon(GifRecording& recording) {
-    if (recording.gif != nullptr) {
-        int code = 0;
-        recording.discarding = true;
-        EGifCloseFile(recording.gif, &code);
-        recording.discarding = false;
-        recording.gif = nullptr;
-    }
+    drop_giflib(recording);
     recording.buffered = 0;
     safe_file_abandon(recording.file);
 }
@@ -639,6 +728,7 @@ bool gif_finish(GifRecording&, uint64_t, std::string& error) {
 }
 
 void gif_abandon(GifRecording&) {}
+void gif_hurry(GifRecording&, int64_t) {}
 #endif
 
 }  // namespace zandrel

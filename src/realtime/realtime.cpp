@@ -162,8 +162,13 @@ void wait(void* context, DisplayState& ds) {
 
 void close_graphics(void* context) {
     RealtimeHost& host = *static_cast<RealtimeHost*>(context);
-    guard_work(nullptr, nullptr, {});  // finished here, on the way out of the graphics mode
-    finish_recording(host, now_ns(host));
+    if (host.system->stop_requested != nullptr &&
+        host.system->stop_requested(host.system->context)) {
+        finish_recording_at_stop(host);
+    } else {
+        guard_work(nullptr, nullptr, {});  // finished here, on the way out of the graphics mode
+        finish_recording(host, now_ns(host));
+    }
     if (host.window != nullptr) {
         const WindowCall call(host);
         host.table->close(host.window);
@@ -190,7 +195,7 @@ bool open_graphics(void* context) {
     if (host.run->no_vga || host.table == nullptr) return false;
     zw_open_settings open = host.settings->window;
     open.size = sizeof open;
-    open.display_lost = finish_guarded_work;
+    open.display_lost = [] { finish_guarded_work(); };
     std::array<char, 512> error{};
     host.open_failure = ZW_OPEN_NO_DISPLAY;
     {
@@ -228,6 +233,13 @@ bool open_graphics(void* context) {
 int run_realtime(const RunSettings& run, const RealtimeSettings& settings, const zw_table* window,
                  const System& system) {
     auto host = std::make_unique<RealtimeHost>();
+    // A recording still in the last work's hands keeps what that uses until the process ends.
+    struct KeepLost {
+        std::unique_ptr<RealtimeHost>& host;
+        ~KeepLost() {
+            if (host != nullptr && host->recording_lost) (void)host.release();
+        }
+    } keep_lost{host};
     host->run = &run;
     host->settings = &settings;
     host->saver = saver_mode(settings);

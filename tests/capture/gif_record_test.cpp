@@ -517,7 +517,9 @@ TEST_F(GifFile, ARecordingThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
 
 TEST_F(GifFile, AWriteThatFailsMidwayEndsTheRecordingWithItsReason) {
     // A file size limit makes the writes fail with EFBIG part way, as a full disk would; coded
-    // on the coder's thread, the failure reaches the side that shows the pictures.
+    // on the coder's thread, the failure reaches the side that shows the pictures. The first
+    // picture does not fit in 20,000 bytes: nothing is left (the case with room for some is
+    // AWriteThatFailsLaterKeepsTheRecordingToItsLastWholePicture).
     for (const bool threaded : {false, true}) {
         const std::string path = (dir / "big.gif").string();
         const pid_t child = fork();
@@ -563,6 +565,81 @@ TEST_F(GifFile, AWriteThatFailsMidwayEndsTheRecordingWithItsReason) {
     }
 }
 
+// Noise, which packs worst, different in every picture.
+void fill_noise(Picture& p, uint32_t& seed) {
+    for (uint8_t& pixel : p.frame) {
+        seed = seed * 1664525u + 1013904223u;
+        pixel = static_cast<uint8_t>(seed >> 24);
+    }
+}
+
+TEST_F(GifFile, AWriteThatFailsLaterKeepsTheRecordingToItsLastWholePicture) {
+    // ulimit -f, or a disk that fills, in the middle of a picture: the file ends whole at the
+    // picture before, and is in place; the run is told, once, and reports a failure.
+    const struct {
+        const char* name;
+        bool threaded;
+        bool hurry;  // the end of a stop's time instead of a failed write
+    } cases[] = {{"a write fails", false, false},
+                 {"a write fails on the coder's thread", true, false},
+                 {"the time runs out", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "big.gif").string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1'000'000, 1'000'000};
+            if (!c.hurry) setrlimit(RLIMIT_FSIZE, &limit);
+            std::string error;
+            if (!gif_begin(*recording, path, PictureScale{}, error)) _exit(10);
+            GifQueue queue;
+            if (c.threaded && !gif_queue_start(queue, *recording, error)) _exit(10);
+            Picture p;
+            uint32_t seed = 1;
+            int shown = 0;
+            for (;
+                 shown < 400 && (c.threaded ? gif_queue_running(queue) : gif_recording(*recording));
+                 ++shown) {
+                fill_noise(p, seed);
+                if (c.threaded) {
+                    gif_queue_add(queue, p.frame.data(), p.colours.data(), shown * 100 * ms,
+                                  nullptr, 0);
+                    usleep(1000);
+                } else {
+                    gif_add(*recording, p.frame.data(), p.colours.data(), shown * 100 * ms);
+                }
+                if (c.hurry && shown == 20) gif_hurry(*recording, gif_steady_now_ns() - 1);
+            }
+            gif_queue_stop(queue);
+            if (gif_recording(*recording)) _exit(11);  // it never ended
+            if (!gif_finish(*recording, shown * 100 * ms, error)) _exit(12);
+            const std::string note = gif_take_note(*recording);
+            const std::string reason =
+                c.hurry ? "the rest could not be written in time" : std::strerror(EFBIG);
+            if (note !=
+                "the recording " + quoted(path) + " ends at its last whole picture: " + reason) {
+                _exit(13);
+            }
+            _exit(recording->ended_by_failure ? 0 : 14);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << "10: no start, 11: no end, 12: no file, 13: another note, 14: not a failure";
+        EXPECT_EQ(files(), std::vector<std::string>{"big.gif"});
+        const DecodedGif gif = decode_gif(path);
+        ASSERT_TRUE(gif.ok) << gif.error;
+        EXPECT_GE(gif.frames.size(), c.hurry ? 10u : 2u);
+        if (!c.hurry) {
+            EXPECT_LE(fs::file_size(path), 1'000'000u);
+        }
+        fs::remove(path);
+    }
+}
+
 TEST(GifRoom, ARecordingEndsBeforeAFrameThatCouldPassItsLimitOrTheDisksFloor) {
     constexpr uint64_t mib = uint64_t{1} << 20;
     const struct {
@@ -603,6 +680,10 @@ TEST(GifRoom, ARecordingEndsBeforeAFrameThatCouldPassItsLimitOrTheDisksFloor) {
         EXPECT_EQ(gif_room_for(c.room, c.frame), c.left) << c.name;
     EXPECT_EQ(gif_space_floor(1 * mib), 64 * mib);
     EXPECT_EQ(gif_space_floor(100'000 * mib), 1000 * mib);
+    // A big disk asks no more than a fixed size: 492 GB with 2.9 GB free still records.
+    EXPECT_EQ(gif_space_floor(492'000'000'000), 1024 * mib);
+    EXPECT_EQ(gif_space_floor(4'000'000'000'000), 1024 * mib);
+    EXPECT_EQ(gif_space_floor(UINT64_MAX), 1024 * mib);
 }
 
 TEST_F(GifFile, AtItsLimitARecordingEndsWholeAndSaysSoOnce) {
@@ -630,7 +711,7 @@ TEST_F(GifFile, AtItsLimitARecordingEndsWholeAndSaysSoOnce) {
         }
     }
     EXPECT_EQ(notes, 1);
-    EXPECT_FALSE(recording->ended_at_floor);
+    EXPECT_FALSE(recording->ended_by_failure);
     EXPECT_TRUE(gif_finish(*recording, 200 * 50 * ms, error)) << error;
     EXPECT_EQ(files(), std::vector<std::string>{"limited.gif"});
     const uint64_t size = fs::file_size(path);

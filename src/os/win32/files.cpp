@@ -53,18 +53,4 @@ int folder_unusable(const std::string& path) {
     return 0;
 }
 
-bool free_space(const std::string& path, uint64_t& free_bytes, uint64_t& total_bytes) {
-    std::string folder = path;
-    const size_t slash = folder.find_last_of("/\\:");
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
-    const int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide.data(), n);
-    ULARGE_INTEGER available{}, total{};
-    if (!GetDiskFreeSpaceExW(wide.c_str(), &available, &total, nullptr)) return false;
-    free_bytes = available.QuadPart;
-    total_bytes = total.QuadPart;
-    return true;
-}
-
 }  // namespace zandrel
