@@ -77,8 +77,10 @@ bool safe_file_free_space(const SafeFile& file, uint64_t& free_bytes, uint64_t& 
 void remove_stale_temporaries(const std::string& folder);
 
 // The whole dance for a buffer already in memory. The stop signals wait until it is done, so
-// that a run ended meanwhile leaves the old file or the new one, and no temporary.
+// that a run ended meanwhile leaves the old file or the new one, and no temporary. unchanged,
+// when given, runs once all is written, just before the commit: false leaves the target as it
+// is, and the call false with error empty (another program changed the file meanwhile).
 bool write_file_safely(const std::string& target, const void* data, size_t size,
-                       std::string& error);
+                       std::string& error, const std::function<bool()>& unchanged = {});
 
 }  // namespace zandrel

@@ -340,11 +340,12 @@ void remove_stale_temporaries(const std::string& folder) {
 }
 
 bool write_file_safely(const std::string& target, const void* data, size_t size,
-                       std::string& error) {
+                       std::string& error, const std::function<bool()>& unchanged) {
     hold_stop_signals(true);
     SafeFile file;
     const bool written = safe_file_begin(target, file, error) &&
-                         safe_file_write(file, data, size, error) && safe_file_commit(file, error);
+                         safe_file_write(file, data, size, error) && (!unchanged || unchanged()) &&
+                         safe_file_commit(file, error);
     if (!written) safe_file_abandon(file);
     remove_stale_temporaries(file.folder_path);
     hold_stop_signals(false);

@@ -13,6 +13,7 @@
 
 #include "app/program.h"
 #include "base/last_work.h"
+#include "base/text.h"
 #include "capture/colour.h"
 #include "capture/snapshot.h"
 #include "display/display_state.h"
@@ -204,7 +205,8 @@ bool open_graphics(void* context) {
     }
     if (host.window == nullptr) {
         error.back() = 0;
-        report_error(host, error.data());
+        // The module's words may carry what the environment or a server said.
+        report_error(host, escaped(error.data()));
         if (host.open_failure == ZW_OPEN_CANNOT_DRAW) host.cannot_draw = true;
         return false;
     }
@@ -270,6 +272,7 @@ int run_realtime(const RunSettings& run, const RealtimeSettings& settings, const
     if (host->saver) {
         if (!start_saver(*host, *ds)) {
             drop_recording(*host);  // nothing was shown, and nothing of it stays behind
+            if (host->open_failure == ZW_OPEN_ALREADY_COVERED) return 0;
             return host->open_failure == ZW_OPEN_NO_SUCH_WINDOW ? 2 : 1;
         }
     } else {

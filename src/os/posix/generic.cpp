@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "base/home_file.h"
 #include "base/last_work.h"
 #include "base/timing.h"
 
@@ -44,6 +45,11 @@ void sleep_until_monotonic_ns(uint64_t wake_ns) {
 void guard_work(void (*)(void*), void*, const SafeFile&) {}
 LastWork finish_guarded_work() {
     return LastWork::done;
+}
+
+// No portable way to list another program's processes: none known.
+std::vector<long> processes_running(const std::vector<std::string>&, uint32_t) {
+    return {};
 }
 
 }  // namespace zandrel
