@@ -345,11 +345,55 @@ bool put_header(GifRecording& recording) {
            EGifPutExtensionTrailer(gif) != GIF_ERROR;
 }
 
+// The rows of rect as the next frame codes them, into staged: the pixels that look as they did
+// as the transparent index, the others as they are. The index is the one unused_index finds,
+// and the same pass finds it: the rows are written with the last frame's index, which the
+// patterns mostly keep, and written again only when the index turns out another. Returns the
+// index, or -1 when there is none (every pixel changed, or every index is taken): the frame's
+// rows are then the picture's own, and staged is not used.
+int stage_frame(GifRecording& recording, zw_rect rect) {
+    const ColourPair colours{recording.written_colours.data(), recording.pending_colours.data(),
+                             recording.written_colours == recording.pending_colours};
+    const auto width = static_cast<size_t>(rect.w);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::array<bool, 256> used{};
+        bool any_unchanged = false;
+        const auto clear = static_cast<uint8_t>(recording.last_transparent);
+        for (int y = rect.y; y < rect.y + rect.h; ++y) {
+            const uint8_t* from = recording.pending.data() + y * screen_width + rect.x;
+            const uint8_t* old = recording.written.data() + y * screen_width + rect.x;
+            uint8_t* to = recording.staged.data() + static_cast<size_t>(y - rect.y) * width;
+            for (int x = 0; x < rect.w;) {
+                // The next change, and the pixels before it as they were.
+                const int change = first_change(colours, old, from, x, rect.w);
+                // Never below x; said again so that an optimiser cannot think the size negative.
+                if (change > x) {
+                    any_unchanged = true;
+                    std::memset(to + x, clear, static_cast<size_t>(change - x));
+                }
+                if (change < rect.w) {
+                    to[change] = from[change];
+                    used[from[change]] = true;
+                }
+                x = change + 1;
+            }
+        }
+        if (!any_unchanged) return -1;
+        const auto free = std::find(used.begin(), used.end(), false);
+        if (free == used.end()) return -1;
+        const auto index = static_cast<int>(free - used.begin());
+        if (index == recording.last_transparent) return index;
+        recording.last_transparent = index;  // and once more with it
+    }
+    return recording.last_transparent;  // not reached: the second pass uses the index found
+}
+
 // One frame: rect of the waiting picture, shown for delay hundredths. With a transparent index,
 // the pixels that look as they did are written as that index and left alone by the viewer: a
 // run of one code that packs into next to nothing, where the old pixels would cost as much as
-// new ones.
-bool put_frame(GifRecording& recording, zw_rect rect, uint64_t delay, int transparent) {
+// new ones. staged: the rows are in recording.staged, as stage_frame wrote them for rect.
+bool put_frame(GifRecording& recording, zw_rect rect, uint64_t delay, int transparent,
+               bool staged) {
     GifFileType* gif = recording.gif;
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -380,32 +424,20 @@ bool put_frame(GifRecording& recording, zw_rect rect, uint64_t delay, int transp
     if (map != nullptr) GifFreeMapObject(map);
     if (ok == GIF_ERROR) return false;
 
-    const ColourPair colours{recording.written_colours.data(), recording.pending_colours.data(),
-                             recording.written_colours == recording.pending_colours};
     const int width = rect.w * scale.across;
-    const auto clear = static_cast<uint8_t>(transparent);
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
-        const uint8_t* from = recording.pending.data() + y * screen_width + rect.x;
-        const uint8_t* old = recording.written.data() + y * screen_width + rect.x;
+        const uint8_t* from = staged && transparent >= 0
+                                  ? recording.staged.data() + static_cast<size_t>(y - rect.y) *
+                                                                  static_cast<size_t>(rect.w)
+                                  : recording.pending.data() + y * screen_width + rect.x;
         uint8_t* to = recording.line.data();
-        if (transparent < 0) {
-            std::memcpy(to, from, static_cast<size_t>(rect.w));
-        } else {
-            for (int x = 0; x < rect.w;) {
-                // The next change, and the pixels before it as they were.
-                const int change = first_change(colours, old, from, x, rect.w);
-                // Never below x; said again so that an optimiser cannot think the size negative.
-                if (change > x) std::memset(to + x, clear, static_cast<size_t>(change - x));
-                if (change < rect.w) to[change] = from[change];
-                x = change + 1;
-            }
-        }
+        std::memcpy(to, from, static_cast<size_t>(rect.w));
         if (scale.across > 1) {
             for (int x = rect.w - 1; x >= 0; --x)
                 std::fill_n(to + x * scale.across, scale.across, to[x]);
         }
         for (int repeat = 0; repeat < scale.down; ++repeat) {
-            if (EGifPutLine(gif, recording.line.data(), width) == GIF_ERROR) return false;
+            if (EGifPutLine(gif, to, width) == GIF_ERROR) return false;
         }
     }
     return true;
@@ -423,9 +455,7 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
                                    recording.unwritten);
         // The picture changed and changed back: a pixel carries the delay.
         if (empty(rect)) rect = zw_rect{0, 0, 1, 1};
-        transparent =
-            unused_index(recording.written.data(), recording.written_colours.data(),
-                         recording.pending.data(), recording.pending_colours.data(), rect);
+        transparent = stage_frame(recording, rect);
     }
     // Each further frame of a long delay is one pixel with its extension.
     if (!make_room(recording, gif_frame_bound(rect.w, rect.h, recording.scale) +
@@ -438,7 +468,7 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
         uint64_t part = std::min(delay, max_gif_delay);
         if (delay > part && delay - part < min_gif_delay) part -= min_gif_delay;
         if (!put_frame(recording, first ? rect : zw_rect{0, 0, 1, 1}, part,
-                       first ? transparent : NO_TRANSPARENT_COLOR))
+                       first ? transparent : NO_TRANSPARENT_COLOR, first))
             return fail_gif(recording);
         if (recording.whole_end <= recording.room.written - recording.buffered)
             recording.written_end = recording.whole_end;

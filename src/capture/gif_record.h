@@ -127,6 +127,8 @@ struct GifRecording {
     // them nothing needs comparing or copying.
     zw_rect unwritten{};
     zw_rect untaken{};
+    std::array<uint8_t, frame_bytes> staged{};     // the next frame's rows, as they are coded
+    int last_transparent = 0;                      // the index they were last coded with
     std::array<uint8_t, 3 * 256> map_colours{};    // red, green, blue: giflib's colour map
     std::array<uint8_t, screen_width * 5> line{};  // one row of pixels at the largest scale
 };

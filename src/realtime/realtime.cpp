@@ -249,6 +249,7 @@ int run_realtime(const RunSettings& run, const RealtimeSettings& settings, const
     host->system = &system;
     host->pacer.speed = settings.speed;
     host->start_ns = system.now_ns(system.context);
+    if (settings.stats) keep_frame_intervals(host->stats);
     if (std::string error; !run.capture.capture_dir.empty() &&
                            !capture_folder_usable(run.capture.capture_dir, error)) {
         report_error(*host, error);

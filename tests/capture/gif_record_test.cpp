@@ -279,6 +279,44 @@ TEST_F(GifFile, FramesCarryTheColoursOnScreenAndOnlyWhatChanged) {
     }
 }
 
+TEST_F(GifFile, EachFrameTakesTheFirstIndexItsChangesLeaveFreeForWhatLooksAsBefore) {
+    // Each frame is a ring of changed pixels around one that stays as it was: the pixels that
+    // look as before are the first index the frame's changes do not take, which moves from
+    // frame to frame, and the rest show what they are.
+    const struct {
+        std::array<uint8_t, 2> ring;  // the ring's entries, left half and right half
+        int transparent;
+    } frames[] = {{{1, 2}, 0}, {{0, 3}, 1}, {{1, 0}, 2}, {{3, 4}, 0}, {{0, 1}, 2}};
+    const std::string path = (dir / "a.gif").string();
+    std::string error;
+    ASSERT_TRUE(gif_begin(*recording, path, PictureScale{}, error)) << error;
+    Picture p;
+    p.fill(0, 0, 320, 200, 9);
+    std::vector<std::vector<uint32_t>> shown;
+    ASSERT_TRUE(gif_add(*recording, p.frame.data(), p.colours.data(), 0)) << recording->error;
+    shown.push_back(p.rgb());
+    uint64_t t = 0;
+    for (const auto& f : frames) {
+        // A 3x3 box at (40, 50): its middle pixel stays 9, the rest of it changes.
+        p.fill(40, 50, 2, 3, f.ring[0]);
+        p.fill(42, 50, 1, 3, f.ring[1]);
+        p.frame[51 * screen_width + 41] = 9;
+        t += 100 * ms;
+        ASSERT_TRUE(gif_add(*recording, p.frame.data(), p.colours.data(), t)) << recording->error;
+        shown.push_back(p.rgb());
+    }
+    ASSERT_TRUE(gif_finish(*recording, t + 100 * ms, error)) << error;
+    const DecodedGif gif = decode_gif(path);
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.frames.size(), std::size(frames) + 1);
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        const test::DecodedFrame& f = gif.frames[i + 1];
+        EXPECT_EQ((zw_rect{f.left, f.top, f.width, f.height}), (zw_rect{40, 50, 3, 3})) << i;
+        EXPECT_EQ(f.transparent, frames[i].transparent) << "frame " << i + 1;
+        EXPECT_TRUE(f.picture == shown[i + 1]) << "frame " << i + 1 << " does not show the picture";
+    }
+}
+
 // A run as a present sees it: each picture, its time, and the box around the indices that
 // changed since the picture before it (none: the present did not look).
 struct Shown {
