@@ -84,7 +84,7 @@ void remove_stale_temporaries(const std::string& folder);
 // that a run ended meanwhile leaves the old file or the new one, and no temporary. unchanged,
 // when given, runs once all is written, just before the commit: false leaves the target as it
 // is, and the call false with error empty (another program changed the file meanwhile).
-bool write_file_safely(const std::string& target, const void* data, size_t size,
-                       std::string& error, const std::function<bool()>& unchanged = {});
+bool write_file_safely(const std::string& target, const void* data, size_t size, std::string& error,
+                       const std::function<bool()>& unchanged = {});
 
 }  // namespace zandrel

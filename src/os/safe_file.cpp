@@ -344,8 +344,8 @@ void remove_stale_temporaries(const std::string& folder) {
     close_folder(dir);
 }
 
-bool write_file_safely(const std::string& target, const void* data, size_t size,
-                       std::string& error, const std::function<bool()>& unchanged) {
+bool write_file_safely(const std::string& target, const void* data, size_t size, std::string& error,
+                       const std::function<bool()>& unchanged) {
     hold_stop_signals(true);
     SafeFile file;
     const bool written = safe_file_begin(target, file, error) &&
