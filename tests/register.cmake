@@ -1,7 +1,7 @@
 # Every test that is not a GoogleTest case is registered through zandrel_test(), in the native
 # build (tests/CMakeLists.txt) and in the Windows one (tests/wine/tests.cmake):
 #   zandrel_test(NAME SCRIPT [NEEDS_WINDOW] [NEEDS_WAYLAND] [SERIAL] [TIMEOUT SECONDS]
-#                [ARGS ARG...] LABELS LABEL...)
+#                [COST SECONDS] [ARGS ARG...] LABELS LABEL...)
 # runs tests/SCRIPT, a .sh with bash or a .py with Python. ARGS defaults to the binary and the
 # source folder for a shell script, to the source folder for Python. Exit 77 is a skip. The
 # script learns which window modules the build has (ZANDREL_WINDOW_MODULE and
@@ -11,6 +11,8 @@
 # Tests run side by side: each starts its own X server, compositor, wine prefix, home and
 # servers on ports the system picks (tests/lib.sh). SERIAL runs a test alone, for the few
 # that time what a window shows, which a loaded machine would skew; say why beside each.
+# COST, about how long a test takes, starts the few long ones first, so that a run is not as
+# long as its longest test started late (ctest orders a fresh build's tests by it).
 include_guard(GLOBAL)
 set(ZANDREL_TESTS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -24,7 +26,7 @@ if(TARGET zandrel_wayland)
 endif()
 
 function(zandrel_test name script)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "NEEDS_WINDOW;NEEDS_WAYLAND;SERIAL" "TIMEOUT"
+  cmake_parse_arguments(PARSE_ARGV 2 arg "NEEDS_WINDOW;NEEDS_WAYLAND;SERIAL" "TIMEOUT;COST"
     "ARGS;LABELS")
   if(NOT arg_LABELS)
     message(FATAL_ERROR "zandrel_test(${name}): give its LABELS")
@@ -59,6 +61,9 @@ function(zandrel_test name script)
     ENVIRONMENT "ZANDREL_WINDOW_MODULE=${ZANDREL_WINDOW_MODULE};ZANDREL_WAYLAND_MODULE=${ZANDREL_WAYLAND_MODULE}")
   if(arg_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+  endif()
+  if(arg_COST)
+    set_tests_properties(${name} PROPERTIES COST ${arg_COST})
   endif()
   if(arg_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)

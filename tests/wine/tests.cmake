@@ -9,7 +9,7 @@ foreach(name scripted window saver preview settings)
 endforeach()
 
 # The conformance table (tests/conform/keys.table) through zandrel.exe's window.
-zandrel_test(windows.conform conform/wine.sh TIMEOUT 900
+zandrel_test(windows.conform conform/wine.sh TIMEOUT 900 COST 200
   ARGS $<TARGET_FILE:zandrel> ${ZANDREL_NATIVE_BUILD} ${PROJECT_SOURCE_DIR}
   LABELS windows conform)
 
