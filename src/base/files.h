@@ -3,9 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 namespace zandrel {
+
+// Opens the file at path (UTF-8, as every name is) to be read as bytes; false, with errno set,
+// when it cannot be.
+bool open_to_read(std::ifstream& in, const std::string& path);
 
 // Something (a file, a folder, a link, even a dangling one) is at path, or it cannot be told.
 bool path_taken(const std::string& path);

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/files.h"
 #include "base/line_file.h"
 #include "base/text.h"
 #include "console/console.h"
@@ -46,9 +47,8 @@ ConsoleOutcome run_console_stream(DisplayState& ds, std::istream& in, std::ostre
 }
 
 int run_console(const std::string& path, std::ostream& out, std::ostream& err) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    std::ifstream in;
+    if (!open_to_read(in, path)) {
         err << "zandrel: cannot read " << quoted_path(path) << ": "
             << (errno != 0 ? std::strerror(errno) : "cannot open") << '\n';
         return 2;

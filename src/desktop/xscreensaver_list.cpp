@@ -7,8 +7,9 @@
 #include <sstream>
 #include <string_view>
 
-#include "base/text.h"
+#include "base/files.h"
 #include "base/safe_file.h"
+#include "base/text.h"
 
 namespace zandrel {
 
@@ -199,8 +200,8 @@ constexpr size_t largest_file = 16u << 20;
 
 // The file's text; nothing with errno set when it cannot be read (ENOENT: there is none).
 std::optional<std::string> read_text(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::ifstream file;
+    if (!open_to_read(file, path)) {
         if (errno == 0) errno = EIO;
         return std::nullopt;
     }

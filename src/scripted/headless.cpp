@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "base/files.h"
 #include "base/run.h"
 #include "base/system.h"
 #include "base/text.h"
@@ -219,9 +220,8 @@ TimeOfDay time_of_day(void* context) {
 // read. A longer one than the limit is refused as soon as it passes it, so an endless file or
 // pipe ends too.
 bool read_script_file(const std::string& path, Script& script, std::string& reason) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    std::ifstream in;
+    if (!open_to_read(in, path)) {
         reason = errno != 0 ? std::strerror(errno) : "cannot open";
         return false;
     }

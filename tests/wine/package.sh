@@ -33,7 +33,8 @@ for program in zandrel.scr zandrel.exe; do
     x86_64-w64-mingw32-objdump -p "$programs/$program" >"$work/imports.txt" ||
         fail "objdump cannot read $program"
     others=$(sed -n 's/^\tDLL Name: //p' "$work/imports.txt" | tr A-Z a-z |
-        grep -v -x -e kernel32.dll -e user32.dll -e gdi32.dll -e msvcrt.dll -e bcrypt.dll)
+        grep -v -x -e kernel32.dll -e user32.dll -e gdi32.dll -e msvcrt.dll -e bcrypt.dll \
+        -e shell32.dll)
     [ -z "$others" ] || fail "$program needs DLLs beside it: $others"
     wrestool -l "$programs/$program" >"$work/resources.txt" 2>&1 || fail "no resources in $program"
     for kind in group_icon dialog version; do

@@ -2,7 +2,7 @@
 # ZANDREL_NATIVE_BUILD. Side by side: each test has a wine prefix of its own, copied from the
 # one made once in this folder.
 include(${CMAKE_CURRENT_LIST_DIR}/../register.cmake)
-foreach(name scripted window saver preview settings)
+foreach(name scripted names window saver preview settings)
   zandrel_test(windows.${name} wine/${name}.sh TIMEOUT 300
     ARGS $<TARGET_FILE:zandrel> ${ZANDREL_NATIVE_BUILD} ${PROJECT_SOURCE_DIR}
     LABELS windows)

@@ -5,8 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 
 namespace zandrel {
+
+bool open_to_read(std::ifstream& in, const std::string& path) {
+    errno = 0;
+    in.open(path, std::ios::binary);
+    return in.is_open();
+}
 
 bool path_taken(const std::string& path) {
     struct stat seen {};

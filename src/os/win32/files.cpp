@@ -4,24 +4,27 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
 #include <string>
+
+#include "base/wide_text.h"
 
 namespace zandrel {
 
+bool open_to_read(std::ifstream& in, const std::string& path) {
+    errno = 0;
+    in.open(wide_text(path).c_str(), std::ios::binary);
+    return in.is_open();
+}
+
 bool path_taken(const std::string& path) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-    if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetFileAttributesW(wide_text(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD error = GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 int folder_unusable(const std::string& path) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    const DWORD attributes = GetFileAttributesW(wide_text(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return ENOENT;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ENOTDIR;
     return 0;
@@ -31,11 +34,8 @@ bool free_space(const std::string& path, uint64_t& free_bytes, uint64_t& total_b
     std::string folder = path;
     const size_t slash = folder.find_last_of("/\\:");
     folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
-    const int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide.data(), n);
     ULARGE_INTEGER available{}, total{};
-    if (!GetDiskFreeSpaceExW(wide.c_str(), &available, &total, nullptr)) return false;
+    if (!GetDiskFreeSpaceExW(wide_text(folder).c_str(), &available, &total, nullptr)) return false;
     free_bytes = available.QuadPart;
     total_bytes = total.QuadPart;
     return true;

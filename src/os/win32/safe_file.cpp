@@ -5,6 +5,7 @@
 #include "base/safe_file.h"
 
 #include "base/text.h"
+#include "base/wide_text.h"
 
 #include <windows.h>
 
@@ -31,10 +32,10 @@ std::string cannot_write(const std::string& target, int error_number) {
 
 // The system's own words for a failed call, on one line.
 std::string system_reason(DWORD code) {
-    char text[256] = {};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, text, sizeof text, nullptr);
-    std::string reason(text, n);
+    wchar_t text[256] = {};
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, text, 256, nullptr);
+    std::string reason = utf8_text(std::wstring_view(text, n));
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
                                reason.back() == ' ' || reason.back() == '.'))
         reason.pop_back();
@@ -42,13 +43,9 @@ std::string system_reason(DWORD code) {
     return reason;
 }
 
-// Paths come in the program's code page; the wide calls take them whole.
+// Paths are UTF-8; the wide calls take them whole.
 std::wstring wide(const std::string& path) {
-    const int n =
-        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), text.data(), n);
-    return text;
+    return wide_text(path);
 }
 
 void split_path(const std::string& path, std::string& folder, std::string& name) {
