@@ -1,9 +1,12 @@
 # The Windows programs, cross-compiled with mingw-w64 (see cmake/mingw-w64.cmake):
 # zandrel.exe, the ordinary command line in a console, and zandrel.scr, the screen saver
 # (no console; the command line Windows starts savers with, and its settings dialog). Both are
-# the one main and the Win32 window, linked statically, each with the icon, the dialog and the
-# version as resources.
+# the one main and the Win32 window, linked statically, each with the icon, the dialog, the
+# version, the saver's description and the manifest as resources.
 enable_language(RC)
+
+# The same programs from every build of one commit: no link time in the PE header.
+add_link_options(-Wl,--no-insert-timestamp)
 
 add_library(zandrel_win32_window STATIC src/win32/window.cpp)
 target_include_directories(zandrel_win32_window PRIVATE src)
@@ -26,11 +29,18 @@ else()
   set(ZANDREL_ICON_RESOURCE "")
 endif()
 
+# The manifest both programs carry.
+set(ZANDREL_MANIFEST ${PROJECT_BINARY_DIR}/zandrel.manifest)
+configure_file(${PROJECT_SOURCE_DIR}/src/desktop/win32/zandrel.manifest.in ${ZANDREL_MANIFEST}
+  @ONLY)
+
 function(zandrel_windows_program target file_name)
   set(ZANDREL_FILE_NAME ${file_name})
   configure_file(${PROJECT_SOURCE_DIR}/src/desktop/win32/zandrel.rc.in
     ${PROJECT_BINARY_DIR}/${target}.rc @ONLY)
   add_executable(${target} ${PROJECT_BINARY_DIR}/${target}.rc)
+  set_source_files_properties(${PROJECT_BINARY_DIR}/${target}.rc PROPERTIES
+    OBJECT_DEPENDS ${ZANDREL_MANIFEST})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/desktop/win32)
   target_link_libraries(${target} PRIVATE zandrel_main zandrel_cli zandrel_win32_window)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

@@ -4,7 +4,8 @@
 #      file and standard output byte for byte the same;
 #   2. the drawing console's examples: the same standard output;
 #   3. a snapshot written twice to one name replaces the first, and leaves no temporary;
-#   4. a snapshot into a folder that is not there fails with status 1 and says so.
+#   4. a snapshot into a folder that is not there fails with status 1 and says so;
+#   5. --help lists only the options Windows has, and the X desktop's are unknown there.
 # Usage: scripted.sh WINDOWS_ZANDREL_EXE NATIVE_BUILD SOURCE_DIR
 set -uo pipefail
 bin=${1:?usage: scripted.sh ZANDREL_EXE NATIVE_BUILD SOURCE_DIR}
@@ -104,4 +105,20 @@ status=$?
 [ "$status" -eq 1 ] || fail "a snapshot into a missing folder gave status $status"
 grep -q "cannot write 'nowhere/x.raw'" "$work/missing/stderr.out" ||
     fail "a snapshot into a missing folder said: $(cat "$work/missing/stderr.out")"
+
+# 5.
+wine "$bin" --help >"$work/help.txt" 2>&1 || fail "--help failed under wine"
+for word in --backend --root XSCREENSAVER_WINDOW --add-to-xscreensaver SIGUSR1; do
+    ! grep -q -e "$word" "$work/help.txt" || fail "--help under wine offers $word"
+done
+for word in --saver --window-id --record STATUS_CONTROL_C_EXIT; do
+    grep -q -e "$word" "$work/help.txt" || fail "--help under wine does not list $word"
+done
+for option in --backend=x11 --root -root --add-to-xscreensaver; do
+    wine "$bin" "$option" >"$work/x-option.txt" 2>&1
+    status=$?
+    [ "$status" -eq 2 ] || fail "$option gave status $status under wine"
+    [ "$(tr -d '\r' <"$work/x-option.txt")" = "zandrel: unknown option '${option%=*}' (see --help)" ] ||
+        fail "$option under wine said: $(cat "$work/x-option.txt")"
+done
 echo "the scripted runs under wine are byte for byte the native ones"

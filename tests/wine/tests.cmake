@@ -19,4 +19,10 @@ zandrel_test(windows.package wine/package.sh TIMEOUT 300
     ${PROJECT_BINARY_DIR}/zandrel-${PROJECT_VERSION}-windows-x86_64.zip
   LABELS windows package)
 
+# Two clean builds of the source make one zip; their folders in this one (the disk the wine
+# prefixes are on, not a /tmp in memory).
+zandrel_test(windows.reproducible wine/reproducible.sh TIMEOUT 1200
+  ARGS ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
+  LABELS windows package)
+
 zandrel_check_registered(wine/)
