@@ -6,6 +6,10 @@
 #   - --record 日本.gif, and --script 日本.script;
 #   - --cycle ５ (a full-width 5) and --script ｉｎ.script refused, as natively, where the code
 #     page would have read them as 5 and in.script.
+# Windows's device names (NUL.gif, CON.gif, COM1.gif, aux.gif, in any case, with any extension)
+# as --record targets are refused at the start, as Linux refuses a device, with status 1:
+# nothing is written, and the script's snapshot after the start is never taken; names that
+# only look like them are recorded.
 # Then the settings dialog under a profile folder outside the code page (Jürgen日本): OK saves
 # the settings there, and the dialog shows them again from there.
 # Usage: names.sh WINDOWS_ZANDREL_EXE NATIVE_BUILD SOURCE_DIR
@@ -73,6 +77,27 @@ same_as_native full-width-name 2 --headless --script ｉｎ.script
 [ -f "$work/snaps/windows/日本.png" ] && [ -f "$work/record/windows/日本.gif" ] ||
     fail "the runs wrote none of the names they were given"
 echo "names outside the code page are the same under wine as natively"
+
+mkdir -p "$work/devices"
+printf 'wait 1\nkey space e\nwait 60\nsnap after.raw\n' >"$work/devices/run.script"
+for name in NUL.gif CON.gif COM1.gif aux.gif nul.tar.gif 'LPT¹.GIF' 'Con .gif'; do
+    (cd "$work/devices" && wine "$bin" --headless --script run.script --record "$name" \
+        >out.txt 2>err.txt)
+    status=$?
+    [ "$status" -eq 1 ] || fail "--record '$name' gave status $status"
+    grep -q "^zandrel: cannot write '$name': .* is a device of Windows, not a regular file" \
+        "$work/devices/err.txt" || fail "--record '$name' said: $(cat "$work/devices/err.txt")"
+    [ -z "$(ls -A "$work/devices" | grep -v -x -e run.script -e out.txt -e err.txt)" ] ||
+        fail "--record '$name' left: $(ls -A "$work/devices")"
+done
+for name in NULL.gif COM10.gif console.gif; do
+    (cd "$work/devices" && wine "$bin" --headless --script run.script --record "$name" \
+        >out.txt 2>err.txt) || fail "--record '$name' failed: $(cat "$work/devices/err.txt")"
+    [ -s "$work/devices/$name" ] && [ -f "$work/devices/after.raw" ] ||
+        fail "--record '$name' wrote no recording"
+    rm -f "$work/devices/$name" "$work/devices/after.raw"
+done
+echo "Windows's device names are refused as recordings at the start"
 
 # The settings under a profile folder outside the code page, as Windows gives the dialog one in
 # APPDATA. wine takes the variable from the session's registry, which it writes anew for each

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "base/wide_text.h"
+#include "os/win32/device_names.h"
 
 #include <windows.h>
 
@@ -81,6 +82,12 @@ std::string random_letters() {
 bool safe_file_begin(const std::string& target, SafeFile& file, std::string& error) {
     safe_file_abandon(file);
     file.target = target;
+    // The move at the end would fail on a device's name (NUL.gif), after a whole recording.
+    if (const std::string_view device = reserved_device(target); !device.empty()) {
+        error = cannot_write(target,
+                             std::string(device) + " is a device of Windows, not a regular file");
+        return false;
+    }
     std::string folder, name;
     split_path(target, folder, name);
     std::string stem = ".";
