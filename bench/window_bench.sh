@@ -39,7 +39,7 @@ bench_start_x x_saver 960x720
 # The growth run goes on in the background, on its own server, while the rest is measured.
 echo "window: memory growth run, ${growth_last} s, unpaced, a new pattern every second" >&2
 bench_launch growth "$x_growth" --rss-at "$growth_first,$growth_last" \
-    --limit "$((growth_last + 1))" -- "$zandrel" --unpaced 1
+    --limit "$((growth_last + 1))" -- "$zandrel" --unpaced --allow-flashing 1
 bench_key "$x_growth" "$(bench_window growth "$x_growth")" space
 
 # The default pace, side by side with the bare loops at the same size and rate.

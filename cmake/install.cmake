@@ -1,6 +1,6 @@
 # The installed layout under any prefix, and the Debian package made from it by CPack:
 #   bin/zandrel
-#   lib/<multiarch>/zandrel/zandrel-window.so   (on Debian; lib/zandrel elsewhere)
+#   lib/<multiarch>/zandrel/zandrel-{window,wayland}.so   (on Debian; lib/zandrel elsewhere)
 #   share/man/man6/zandrel.6.gz                 (OPTIONS and keys from the tables --help prints)
 #   share/applications/zandrel.desktop
 #   share/icons/hicolor/{48x48,256x256}/apps/zandrel.png   (drawn by zandrel at build time)
@@ -33,11 +33,7 @@ target_compile_definitions(zandrel_os PRIVATE
   ZANDREL_MODULE_FROM_BINDIR="${ZANDREL_MODULE_FROM_BINDIR}")
 
 install(TARGETS zandrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(ZANDREL_WINDOW)
-  # Opened, never run: no execute bit, as for any shared object.
-  install(TARGETS zandrel_window LIBRARY DESTINATION ${ZANDREL_MODULE_DIR}
-    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-endif()
+# The window modules install themselves beside each other there (src/x11/, src/wayland/).
 
 # The release's version and date come from the top entry of the changelog; a version that
 # disagrees with the project's stops the build here rather than in the package.
@@ -74,10 +70,11 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR
 # The manual page and the icons are made by programs of this build, run on the build
 # machine: a cross build installs only what it compiles.
 if(NOT CMAKE_CROSSCOMPILING)
-  # The manual page: written by hand but for its OPTIONS and the pattern keys, which
-  # packaging/manual.cpp prints from the program's tables.
+  # The manual page: written by hand but for its OPTIONS, the pattern keys and the pace that
+  # does not flash, which packaging/manual.cpp prints from the program's tables.
   set(ZANDREL_OPTIONS "@ZANDREL_OPTIONS@")
   set(ZANDREL_PATTERN_KEYS "@ZANDREL_PATTERN_KEYS@")
+  set(ZANDREL_SAFE_SPEED "@ZANDREL_SAFE_SPEED@")
   configure_file(${ZANDREL_PACKAGING}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6.in @ONLY)
   zandrel_fill_in(${ZANDREL_STAGE}/zandrel.6.in ${ZANDREL_STAGE}/zandrel.6)
   zandrel_gzip(${ZANDREL_STAGE}/zandrel.6 ${ZANDREL_STAGE}/zandrel.6.gz)

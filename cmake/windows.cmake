@@ -8,10 +8,9 @@ enable_language(RC)
 # The same programs from every build of one commit: no link time in the PE header.
 add_link_options(-Wl,--no-insert-timestamp)
 
-add_library(zandrel_win32_window STATIC src/win32/window.cpp)
-target_include_directories(zandrel_win32_window PRIVATE src)
-target_link_libraries(zandrel_win32_window PUBLIC gdi32 user32)
-# UTF-8 to UTF-16 at the system's calls; the command line read by the shell's rules.
+add_subdirectory(src/win32)
+# UTF-8 to UTF-16 at the system's calls, Windows's device names; the command line read by the
+# shell's rules.
 target_sources(zandrel_os PRIVATE src/os/win32/device_names.cpp src/os/win32/wide_text.cpp)
 target_link_libraries(zandrel_os PUBLIC bcrypt shell32)
 

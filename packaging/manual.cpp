@@ -7,6 +7,8 @@
 //       @ZANDREL_PATTERN_KEYS@    the manual's pattern keys
 //       @ZANDREL_PATTERN_MENU@    the XScreenSaver settings' choice of the first pattern
 //       @ZANDREL_PAGE_PATTERNS@   the page's patterns, in the order of the keys, for its taps
+//       @ZANDREL_SAFE_SPEED@      the fastest --speed that does not flash, as a word
+//       @ZANDREL_SPEED_SLIDER@    the XScreenSaver settings' slider of the pace, up to it
 //   zandrel_manual --markdown README.md OUT   the README: the table between its two markers
 #include <cctype>
 #include <cstdio>
@@ -19,6 +21,7 @@
 
 #include "cli/options.h"
 #include "patterns/patterns.h"
+#include "realtime/pace.h"
 
 namespace {
 
@@ -157,6 +160,23 @@ std::string pattern_menu() {
     return out;
 }
 
+std::string safe_speed() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", zandrel::safe_speed_limit);
+    return text;
+}
+
+// The middle of a ratio slider is 1, the default: its left half runs from low to 1, its right
+// half from 1 to high. The top has a decimal point, so that the dialog gives fractions.
+std::string speed_slider() {
+    std::string top = safe_speed();
+    if (top.find('.') == std::string::npos) top += ".0";
+    return "<number id=\"speed\" type=\"slider\" arg=\"--speed %\" convert=\"ratio\"\n"
+           "        _label=\"Speed (middle: as the PC of the time drew it)\"\n"
+           "        _low-label=\"A tenth\" _high-label=\"" +
+           safe_speed() + " times\"\n        low=\"0.1\" high=\"" + top + "\" default=\"1.0\"/>\n";
+}
+
 std::string page_patterns() {
     std::string letters;
     for (const zandrel::Pattern& pattern : zandrel::patterns)
@@ -170,6 +190,8 @@ std::optional<std::string> placeholder(std::string_view name) {
     if (name == "@ZANDREL_PATTERN_KEYS@") return pattern_keys_section();
     if (name == "@ZANDREL_PATTERN_MENU@") return pattern_menu();
     if (name == "@ZANDREL_PAGE_PATTERNS@") return page_patterns();
+    if (name == "@ZANDREL_SAFE_SPEED@") return safe_speed() + "\n";
+    if (name == "@ZANDREL_SPEED_SLIDER@") return speed_slider();
     return std::nullopt;
 }
 

@@ -282,8 +282,8 @@ zandrel_windows_package() {
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
     local tools=$dir/native icons=$dir/icon size
-    zandrel_build_quietly "$tools" -DZANDREL_WINDOW=OFF -DZANDREL_TESTS=OFF \
-        -DCMAKE_BUILD_TYPE=Release
+    zandrel_build_quietly "$tools" -DZANDREL_WINDOW=OFF -DZANDREL_WAYLAND=OFF \
+        -DZANDREL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
     mkdir -p "$icons"
     (cd "$icons" && "$tools/zandrel" --headless --script "$ZANDREL_ROOT/packaging/icon.script" \
         >/dev/null) || { echo "drawing the icon's picture failed" >&2; exit 1; }

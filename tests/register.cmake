@@ -44,7 +44,7 @@ function(zandrel_test name script)
   if(arg_NEEDS_WINDOW AND NOT ZANDREL_WINDOW_MODULE)
     set(missing "the window module (ZANDREL_WINDOW)")
   elseif(arg_NEEDS_WAYLAND AND NOT ZANDREL_WAYLAND_MODULE)
-    set(missing "the Wayland module (ZANDREL_WINDOW and ZANDREL_WAYLAND)")
+    set(missing "the Wayland module (ZANDREL_WAYLAND)")
   endif()
   if(missing)
     add_test(NAME ${name} COMMAND sh -c

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
+#include <fstream>
 #include <string>
 
 namespace zandrel {
 
-// Opens the file at path (UTF-8, as every name is) to be read as bytes; false, with errno set,
-// when it cannot be.
-bool open_to_read(std::ifstream& in, const std::string& path);
+// Opens path to be read: empty, or why not, in the platform's words where they are right. A
+// folder is "Is a directory" everywhere (some C libraries open one and then read nothing of
+// it; Windows calls it "Permission denied"), and a name too long is too long (Windows calls
+// it not found).
+std::string open_for_reading(const std::string& path, std::ifstream& in);
 
 // Something (a file, a folder, a link, even a dangling one) is at path, or it cannot be told.
 bool path_taken(const std::string& path);

@@ -35,6 +35,11 @@ struct System {
     void (*window_call)(void* context, bool begins) = nullptr;
     // Bits that differ from run to run, for saver mode's random first pattern.
     uint64_t (*entropy)(void* context) = nullptr;
+    // Print Screen where there is no folder to save in: the 320x200 picture (a palette index a
+    // pixel, the palette as 0x00RRGGBB) goes to the user under this name, as the page's
+    // download. None: a PNG in the capture folder.
+    void (*offer_picture)(void* context, const uint8_t* frame, const uint32_t* colours,
+                          std::string_view name) = nullptr;
 };
 
 // The process's own clock, sleep, time of day, standard streams and signals.

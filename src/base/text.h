@@ -1,8 +1,13 @@
 // Small text helpers shared by the line readers (the console, the script) and their messages.
 #pragma once
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,6 +66,21 @@ inline std::string lower(std::string_view text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return result;
+}
+
+// A text that is all one finite number, as strtod reads it: no blank before it, nothing after
+// it. (strtod, since not every C++ library we build with reads doubles with from_chars.) A
+// value below the smallest normal double, which C libraries differ on calling out of range,
+// is read as what it comes to there, at most 2.3e-308, or 0.
+inline std::optional<double> read_number(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    const bool in_range = errno == 0 || (errno == ERANGE && std::fabs(value) < 1);
+    if (end != text.c_str() + text.size() || !in_range || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 namespace text_detail {

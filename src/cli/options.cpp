@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
 #include "base/text.h"
 #include "patterns/patterns.h"
+#include "realtime/pace.h"
 
 namespace zandrel {
 
@@ -45,12 +46,9 @@ struct OptionRow {
 };
 
 bool read_double(const std::string& text, double& value) {
-    // strtod rather than from_chars: every C++ library we build with has it for doubles.
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
+    const std::optional<double> number = read_number(text);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 // A window id as savers pass it: decimal or 0x hex, as X ids go (1 to 2^32 - 1). A leading 0
@@ -117,12 +115,26 @@ std::string pattern_letters(std::string_view separator, std::string_view last) {
     return text;
 }
 
-// An option's text with the pattern table's facts in their places ({letters}, {first}), and
-// the platform's ({saver_starter}: what starts the full-screen saver there).
+// A speed as the options show it: 6, 0.1, 6.0000001.
+std::string speed_text(double speed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", speed);
+    return text;
+}
+
+// Why a pace above the limit is not taken without the option that names the risk.
+constexpr const char* flash_reason =
+    ", beyond which the patterns flash over 3 times a second across much of the screen, a "
+    "seizure risk (WCAG 2.3.1)";
+
+// An option's text with the pattern table's facts in their places ({letters}, {first}), the
+// pace's ({safe-speed}), and the platform's ({saver_starter}: what starts the full-screen
+// saver there).
 std::string with_facts(std::string text, Platform platform) {
     const std::pair<std::string_view, std::string> facts[] = {
         {"{letters}", pattern_letters(", ", " or ")},
         {"{first}", std::string(1, patterns.front().letter)},
+        {"{safe-speed}", speed_text(safe_speed_limit)},
         {"{saver_starter}", platform == Platform::windows ? "the saver Windows starts (as /s)"
                                                           : "the saver for an idle daemon "
                                                             "(swayidle, xidlehook)"},
@@ -175,15 +187,22 @@ const OptionRow option_rows[] = {
          }
          return true;
      }},
-    {"speed", false, 0, "X", Kind::window, "Window", "pace multiplier, 0.1 to 100 (default 1)",
+    {"speed", false, 0, "X", Kind::window, "Window",
+     "pace multiplier, 0.1 to {safe-speed} (default 1); up to 100 with --allow-flashing",
      [](Options& o, const std::string* v, std::string& error) {
          double& speed = o.realtime.speed;
          if (!read_double(*v, speed) || speed < 0.1 || speed > 100)
              return needs(error, "--speed", "a number from 0.1 to 100", *v);
          return true;
      }},
-    {"unpaced", false, 0, nullptr, Kind::window, "Window", "run as fast as the machine allows",
+    {"unpaced", false, 0, nullptr, Kind::window, "Window",
+     "run as fast as the machine allows; only with --allow-flashing",
      [](Options& o, const std::string*, std::string&) { return o.realtime.unpaced = true; }},
+    {"allow-flashing", false, 0, nullptr, Kind::window, "Window",
+     "allow --speed above {safe-speed} and --unpaced, at which the patterns flash more than "
+     "three times a second over more than a quarter of the middle of the screen, which can "
+     "set off seizures in people with photosensitive epilepsy (WCAG 2.3.1)",
+     [](Options& o, const std::string*, std::string&) { return o.allow_flashing = true; }},
     {"stats", false, 0, nullptr, Kind::window, "Window", "print frame and CPU figures at exit",
      [](Options& o, const std::string*, std::string&) { return o.realtime.stats = true; }},
     {"cycle", false, 0, "SECONDS", Kind::program, "Window",
@@ -422,6 +441,26 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     if (options.backend == Backend::wayland && options.saver()) {
         error = std::string(options.root ? "--root" : "--window-id") +
                 " draws in an X window and cannot go with --backend wayland";
+        return std::nullopt;
+    }
+    // A daemon starts its saver with what its settings once saved, and a saver that refuses to
+    // start leaves the screen to the daemon's error text: there the pace comes down to the
+    // limit, with a line that says so.
+    const bool started_as_saver = options.saver() || options.realtime.window.idle_saver != 0;
+    if (!options.allow_flashing && !options.realtime.unpaced && started_as_saver &&
+        options.realtime.speed > safe_speed_limit) {
+        options.notice = "--speed " + speed_text(options.realtime.speed) + " is above " +
+                         speed_text(safe_speed_limit) + flash_reason + "; the saver runs at " +
+                         speed_text(safe_speed_limit) + " (--allow-flashing lifts the limit)";
+        options.realtime.speed = safe_speed_limit;
+    }
+    if (!options.allow_flashing &&
+        (options.realtime.unpaced || options.realtime.speed > safe_speed_limit)) {
+        error = (options.realtime.unpaced
+                     ? "--unpaced is faster than --speed " + speed_text(safe_speed_limit)
+                     : "--speed " + speed_text(options.realtime.speed) + " is above " +
+                           speed_text(safe_speed_limit)) +
+                flash_reason + "; --allow-flashing lifts the limit";
         return std::nullopt;
     }
     if (options.headless && !options.script_file) {

@@ -34,8 +34,13 @@ struct Options {
     std::optional<uint64_t> window_id;  // --window-id ID
 
     Backend backend = Backend::automatic;  // --backend
+    // --allow-flashing: the paces above safe_speed_limit and --unpaced, which flash.
+    bool allow_flashing = false;
 
     bool add_to_xscreensaver = false;  // --add-to-xscreensaver: list zandrel there, and end
+
+    // A line for standard error before the run starts: what the options changed and why.
+    std::string notice;
 
     // Drawing into a daemon's X window.
     bool saver() const { return root || window_id.has_value(); }

@@ -7,9 +7,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "base/files.h"
-#include "base/safe_file.h"
 #include "base/text.h"
+#include "base/safe_file.h"
 
 namespace zandrel {
 
@@ -200,8 +199,8 @@ constexpr size_t largest_file = 16u << 20;
 
 // The file's text; nothing with errno set when it cannot be read (ENOENT: there is none).
 std::optional<std::string> read_text(const std::string& path) {
-    std::ifstream file;
-    if (!open_to_read(file, path)) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
         if (errno == 0) errno = EIO;
         return std::nullopt;
     }

@@ -37,6 +37,32 @@ constexpr zw_rect clip_rect(const zw_rect& r, int width, int height) {
                    static_cast<int>(y1 - y0)};
 }
 
+constexpr long long area(const zw_rect& r) {
+    return empty(r) ? 0 : static_cast<long long>(r.w) * r.h;
+}
+
+// Adds r (an empty one adds nothing) to the count rectangles of rects, which has room for
+// capacity: as a rectangle of its own while there is room, else merged into the one whose
+// area grows least by taking it. So the list always covers all it was given.
+constexpr void add_rect(zw_rect* rects, size_t& count, size_t capacity, const zw_rect& r) {
+    if (empty(r) || capacity == 0) return;
+    if (count < capacity) {
+        rects[count++] = r;
+        return;
+    }
+    size_t best = 0;
+    long long least = -1;
+    for (size_t i = 0; i < count; ++i) {
+        const long long growth = area(rect_union(rects[i], r)) - area(rects[i]);
+        if (least < 0 || growth < least) {
+            best = i;
+            least = growth;
+            if (growth == 0) break;  // inside one already
+        }
+    }
+    rects[best] = rect_union(rects[best], r);
+}
+
 // Puts the changes, each clipped to the picture, the empty ones left out, into out; more than
 // capacity go as the one box around them all. Returns how many it put.
 constexpr size_t keep_rects(const zw_rect* changes, size_t count, int width, int height,
@@ -51,7 +77,8 @@ constexpr size_t keep_rects(const zw_rect* changes, size_t count, int width, int
             out[kept++] = r;
             continue;
         }
-        for (size_t k = 1; k < kept; ++k) out[0] = rect_union(out[0], out[k]);
+        for (size_t k = 1; k < kept; ++k)
+            out[0] = rect_union(out[0], out[k]);
         out[0] = rect_union(out[0], r);
         kept = 1;
         boxed = true;

@@ -19,34 +19,6 @@
 
 namespace zandrel::fit {
 
-// Takes the 320x200 frame (one byte a pixel) into picture (0xFFRRGGBB) through the colours
-// (0x00RRGGBB): all of it when no rectangles are given (the first picture, new colours, which
-// are kept opaque in colours_kept), else only the changed rectangles, clipped to the picture,
-// whose colours are those kept from the last call.
-inline void colour_picture(uint32_t* picture, uint32_t* colours_kept, const uint8_t* frame,
-                           const uint32_t* colours, const zw_rect* changed, size_t count) {
-    if (changed == nullptr) {
-        for (size_t i = 0; i < 256; ++i)
-            colours_kept[i] = 0xFF000000u | colours[i];
-        for (size_t i = 0; i < size_t{picture_width} * picture_height; ++i)
-            picture[i] = colours_kept[frame[i]];
-        return;
-    }
-    for (size_t n = 0; n < count; ++n) {
-        const zw_rect& r = changed[n];
-        const int x0 = std::clamp(r.x, 0, picture_width);
-        const int x1 = std::clamp(r.x + r.w, x0, picture_width);
-        const int y0 = std::clamp(r.y, 0, picture_height);
-        const int y1 = std::clamp(r.y + r.h, y0, picture_height);
-        for (int y = y0; y < y1; ++y) {
-            const size_t row = static_cast<size_t>(y) * picture_width;
-            for (int x = x0; x < x1; ++x)
-                picture[row + static_cast<size_t>(x)] =
-                    colours_kept[frame[row + static_cast<size_t>(x)]];
-        }
-    }
-}
-
 // Mixing weights are in 256ths.
 inline constexpr int weight_one = 256;
 

@@ -20,6 +20,14 @@ uint64_t ticks_in(uint64_t elapsed_ns);
 // The elapsed time at which tick n has passed: the least t with ticks_in(t) >= n.
 uint64_t tick_time_ns(uint64_t n);
 
+// The fastest pace a run may take unless the user accepts flashing: up to it, no pattern, no
+// P over one and no switch of the shortest auto-cycle flashes more than three times a second
+// over more than a quarter of a 10-degree field (the general-flash threshold of WCAG 2.3.1
+// against photosensitive seizures); tests/realtime/flash_test.cpp measures it. At 6 the worst
+// is B's, 10% of the field; switches of the auto-cycle cross the threshold from 7.3 on, and
+// the patterns from 7.7: the margin is for orders of switches not tried.
+inline constexpr double safe_speed_limit = 6;
+
 // Modelled time follows the wall clock times speed: work w is due at
 // wall_base + (w - work_base) / speed.
 struct Pacer {

@@ -54,6 +54,10 @@ struct RealtimeHost {
     std::unique_ptr<GifQueue> coder;
     bool record_failed = false;
     bool capture_failed = false;  // a Print Screen that could not be saved
+    // The pictures offered (System::offer_picture) in the second of the last one's name, which
+    // the next in that second numbers on from, as a folder's files do.
+    std::string offered_name;
+    int offered_in_second = 0;
     // The last work of an abrupt end takes the recording over (claimed) once the host is not
     // in the middle of it (busy): a window call that was only slow returns meanwhile.
     std::atomic<bool> recording_busy{false};

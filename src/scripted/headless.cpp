@@ -3,8 +3,6 @@
 #include "scripted/headless.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -221,10 +219,8 @@ TimeOfDay time_of_day(void* context) {
 // pipe ends too.
 bool read_script_file(const std::string& path, Script& script, std::string& reason) {
     std::ifstream in;
-    if (!open_to_read(in, path)) {
-        reason = errno != 0 ? std::strerror(errno) : "cannot open";
-        return false;
-    }
+    reason = open_for_reading(path, in);
+    if (!reason.empty()) return false;
     LineFileRead read;
     script = read_script(in, read);
     if (read.too_long) {

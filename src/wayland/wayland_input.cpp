@@ -1,5 +1,5 @@
-// Input: the events poll_event hands out, in order; the seat's keyboard (keys through
-// xkbcommon) and pointer. In the saver any key, button or pointer motion ends it.
+// Input: the seat's keyboard (keys through xkbcommon) and pointer, into the port's event ring
+// that poll_event empties. In the saver any key, button or pointer motion ends it.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,26 +9,6 @@
 #include "wayland/wayland_window.h"
 
 namespace zandrel::wayland {
-
-void push_event(zw_window& w, const zw_event& event) {
-    if (event.type == ZW_EVENT_QUIT) {
-        if (w.quit_queued) return;
-        w.quit_queued = true;
-    }
-    if (w.event_count == w.events.size()) {
-        if (event.type != ZW_EVENT_QUIT) return;  // a full queue drops keys, never the end
-        w.event_head = (w.event_head + 1) % w.events.size();
-        --w.event_count;
-    }
-    w.events[(w.event_head + w.event_count) % w.events.size()] = event;
-    ++w.event_count;
-}
-
-void push_simple(zw_window& w, int type) {
-    zw_event event{};
-    event.type = type;
-    push_event(w, event);
-}
 
 namespace {
 
@@ -107,13 +87,13 @@ void keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
 void keyboard_leave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
     auto& w = *static_cast<zw_window*>(data);
     w.held_mods = 0;
-    push_simple(w, ZW_EVENT_FOCUS_LOST);
+    port::push_event(w.events, ZW_EVENT_FOCUS_LOST);
 }
 
 void keyboard_key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t pressed) {
     auto& w = *static_cast<zw_window*>(data);
     if (w.idle_saver) {
-        if (pressed == WL_KEYBOARD_KEY_STATE_PRESSED) push_simple(w, ZW_EVENT_QUIT);
+        if (pressed == WL_KEYBOARD_KEY_STATE_PRESSED) port::push_event(w.events, ZW_EVENT_QUIT);
         return;
     }
     if (w.keymap == nullptr || w.state == nullptr) return;
@@ -137,12 +117,12 @@ void keyboard_key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, ui
     event.key.scancode = scancode;
     event.key.sym = zandrel::wayland::keycode_of(scancode, symbol);
     event.key.mod = current_mods(w);
-    push_event(w, event);
+    port::push_event(w.events, event);
     zw_event text{};
     text.type = ZW_EVENT_TEXT;
     const int length = xkb_state_key_get_utf8(w.state, code, text.text, sizeof text.text);
     if (length > 0 && static_cast<unsigned char>(text.text[0]) >= 0x20 && text.text[0] != 0x7F)
-        push_event(w, text);
+        port::push_event(w.events, text);
 }
 
 void keyboard_modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
@@ -176,15 +156,17 @@ void pointer_leave(void*, wl_pointer*, uint32_t, wl_surface*) {}
 // was: only a pointer that moved counts.
 void pointer_motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
     auto& w = *static_cast<zw_window*>(data);
-    if (w.idle_saver && (x != w.pointer_x || y != w.pointer_y)) push_simple(w, ZW_EVENT_QUIT);
+    if (w.idle_saver && (x != w.pointer_x || y != w.pointer_y))
+        port::push_event(w.events, ZW_EVENT_QUIT);
 }
 void pointer_button(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
     auto& w = *static_cast<zw_window*>(data);
-    if (w.idle_saver && state == WL_POINTER_BUTTON_STATE_PRESSED) push_simple(w, ZW_EVENT_QUIT);
+    if (w.idle_saver && state == WL_POINTER_BUTTON_STATE_PRESSED)
+        port::push_event(w.events, ZW_EVENT_QUIT);
 }
 void pointer_axis(void* data, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {
     auto& w = *static_cast<zw_window*>(data);
-    if (w.idle_saver) push_simple(w, ZW_EVENT_QUIT);
+    if (w.idle_saver) port::push_event(w.events, ZW_EVENT_QUIT);
 }
 void pointer_frame(void*, wl_pointer*) {}
 void pointer_axis_source(void*, wl_pointer*, uint32_t) {}

@@ -1,6 +1,6 @@
-// The present path: two shared-memory buffers a surface, the changed rectangles scaled into
-// the free one (or copied from the other where it shows them already), named as damage and
-// committed when the compositor has shown the last commit.
+// The present: two shared-memory buffers a surface, the changed rectangles scaled into the free
+// one by the port's present path (or copied from the other where it shows them already), named
+// as damage and committed when the compositor has shown the last commit.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -60,7 +60,6 @@ bool make_buffer(zw_window& w, Buffer& b, int width, int height) {
     wl_shm_pool_destroy(pool);
     close(fd);
     wl_buffer_add_listener(b.buffer, &buffer_listener, &b);
-    b.stale.add_all();
     return true;
 }
 
@@ -74,13 +73,7 @@ bool fit_surface(zw_window& w, Surface& s, int width, int height) {
     for (Buffer& b : s.buffers) {
         if (!make_buffer(w, b, width, height)) return false;
     }
-    const zw_rect b = zandrel::fit::picture_box(width, height, w.square_pixels);
-    if (b.w != s.box.w || b.h != s.box.h || s.columns.taps.empty()) {
-        s.columns = zandrel::fit::axis_scale(b.w, picture_width, w.sharp);
-        s.rows = zandrel::fit::axis_scale(b.h, picture_height, w.sharp);
-        s.mixed.assign(picture_width, 0);
-    }
-    s.box = b;
+    port::fit_output(s.scaling, width, height);
     s.damage.add_all();
     // All of it is opaque (black around the box): the compositor need draw nothing beneath.
     wl_region* opaque = wl_compositor_create_region(w.compositor);
@@ -92,86 +85,6 @@ bool fit_surface(zw_window& w, Surface& s, int width, int height) {
 
 namespace {
 
-// Scales box rectangle [x0, x1] x [y0, y1] (box pixels) of the picture into the buffer. A row
-// that shows the same picture row as the one above it is a copy of that row.
-void scale_into(zw_window& w, Surface& s, uint32_t* pixels, int x0, int x1, int y0, int y1) {
-    const auto stride = static_cast<ptrdiff_t>(s.width);
-    uint32_t* origin = pixels + static_cast<ptrdiff_t>(s.box.y) * stride + s.box.x;
-    const size_t row_bytes = static_cast<size_t>(x1 - x0 + 1) * sizeof(uint32_t);
-    zandrel::fit::Tap above{-1, 0};
-    for (int y = y0; y <= y1; ++y) {
-        const zandrel::fit::Tap tap = s.rows.taps[static_cast<size_t>(y)];
-        uint32_t* to = origin + static_cast<ptrdiff_t>(y) * stride;
-        if (y > y0 && tap == above) {
-            std::memcpy(to + x0, to - stride + x0, row_bytes);
-            continue;
-        }
-        above = tap;
-        const uint32_t* from = &w.picture[static_cast<size_t>(tap.source) * picture_width];
-        if (tap.weight != zandrel::fit::weight_one) {
-            // Mix the two picture rows over the columns these box columns read.
-            const zandrel::fit::Tap first = s.columns.taps[static_cast<size_t>(x0)];
-            const zandrel::fit::Tap last = s.columns.taps[static_cast<size_t>(x1)];
-            const int end = last.weight < zandrel::fit::weight_one ? last.source + 1 : last.source;
-            for (int c = first.source; c <= end; ++c) {
-                s.mixed[static_cast<size_t>(c)] =
-                    zandrel::fit::mix(from[c], from[c + picture_width], tap.weight);
-            }
-            from = s.mixed.data();
-        }
-        zandrel::fit::scale_line(s.columns, from, to, x0, x1);
-    }
-}
-
-// The buffer rectangle that shows picture rectangle r; false when it shows on no pixel.
-bool shown_rect(const Surface& s, const zw_rect& r, zw_rect& out) {
-    if (r.w <= 0 || r.h <= 0) return false;
-    const zandrel::fit::Span xs = zandrel::fit::shown_span(s.columns, r.x, r.x + r.w - 1);
-    const zandrel::fit::Span ys = zandrel::fit::shown_span(s.rows, r.y, r.y + r.h - 1);
-    if (xs.first > xs.last || ys.first > ys.last) return false;
-    out = zw_rect{xs.first, ys.first, xs.last - xs.first + 1, ys.last - ys.first + 1};
-    return true;
-}
-
-// Copies buffer rectangle r from one buffer into the other.
-void copy_rect(const Surface& s, const Buffer& from, Buffer& to, const zw_rect& r) {
-    const auto stride = static_cast<ptrdiff_t>(s.width);
-    const ptrdiff_t first = (s.box.y + r.y) * stride + s.box.x + r.x;
-    for (int y = 0; y < r.h; ++y) {
-        std::memcpy(to.pixels + first + y * stride, from.pixels + first + y * stride,
-                    static_cast<size_t>(r.w) * sizeof(uint32_t));
-    }
-}
-
-// Brings the buffer up to the picture. Both buffers are told of every change; the other one's
-// list is then the end of this one's where it was drawn more recently, and what this one
-// lacks before that, the other shows already: copied, not scaled again.
-void draw_stale(zw_window& w, Surface& s, Buffer& b, const Buffer& other) {
-    if (b.stale.whole) {
-        if (!b.framed) std::memset(b.pixels, 0, b.bytes);  // the black around the box
-        b.framed = true;
-        scale_into(w, s, b.pixels, 0, s.box.w - 1, 0, s.box.h - 1);
-        b.stale.clear();
-        return;
-    }
-    const size_t copied = other.stale.whole || other.stale.count > b.stale.count
-                              ? 0
-                              : b.stale.count - other.stale.count;
-    for (size_t i = 0; i < b.stale.count; ++i) {
-        zw_rect r{};
-        if (!shown_rect(s, b.stale.rects[i], r)) continue;
-        if (i < copied) {
-            copy_rect(s, other, b, r);
-        } else {
-            scale_into(w, s, b.pixels, r.x, r.x + r.w - 1, r.y, r.y + r.h - 1);
-        }
-    }
-    b.stale.clear();
-}
-
-void frame_done(void* data, wl_callback* callback, uint32_t);
-constexpr wl_callback_listener frame_listener{.done = frame_done};
-
 // Damage in buffer pixels; a compositor older than wl_surface version 4 takes it in surface
 // pixels, which are the buffer's here (the buffer's scale is 1).
 void damage(const Surface& s, int x, int y, int width, int height) {
@@ -181,6 +94,53 @@ void damage(const Surface& s, int x, int y, int width, int height) {
         wl_surface_damage(s.surface, x, y, width, height);
     }
 }
+
+// The buffer as the present path's target: the box inside it.
+port::Target target(const Surface& s, const Buffer& b) {
+    const zw_rect& box = s.scaling.box;
+    return port::Target{b.pixels + static_cast<ptrdiff_t>(box.y) * s.width + box.x, s.width};
+}
+
+// Brings the buffer up to the picture, and names what changed since the last commit as
+// damage. A buffer that was the last drawn lacks only that; one drawn the draw before lacks
+// the changes of the last draw too, which the other buffer shows: copied, not scaled again.
+// Any other is drawn whole.
+void draw(zw_window& w, Surface& s, Buffer& b, const Buffer& other) {
+    namespace port = zandrel::port;
+    const bool current = b.drawn != 0 && b.drawn == s.draws;
+    const bool one_behind =
+        b.drawn != 0 && b.drawn + 1 == s.draws && other.drawn == s.draws && !s.previous.whole;
+    const bool whole = s.damage.whole || !(current || one_behind);
+    if (whole && !b.framed) {
+        std::memset(b.pixels, 0, b.bytes);  // the black around the box
+        b.framed = true;
+    }
+    if (!whole && one_behind) {
+        const size_t n =
+            port::shown_rects(s.scaling, s.previous.rects.data(), s.previous.count, s.flush);
+        port::copy_rects(target(s, other), target(s, b), s.flush.data(), n);
+    }
+    size_t n = port::scale_changes(w.picture, s.scaling, target(s, b), whole, s.damage.rects.data(),
+                                   s.damage.count, s.flush);
+    // The last commit shows the picture but for the damage, however much of this buffer was
+    // drawn.
+    if (s.damage.whole) {
+        damage(s, 0, 0, s.width, s.height);
+    } else {
+        if (whole) n = port::shown_rects(s.scaling, s.damage.rects.data(), s.damage.count, s.flush);
+        const zw_rect& box = s.scaling.box;
+        for (size_t i = 0; i < n; ++i) {
+            const zw_rect& r = s.flush[i];
+            damage(s, box.x + r.x, box.y + r.y, r.w, r.h);
+        }
+    }
+    port::copy_list(s.damage, s.previous);
+    s.damage.clear();
+    b.drawn = ++s.draws;
+}
+
+void frame_done(void* data, wl_callback* callback, uint32_t);
+constexpr wl_callback_listener frame_listener{.done = frame_done};
 
 }  // namespace
 
@@ -196,18 +156,8 @@ void flush_surface(zw_window& w, Surface& s) {
         }
     }
     if (b == nullptr) return;
-    draw_stale(w, s, *b, b == &s.buffers[0] ? s.buffers[1] : s.buffers[0]);
     wl_surface_attach(s.surface, b->buffer, 0, 0);
-    if (s.damage.whole) {
-        damage(s, 0, 0, s.width, s.height);
-    } else {
-        for (size_t i = 0; i < s.damage.count; ++i) {
-            zw_rect r{};
-            if (shown_rect(s, s.damage.rects[i], r))
-                damage(s, s.box.x + r.x, s.box.y + r.y, r.w, r.h);
-        }
-    }
-    s.damage.clear();
+    draw(w, s, *b, b == &s.buffers[0] ? s.buffers[1] : s.buffers[0]);
     s.frame = wl_surface_frame(s.surface);
     wl_callback_add_listener(s.frame, &frame_listener, &s);
     wl_surface_commit(s.surface);
@@ -227,21 +177,15 @@ void frame_done(void* data, wl_callback* callback, uint32_t) {
 
 // The picture whole on every surface, on its next commit.
 void redraw_all(zw_window& w) {
-    for (Surface* s : w.surfaces) {
+    for (Surface* s : w.surfaces)
         s->damage.add_all();
-        for (Buffer& b : s->buffers)
-            b.stale.add_all();
-    }
 }
 
 int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const zw_rect* changed,
             size_t count) {
-    zandrel::fit::colour_picture(w->picture.data(), w->colours.data(), frame, colours, changed,
-                                 count);
+    port::take_frame(w->picture, frame, colours, changed, count);
     for (Surface* s : w->surfaces) {
         s->damage.add(changed, count);
-        for (Buffer& b : s->buffers)
-            b.stale.add(changed, count);
         flush_surface(*w, *s);
     }
     if (wl_display_flush(w->display) < 0 && errno != EAGAIN) connection_lost(w->display);

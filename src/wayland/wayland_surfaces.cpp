@@ -17,7 +17,7 @@ void apply_configure(zw_window& w, Surface& s) {
     int width = s.wanted_w;
     int height = s.wanted_h;
     if (width <= 0 || height <= 0) {
-        const zandrel::fit::Size size = zandrel::fit::initial_size(w.square_pixels, 0, 0);
+        const zandrel::fit::Size size = zandrel::fit::initial_size(w.look.square_pixels, 0, 0);
         width = s.width > 0 ? s.width : size.w;
         height = s.height > 0 ? s.height : size.h;
     }
@@ -30,7 +30,7 @@ void apply_configure(zw_window& w, Surface& s) {
     // Now, unless a commit still waits for its frame callback, which then commits this too
     // (the first commit shows the surface).
     flush_surface(w, s);
-    push_simple(w, ZW_EVENT_EXPOSE);
+    port::push_event(w.events, ZW_EVENT_EXPOSE);
 }
 
 // The idle timer is held back while the window is full screen, and only then.
@@ -58,7 +58,7 @@ void toplevel_configure(void* data, xdg_toplevel*, int32_t width, int32_t height
     s.fullscreen = fullscreen;
 }
 void toplevel_close(void* data, xdg_toplevel*) {
-    push_simple(*static_cast<Surface*>(data)->owner, ZW_EVENT_QUIT);
+    port::push_event(static_cast<Surface*>(data)->owner->events, ZW_EVENT_QUIT);
 }
 constexpr xdg_toplevel_listener toplevel_listener{
     .configure = toplevel_configure,
@@ -125,6 +125,7 @@ Surface* new_surface(zw_window& w) {
     auto* s = new (std::nothrow) Surface;
     if (s == nullptr) return nullptr;
     s->owner = &w;
+    s->scaling.look = w.look;
     s->surface = wl_compositor_create_surface(w.compositor);
     w.surfaces.push_back(s);
     return s;
@@ -160,7 +161,7 @@ void make_toplevel(zw_window& w, bool fullscreen) {
     xdg_toplevel_add_listener(s->toplevel, &toplevel_listener, s);
     xdg_toplevel_set_app_id(s->toplevel, "zandrel");
     if (!w.idle_saver) xdg_toplevel_set_title(s->toplevel, "Zandrel");
-    xdg_toplevel_set_min_size(s->toplevel, picture_width / 2, picture_height / 2);
+    xdg_toplevel_set_min_size(s->toplevel, port::picture_width / 2, port::picture_height / 2);
     if (w.decorations != nullptr) {
         s->decoration =
             zxdg_decoration_manager_v1_get_toplevel_decoration(w.decorations, s->toplevel);

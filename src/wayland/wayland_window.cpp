@@ -20,13 +20,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
 
+#include "port/open.h"
 #include "wayland/wayland_window.h"
 
 namespace zandrel::wayland {
@@ -46,10 +46,7 @@ namespace zandrel::wayland {
 
 namespace {
 
-void set_error(char* error, size_t size, const std::string& text) {
-    if (error == nullptr || size == 0) return;
-    std::snprintf(error, size, "%s", text.c_str());
-}
+using port::set_error;
 
 // The compositor's globals.
 template <typename T>
@@ -175,22 +172,14 @@ std::string compositor_name() {
 
 zw_window* open_window(const zw_open_settings* settings, int* failure, char* error,
                        size_t error_size) {
-    if (failure != nullptr) *failure = ZW_OPEN_NO_DISPLAY;
-    if (settings == nullptr || settings->size < sizeof(zw_open_settings)) {
-        set_error(error, error_size, "the Wayland module was given settings it does not know");
-        return nullptr;
-    }
+    auto* w = port::open_prelude<zw_window>(settings, failure, error, error_size);
+    if (w == nullptr) return nullptr;
     if (settings->saver != 0) {
         set_error(error, error_size, "a window handed over by a saver daemon is an X window");
+        delete w;
         return nullptr;
     }
-    auto* w = new (std::nothrow) zw_window;
-    if (w == nullptr) {
-        set_error(error, error_size, "no memory for a window");
-        return nullptr;
-    }
-    w->square_pixels = settings->square_pixels != 0;
-    w->sharp = settings->scaling != ZW_SCALING_NEAREST;
+    w->look = port::look_of(*settings);
     w->idle_saver = settings->idle_saver != 0;
     w->display = wl_display_connect(nullptr);
     if (w->display == nullptr) {
@@ -246,16 +235,12 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
 }
 
 int poll_event(zw_window* w, zw_event* out) {
-    if (w->event_count == 0) dispatch(*w, 0);
-    if (w->event_count == 0) return 0;
-    *out = w->events[w->event_head];
-    w->event_head = (w->event_head + 1) % w->events.size();
-    --w->event_count;
-    return 1;
+    if (!port::waiting(w->events)) dispatch(*w, 0);
+    return port::pop_event(w->events, out) ? 1 : 0;
 }
 
 void wait_event(zw_window* w, uint32_t timeout_ms) {
-    if (w->event_count > 0) return;
+    if (port::waiting(w->events)) return;
     dispatch(*w, timeout_ms == ZW_WAIT_FOR_EVENT
                      ? -1
                      : static_cast<int>(std::min<uint32_t>(timeout_ms, INT32_MAX)));
@@ -266,7 +251,7 @@ uint64_t refresh_period_ns(zw_window* w) {
     for (const Output* o : w->outputs)
         mhz = std::max(mhz, o->refresh_mhz);
     if (mhz <= 0) mhz = 60'000;
-    return ns_per_second * 1000 / static_cast<uint64_t>(mhz);
+    return port::ns_per_second * 1000 / static_cast<uint64_t>(mhz);
 }
 
 void toggle_fullscreen(zw_window* w) {

@@ -1,8 +1,7 @@
 // The Wayland module's own records and what its files share: the table and the connection's
 // lifecycle (wayland_window.cpp), the buffers and the present path (wayland_present.cpp), the
 // surfaces: the window, the saver's layer surfaces and the outputs they cover
-// (wayland_surfaces.cpp), and input: the event queue, the seat, keyboard and pointer
-// (wayland_input.cpp).
+// (wayland_surfaces.cpp), and input: the seat, keyboard and pointer (wayland_input.cpp).
 #pragma once
 
 #include <wayland-client.h>
@@ -14,8 +13,8 @@
 #include <vector>
 
 #include "idle-inhibit-unstable-v1-client-protocol.h"
-#include "port/fit.h"
-#include "port/scale.h"
+#include "port/event_ring.h"
+#include "port/present.h"
 #include "port/window_table.h"
 // The layer-shell header names an argument "namespace", a word C++ keeps for itself.
 #define namespace namespace_name
@@ -26,42 +25,13 @@
 
 namespace zandrel::wayland {
 
-inline constexpr int picture_width = zandrel::fit::picture_width;
-inline constexpr int picture_height = zandrel::fit::picture_height;
-inline constexpr size_t picture_pixels = size_t{picture_width} * picture_height;
-inline constexpr uint64_t ns_per_second = 1'000'000'000;
-inline constexpr size_t most_rects = 64;  // more changed rectangles than this: the whole picture
-
-// Rectangles of the picture (its pixels) not yet in some place; past most_rects, all of it.
-struct RectList {
-    std::array<zw_rect, most_rects> rects{};
-    size_t count = 0;
-    bool whole = true;
-
-    void add_all() { whole = true; }
-    void add(const zw_rect* changed, size_t n) {
-        if (whole) return;
-        if (changed == nullptr || count + n > rects.size()) {
-            whole = true;
-            return;
-        }
-        std::copy(changed, changed + n, rects.begin() + static_cast<ptrdiff_t>(count));
-        count += n;
-    }
-    void clear() {
-        whole = false;
-        count = 0;
-    }
-    bool empty() const { return !whole && count == 0; }
-};
-
 struct Buffer {
     wl_buffer* buffer = nullptr;
     uint32_t* pixels = nullptr;
     size_t bytes = 0;
     bool busy = false;    // the compositor has it
     bool framed = false;  // the black around the box is drawn
-    RectList stale;       // what of the picture this buffer does not show yet
+    uint64_t drawn = 0;   // the surface's draw that brought it up to the picture; 0: none yet
 };
 
 struct Output;
@@ -86,12 +56,15 @@ struct Surface {
 
     std::array<Buffer, 2> buffers;
     wl_callback* frame = nullptr;  // a commit waits for this
-    RectList damage;               // what changed since the last commit
+    // Each draw of a buffer is a commit. What changed since the last one (the damage), and
+    // between the one before it and the last: what a buffer drawn before the last one lacks
+    // beyond the damage, and the other buffer shows already.
+    uint64_t draws = 0;
+    zandrel::port::RectList damage;
+    zandrel::port::RectList previous;
 
-    zw_rect box{};
-    zandrel::fit::AxisScale columns;
-    zandrel::fit::AxisScale rows;
-    std::vector<uint32_t> mixed;  // two picture rows mixed, for the rows across an edge
+    zandrel::port::Scaling scaling;
+    zandrel::port::Flush flush{};
 };
 
 struct Output {
@@ -105,8 +78,7 @@ struct Output {
 }  // namespace zandrel::wayland
 
 struct zw_window {
-    bool square_pixels = false;
-    bool sharp = true;
+    zandrel::port::Look look;
     bool idle_saver = false;
     bool want_fullscreen = false;
 
@@ -133,14 +105,8 @@ struct zw_window {
     wl_fixed_t pointer_x = 0;  // where the pointer entered our surface
     wl_fixed_t pointer_y = 0;
 
-    std::array<uint32_t, zandrel::wayland::picture_pixels> picture{};
-    std::array<uint32_t, 256> colours{};
-
-    // Events for poll_event, in order.
-    std::array<zw_event, 256> events{};
-    size_t event_head = 0;
-    size_t event_count = 0;
-    bool quit_queued = false;
+    zandrel::port::Picture picture;
+    zandrel::port::EventRing events;
 };
 
 namespace zandrel::wayland {
@@ -148,9 +114,7 @@ namespace zandrel::wayland {
 // The compositor went away or refused us: nothing of the connection can be used after it.
 [[noreturn]] void connection_lost(wl_display* display);
 
-// The event queue poll_event empties (wayland_input.cpp).
-void push_event(zw_window& w, const zw_event& event);
-void push_simple(zw_window& w, int type);
+// The seat, keyboard and pointer, whose events go to w.events (wayland_input.cpp).
 extern const wl_seat_listener seat_listener;
 
 // Buffers and presenting (wayland_present.cpp).

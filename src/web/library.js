@@ -70,6 +70,10 @@ mergeInto(LibraryManager.library, {
     console.error(UTF8ToString(text, length));
   },
 
+  zw_web_offer_picture: function (rgba, name, length) {
+    ZW.offerPicture(HEAPU8.slice(rgba, rgba + 320 * 200 * 4), UTF8ToString(name, length));
+  },
+
   zw_web_arguments: function (buffer, size) {
     var tail = ZW.arguments();
     return stringToUTF8(tail, buffer, size);

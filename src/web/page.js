@@ -396,6 +396,24 @@ var ZW = (function () {
 
   state.toggleFullscreen = toggleFullscreen;
 
+  // Print Screen: the picture, as RGBA bytes, downloaded as a PNG that the browser encodes.
+  state.offerPicture = function (rgba, name) {
+    var canvas = document.createElement('canvas');
+    canvas.width = 320;
+    canvas.height = 200;
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), 320, 200),
+                                         0, 0);
+    canvas.toBlob(function (png) {
+      if (png === null) return;
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(png);
+      link.download = name;
+      link.click();
+      // The download has taken its bytes long before.
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+    }, 'image/png');
+  };
+
   // The query string is the command tail: index.html?5 cycles every 5 seconds.
   state.arguments = function () {
     var tail = location.search.replace(/^\?/, '').replace(/\+/g, ' ');

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "base/timing.h"
+#include "port/present.h"
 #include "port/rects.h"
 
 namespace zandrel {
@@ -19,13 +21,12 @@ namespace {
 // library.js writes the event's fields at these offsets.
 static_assert(offsetof(zw_web_event, mod) == 12 && offsetof(zw_web_event, text) == 20);
 
-constexpr int width = 320;
-constexpr int height = 200;
+constexpr int width = port::picture_width;
+constexpr int height = port::picture_height;
 
-// The canvas's one picture, 0xAABBGGRR a pixel so that its bytes are the canvas's RGBA.
+// The canvas's one picture, its bytes the canvas's RGBA; the page scales it.
 struct CanvasWindow {
-    std::array<uint32_t, width * height> rgba{};
-    std::array<uint32_t, 256> colours{};
+    port::Picture picture{.order = port::Order::rgba};
     // What changed, clipped, as the page takes it.
     std::array<zw_rect, 128> rects{};
     // A picture went to the canvas and the page has not had a turn since to show it.
@@ -44,35 +45,21 @@ zw_window* canvas_open(const zw_open_settings*, int* failure, char* error, size_
     return reinterpret_cast<zw_window*>(&canvas);
 }
 
-// Converts the rectangle, which lies within the canvas, to the canvas's colours; the rest of
-// the canvas's picture keeps what it holds.
-void convert_rect(const uint8_t* frame, const zw_rect& r) {
-    for (int row = r.y; row < r.y + r.h; ++row) {
-        const uint8_t* in = frame + row * width + r.x;
-        uint32_t* out = canvas.rgba.data() + row * width + r.x;
-        for (int i = 0; i < r.w; ++i)
-            out[i] = canvas.colours[in[i]];
-    }
-}
-
 int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours,
                    const zw_rect* changed, size_t count) {
     size_t n = 0;
     if (changed == nullptr) {
         // New colours, or the first picture: all of it.
-        for (size_t i = 0; i < canvas.colours.size(); ++i) {
-            const uint32_t c = colours[i];  // 0x00RRGGBB
-            canvas.colours[i] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
-        }
         canvas.rects[n++] = zw_rect{0, 0, width, height};
     } else {
         // Only what lies on the canvas; more than the page takes go as the box around them.
         n = keep_rects(changed, count, width, height, canvas.rects.data(), canvas.rects.size());
         if (n == 0) return 0;
     }
-    for (size_t i = 0; i < n; ++i)
-        convert_rect(frame, canvas.rects[i]);
-    zw_web_present(reinterpret_cast<const uint8_t*>(canvas.rgba.data()), canvas.rects.data(), n);
+    port::take_frame(canvas.picture, frame, colours,
+                     changed == nullptr ? nullptr : canvas.rects.data(), n);
+    zw_web_present(reinterpret_cast<const uint8_t*>(canvas.picture.pixels.data()),
+                   canvas.rects.data(), n);
     canvas.unseen = true;
     return 0;
 }
@@ -159,6 +146,20 @@ void page_write_error(void*, std::string_view line) {
     zw_web_write_error(line.data(), line.size());
 }
 
+void page_offer_picture(void*, const uint8_t* frame, const uint32_t* colours,
+                        std::string_view name) {
+    constexpr size_t pixels = width * height;
+    std::vector<uint8_t> rgba(4 * pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint32_t c = colours[frame[i]];  // 0x00RRGGBB
+        rgba[4 * i] = static_cast<uint8_t>(c >> 16);
+        rgba[4 * i + 1] = static_cast<uint8_t>(c >> 8);
+        rgba[4 * i + 2] = static_cast<uint8_t>(c);
+        rgba[4 * i + 3] = 0xFF;
+    }
+    zw_web_offer_picture(rgba.data(), name.data(), name.size());
+}
+
 }  // namespace
 
 const zw_table* canvas_table() {
@@ -174,6 +175,7 @@ System page_system() {
         .write_text = page_write_text,
         .write_error = page_write_error,
         .cpu_seconds = nullptr,
+        .offer_picture = page_offer_picture,
     };
 }
 

@@ -15,7 +15,8 @@ namespace zandrel {
 // The 320x200 canvas of the page.
 const zw_table* canvas_table();
 
-// performance.now(), timers that yield to the page, the local clock, the page's text screen.
+// performance.now(), timers that yield to the page, the local clock, the page's text screen,
+// Print Screen's picture as a download.
 System page_system();
 
 // The command tail: the page's query string, decoded (index.html?5 gives "5").
@@ -49,6 +50,8 @@ void zw_web_close(void);
 void zw_web_time_of_day(int32_t* fields);  // hours, minutes, seconds, hundredths
 void zw_web_write_text(const char* text, size_t length);
 void zw_web_write_error(const char* text, size_t length);
+// The 320x200 picture as RGBA, downloaded as a PNG of this name.
+void zw_web_offer_picture(const uint8_t* rgba, const char* name, size_t length);
 size_t zw_web_arguments(char* buffer, size_t size);
 void zw_web_wait_for_restart(void);
 }

@@ -60,5 +60,17 @@ TEST(Quoted, LongWordsAreCutBetweenCharacters) {
     }
 }
 
+// Every C library we build with reads a number alike, below the smallest normal double too
+// (where glibc and mingw's call 1e-310 out of range and musl does not call 4.9e-324 so).
+TEST(ReadNumber, WholeFiniteNumbersDownToTheSmallest) {
+    EXPECT_EQ(read_number("2.5"), 2.5);
+    EXPECT_EQ(read_number("1e-310"), 1e-310);
+    EXPECT_EQ(read_number("4.9e-324"), 4.9e-324);
+    EXPECT_EQ(read_number("1e-400"), 0.0);
+    EXPECT_EQ(read_number("-1e-310"), -1e-310);
+    for (const char* text : {"", " 1", "1 ", "1s", "1e400", "-1e400", "inf", "nan"})
+        EXPECT_FALSE(read_number(text)) << "'" << text << "'";
+}
+
 }  // namespace
 }  // namespace zandrel

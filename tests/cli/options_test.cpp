@@ -30,6 +30,8 @@ TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
     EXPECT_TRUE(options->realtime.whole_presents);
     EXPECT_TRUE(options->saver());
     EXPECT_TRUE(options->run.arguments.empty());
+    // More than 0 however small: it comes to no cycle, as the SECONDS word 1E-310 does.
+    EXPECT_EQ(parse_options({"--cycle", "1e-310"}, error)->run.cycle_seconds, 1e-310);
 
     for (const char* help : {"-h", "-help", "--help"}) {
         auto o = parse_options({help}, error);
@@ -39,7 +41,7 @@ TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
     auto v = parse_options({"-V"}, error);
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->version);
-    auto negative = parse_options({"-3", "--unpaced", "-.5"}, error);
+    auto negative = parse_options({"-3", "--stats", "-.5"}, error);
     ASSERT_TRUE(negative) << error;
     EXPECT_EQ(negative->run.arguments, "-3 -.5");  // numbers are the program's, not options
     auto id = parse_options({"--window-id", "12345"}, error);
@@ -83,6 +85,8 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
         {{"--window-id", "-5"}, "--window-id needs a window id in decimal or 0x hex, not '-5'"},
         {{"--cycle", "6001"},
          "--cycle needs 0, or more than 0 and less than 6001 seconds, not '6001'"},
+        {{"--cycle", "-1e-310"},
+         "--cycle needs 0, or more than 0 and less than 6001 seconds, not '-1e-310'"},
         {{"--cycle", "5", "7"}, "--cycle and the SECONDS word '7' cannot go together"},
         {{"--pattern", "Q"}, "--pattern needs one of the letters H V B S C E F A, not 'Q'"},
         {{"--scaling", "smooth"}, "--scaling needs sharp or nearest, not 'smooth'"},
@@ -112,6 +116,67 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
         EXPECT_FALSE(parse_options(c.args, error)) << c.error;
         EXPECT_EQ(error, c.error);
     }
+}
+
+// Above --speed 6 the patterns flash in the range that can set off seizures; such a pace, and
+// --unpaced, which draws faster still, needs the option that says so.
+TEST(Options, PacesThatFlashNeedAllowFlashing) {
+    const std::string after =
+        ", beyond which the patterns flash over 3 times a second across much of the "
+        "screen, a seizure risk (WCAG 2.3.1); --allow-flashing lifts the limit";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;  // empty: taken
+    } cases[] = {
+        {{"--speed", "6"}, ""},
+        {{"--speed", "0.1"}, ""},
+        {{"--speed", "6.0000001"}, "--speed 6.0000001 is above 6" + after},
+        {{"--unpaced"}, "--unpaced is faster than --speed 6" + after},
+        {{"--unpaced", "--speed", "0.5"}, "--unpaced is faster than --speed 6" + after},
+        {{"--speed", "100", "--allow-flashing"}, ""},
+        {{"--allow-flashing", "--unpaced", "3"}, ""},
+        {{"--speed", "101", "--allow-flashing"},
+         "--speed needs a number from 0.1 to 100, not '101'"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<Options> options = parse_options(c.args, error);
+        EXPECT_EQ(options.has_value(), c.error.empty()) << c.args[0] << " " << error;
+        EXPECT_EQ(error, c.error);
+    }
+    // A saver that a daemon starts with an old setting runs at the limit, and says so.
+    const struct {
+        std::vector<std::string> args;
+        double speed;
+        std::string notice;
+    } savers[] = {
+        {{"--speed=10", "-root"},
+         6,
+         "--speed 10 is above 6, beyond which the patterns flash over 3 times a second across "
+         "much of the screen, a seizure risk (WCAG 2.3.1); the saver runs at 6 "
+         "(--allow-flashing lifts the limit)"},
+        {{"--speed", "7", "--window-id", "5"}, 6, "--speed 7 is above 6"},
+        {{"--speed", "7", "--saver"}, 6, "--speed 7 is above 6"},
+        {{"--speed", "5", "-root"}, 5, ""},
+        {{"--speed", "9", "-root", "--allow-flashing"}, 9, ""},
+    };
+    for (const auto& c : savers) {
+        std::string error;
+        const std::optional<Options> options = parse_options(c.args, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_DOUBLE_EQ(options->realtime.speed, c.speed) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(options->notice.substr(0, c.notice.size()), c.notice);
+        EXPECT_EQ(options->notice.empty(), c.notice.empty());
+    }
+    std::string unpaced_error;
+    EXPECT_FALSE(parse_options({"--unpaced", "-root"}, unpaced_error));
+    EXPECT_EQ(unpaced_error, "--unpaced is faster than --speed 6" + after);
+
+    // The page takes the same rule.
+    std::string error;
+    EXPECT_FALSE(parse_options({"--speed", "8"}, error, OptionSource::page));
+    EXPECT_EQ(error, "--speed 8 is above 6" + after);
+    EXPECT_TRUE(parse_options({"--speed", "8", "--allow-flashing"}, error, OptionSource::page));
 }
 
 TEST(Options, RecordLimitsReadInBytesOrIn1024s) {

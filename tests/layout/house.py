@@ -12,10 +12,12 @@ Usage: house.py SOURCE_DIR [BUILD_DIR]
    text helpers, the frame time); os/ implements the system record, one folder a platform,
    and no other folder includes it. cli/ is the command line (the entry and the option
    table), which the page (web/) reads its query string with. The port (src/port/: the
-   window table and its arithmetic) includes nothing, and only the hosts, the system (which
-   loads the window) and the window backends include it. The window backends (src/window/ on
-   SDL, src/wayland/ on the compositor's protocol, src/win32/ on Win32) include only their
-   own files, the port and their platform; no other folder includes them.
+   window table, its arithmetic and the present path the backends share) includes nothing,
+   and only the hosts, the system (which loads the window) and the window backends include
+   it. The window backends, a folder each named after its platform (src/x11/ on SDL's X11
+   driver, src/wayland/ on the compositor's protocol, src/win32/ on Win32), include only
+   their own files, the port and their platform; no other folder includes them, and each is
+   built by a CMakeLists.txt of its own.
 2. No file includes a POSIX header outside the system's implementation (src/os/posix/,
    src/os/linux/), the window backends and the Windows files (whose C library has a few of
    those headers too), nor a Windows header outside the Windows folders (src/os/win32/,
@@ -34,10 +36,10 @@ LEVEL = {'display': 0, 'patterns': 1, 'palette': 2, 'app': 3, 'base': 4, 'os': 5
          'capture': 6, 'realtime': 7, 'scripted': 7, 'console': 7, 'cli': 8, 'web': 9}
 FIRST_HOST = LEVEL['capture']
 # The window backends: each a module of its own on the port.
-BACKENDS = ('window', 'wayland', 'win32')
+BACKENDS = ('x11', 'wayland', 'win32')
 NOT_INCLUDED = ('os',) + BACKENDS  # implementations: nothing includes them
 # Built only by another toolchain, so a native build compiles them never.
-NOT_NATIVE = ('web/', 'os/win32/', 'desktop/win32/', 'win32/')
+NOT_NATIVE = ('web/', 'os/win32/', 'os/node/', 'desktop/win32/', 'win32/')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 POSIX = re.compile(r'^(unistd|fcntl|signal|pthread|dlfcn|poll|dirent|termios|time|pwd|grp|'
@@ -116,9 +118,8 @@ def backends_not_built(build):
 
     def off(option):
         return re.search(r'^%s:BOOL=(OFF|FALSE|NO|0)$' % option, cache, re.M | re.I) is not None
-    if off('ZANDREL_WINDOW'):
-        return ('window/', 'wayland/')
-    return ('wayland/',) if off('ZANDREL_WAYLAND') else ()
+    return tuple(folder for option, folder in (('ZANDREL_WINDOW', 'x11/'),
+                                               ('ZANDREL_WAYLAND', 'wayland/')) if off(option))
 
 
 def breaches_of_build(src, build):
@@ -153,9 +154,25 @@ def breaches_of_module(module):
     return found
 
 
+def breaches_of_backends(src):
+    """Each backend's folder is built by its own CMakeLists.txt, and no folder of src/ but the
+    backends' is missing from the rules."""
+    found = []
+    for backend in BACKENDS:
+        if not os.path.isfile(os.path.join(src, backend, 'CMakeLists.txt')):
+            found.append('src/%s/CMakeLists.txt is missing: each backend is built by one of its own'
+                         % backend)
+    known = set(LEVEL) | {'port'} | set(BACKENDS)
+    for path in sources(src):
+        folder = path.split(os.sep)[0]
+        if os.sep in path and folder not in known:
+            found.append('src/%s: %s/ is not a known folder' % (path, folder))
+    return found
+
+
 def main():
     src = os.path.join(sys.argv[1], 'src')
-    found = breaches_of_includes(src)
+    found = breaches_of_includes(src) + breaches_of_backends(src)
     if len(sys.argv) > 2:
         found += breaches_of_build(src, sys.argv[2])
     for line in found:

@@ -52,5 +52,37 @@ TEST(KeepRects, MoreThanItKeepsGoAsTheBoxAroundThemAll) {
     EXPECT_EQ(keep_rects(nullptr, 0, 320, 200, nullptr, 0), 0u);
 }
 
+TEST(AddRect, KeepsEachWhileThereIsRoomThenMergesIntoTheOneThatGrowsLeast) {
+    struct Case {
+        const char* what;
+        std::vector<zw_rect> in;
+        zw_rect added;
+        std::vector<zw_rect> out;
+    };
+    const Case cases[] = {
+        {"room for it", {{0, 0, 2, 2}}, {10, 10, 1, 1}, {{0, 0, 2, 2}, {10, 10, 1, 1}}},
+        {"empty: nothing added",
+         {{0, 0, 2, 2}, {5, 5, 1, 1}, {9, 9, 1, 1}},
+         {3, 3, 0, 4},
+         {{0, 0, 2, 2}, {5, 5, 1, 1}, {9, 9, 1, 1}}},
+        {"full: into the nearest",
+         {{0, 0, 2, 2}, {50, 50, 2, 2}, {100, 0, 4, 4}},
+         {52, 50, 2, 2},
+         {{0, 0, 2, 2}, {50, 50, 4, 2}, {100, 0, 4, 4}}},
+        {"full: inside one already, nothing grows",
+         {{0, 0, 2, 2}, {50, 50, 20, 20}, {100, 0, 4, 4}},
+         {55, 55, 3, 3},
+         {{0, 0, 2, 2}, {50, 50, 20, 20}, {100, 0, 4, 4}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<zw_rect> rects = c.in;
+        rects.resize(3);
+        size_t count = c.in.size();
+        add_rect(rects.data(), count, 3, c.added);
+        rects.resize(count);
+        EXPECT_EQ(rects, c.out) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace zandrel

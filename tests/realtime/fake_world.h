@@ -69,6 +69,18 @@ struct World {
     std::vector<std::string> errors;
     int window_calls_open = 0;  // begun and not ended: must be 0 whenever the host is outside
     std::function<void()> before_capture;  // runs as Print Screen asks for the local time
+    uint64_t refresh_ns = frame_ns;        // the display's refresh period
+    TimeOfDay time_of_day{12, 0, 0, 0};    // the auto-cycle's seed
+    // Sees every picture as it goes out: the frame and its colours (0x00RRGGBB).
+    std::function<void(const uint8_t* frame, const uint32_t* colours)> on_present;
+    // Print Screen offers its pictures, as the page does, rather than saving them: each kept,
+    // a colour (0x00RRGGBB) a pixel, with its name.
+    bool offers_pictures = false;
+    struct Offer {
+        std::string name;
+        std::vector<uint32_t> picture;
+    };
+    std::vector<Offer> offered;
 
     void at(uint64_t at_ns, zw_event event) { events.push_back({at_ns, event}); }
     // A key as the window system gives it: the key's event, then its text.
@@ -121,6 +133,7 @@ inline int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, 
     const uint32_t first = eight(63) << 16 | eight(1) << 8 | eight(63);
     const uint32_t last = eight(23) << 16 | eight(1) << 8 | eight(23);
     if (colours[1] == first && colours[11] == last) w->title_shown = true;
+    if (world->on_present) world->on_present(frame, colours);
     return 0;
 }
 
@@ -142,7 +155,7 @@ inline void wait_event(zw_window*, uint32_t timeout_ms) {
 }
 
 inline uint64_t refresh_period(zw_window*) {
-    return frame_ns;
+    return world->refresh_ns;
 }
 
 inline void toggle_fullscreen(zw_window*) {}
@@ -169,14 +182,11 @@ inline constexpr zw_table table{
 };
 
 inline System system(World& w) {
-    return System{
+    System system{
         .context = &w,
         .now_ns = [](void* c) { return static_cast<World*>(c)->now; },
         .sleep_until_ns = [](void* c, uint64_t wake) { static_cast<World*>(c)->pass_to(wake); },
-        .time_of_day =
-            [](void*) {
-                return TimeOfDay{12, 0, 0, 0};
-            },
+        .time_of_day = [](void* c) { return static_cast<World*>(c)->time_of_day; },
         .write_text = [](void* c, std::string_view t) { static_cast<World*>(c)->text += t; },
         .write_error =
             [](void* c, std::string_view line) {
@@ -207,6 +217,16 @@ inline System system(World& w) {
             },
         .entropy = [](void*) { return uint64_t{42}; },
     };
+    if (w.offers_pictures) {
+        system.offer_picture = [](void* c, const uint8_t* frame, const uint32_t* colours,
+                                  std::string_view name) {
+            World::Offer offer{std::string(name), std::vector<uint32_t>(64000)};
+            for (size_t i = 0; i < offer.picture.size(); ++i)
+                offer.picture[i] = colours[frame[i]];
+            static_cast<World*>(c)->offered.push_back(offer);
+        };
+    }
+    return system;
 }
 
 struct RunResult {

@@ -144,6 +144,8 @@ bad_option "--speed 1e400" --speed 1e400
 bad_option "--speed nan" --speed nan
 bad_option "--speed 0.05" --speed 0.05
 bad_option "--speed 101" --speed 101
+bad_option "--speed above the pace that does not flash" --speed 7
+bad_option "--unpaced without --allow-flashing" --unpaced
 bad_option "--speed and an empty word" --speed ''
 bad_option "--speed and escapes" --speed $'\e[2J\e]0;title\a'
 bad_option "an unknown option" --frobnicate

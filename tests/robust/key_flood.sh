@@ -112,7 +112,7 @@ window_flood() {
     local speed=$1 drain=$2
     shift 2
     local order=("$@")
-    "$bin" --speed "$speed" >"$test_work/window_stdout.txt" 2>"$test_work/window_stderr.txt" &
+    "$bin" --speed "$speed" --allow-flashing >"$test_work/window_stdout.txt" 2>"$test_work/window_stderr.txt" &
     local app=$!
     track_pid "$app"
     local wid

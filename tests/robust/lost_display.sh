@@ -26,7 +26,7 @@ esac
 cases=(
     "title||"
     "drawing|--speed 1|space c"
-    "unpaced auto-cycle|--unpaced 1|space h"
+    "unpaced auto-cycle|--unpaced --allow-flashing 1|space h"
     "farewell||space q"
 )
 

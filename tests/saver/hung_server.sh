@@ -15,7 +15,7 @@ cases=(
     "saver, drawing|--root --pattern E|-|HUP|10"
     "window, title screen||none|TERM|20"
     "window, drawing||space c|INT|20"
-    "window, drawing unpaced|--unpaced|space e|TERM|20"
+    "window, drawing unpaced|--unpaced --allow-flashing|space e|TERM|20"
 )
 worst=0
 for round in 1 2 3; do

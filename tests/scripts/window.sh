@@ -119,7 +119,7 @@ fi
 # 6. Unpaced, each pattern for a while; the frames counted are those that showed a change.
 unpaced_seconds=2
 for letter in h v b s f c e a; do
-    "$bin" --unpaced --stats >"$work/stdout.txt" 2>"$work/stderr.txt" &
+    "$bin" --unpaced --allow-flashing --stats >"$work/stdout.txt" 2>"$work/stderr.txt" &
     app_pid=$!
     wid=$(window_id)
     [ -n "$wid" ] || fail "no window appeared for the unpaced run of $letter"

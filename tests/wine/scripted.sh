@@ -5,7 +5,9 @@
 #   2. the drawing console's examples: the same standard output;
 #   3. a snapshot written twice to one name replaces the first, and leaves no temporary;
 #   4. a snapshot into a folder that is not there fails with status 1 and says so;
-#   5. --help lists only the options Windows has, and the X desktop's are unknown there.
+#   5. a folder or a name too long to read or to write, and --cycle below the smallest
+#      normal double, are what the native run says, with the same status;
+#   6. --help lists only the options Windows has, and the X desktop's are unknown there.
 # Usage: scripted.sh WINDOWS_ZANDREL_EXE NATIVE_BUILD SOURCE_DIR
 set -uo pipefail
 bin=${1:?usage: scripted.sh ZANDREL_EXE NATIVE_BUILD SOURCE_DIR}
@@ -106,7 +108,27 @@ status=$?
 grep -q "cannot write 'nowhere/x.raw'" "$work/missing/stderr.out" ||
     fail "a snapshot into a missing folder said: $(cat "$work/missing/stderr.out")"
 
-# 5.
+# 5. What the native run says and its status, where the C libraries' reasons or numbers
+# differ: a folder to read or to write (Windows: "Permission denied", "Access denied"), a name
+# too long (Windows: not found; the words of glibc and of Windows' C library differ, both
+# right), --cycle below the smallest normal double.
+mkdir -p "$work/said/folder" "$work/said/folder.raw"
+printf 'wait 1\nkey space\nwait 10\n' >"$work/said/cycle.script"
+long=$(printf 'a%.0s' $(seq 300))
+printf 'wait 1\nsnap folder.raw\nsnap %s.raw\n' "$long" >"$work/said/snap.script"
+for args in "--draw folder" "--headless --script folder" "--draw $long" \
+    "--headless --script snap.script" \
+    "--cycle 1e-310 --headless --script cycle.script" \
+    "--cycle 4.9e-324 --headless --script cycle.script"; do
+    # shellcheck disable=SC2086
+    native_said=$(cd "$work/said" && "$native_bin" $args 2>&1; echo "status $?")
+    # shellcheck disable=SC2086
+    wine_said=$(cd "$work/said" && wine "$bin" $args 2>&1 | tr -d '\r'; echo "status ${PIPESTATUS[0]}")
+    [ "${wine_said//Filename too long/File name too long}" = "$native_said" ] ||
+        fail "${args:0:60}: '$wine_said' under wine, '$native_said' natively"
+done
+
+# 6.
 wine "$bin" --help >"$work/help.txt" 2>&1 || fail "--help failed under wine"
 for word in --backend --root XSCREENSAVER_WINDOW --add-to-xscreensaver SIGUSR1; do
     ! grep -q -e "$word" "$work/help.txt" || fail "--help under wine offers $word"

@@ -117,7 +117,7 @@ std::string saver_settings_path() {
 SaverSettings load_saver_settings() {
     const std::string path = saver_settings_path();
     std::ifstream file;
-    if (path.empty() || !open_to_read(file, path)) return SaverSettings{};
+    if (path.empty() || !open_for_reading(path, file).empty()) return SaverSettings{};
     std::string text;
     char buffer[512];
     while (text.size() < 4096 && file.read(buffer, sizeof buffer).gcount() > 0)

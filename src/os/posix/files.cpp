@@ -5,14 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+#include <cstring>
 
 namespace zandrel {
 
-bool open_to_read(std::ifstream& in, const std::string& path) {
+std::string open_for_reading(const std::string& path, std::ifstream& in) {
     errno = 0;
     in.open(path, std::ios::binary);
-    return in.is_open();
+    if (!in.is_open()) return errno != 0 ? std::strerror(errno) : "cannot open";
+    struct stat seen {};
+    if (stat(path.c_str(), &seen) == 0 && S_ISDIR(seen.st_mode)) {
+        in.close();
+        return std::strerror(EISDIR);
+    }
+    return {};
 }
 
 bool path_taken(const std::string& path) {

@@ -4,17 +4,22 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <string>
 
 #include "base/wide_text.h"
+#include "os/win32/misreported.h"
 
 namespace zandrel {
 
-bool open_to_read(std::ifstream& in, const std::string& path) {
+std::string open_for_reading(const std::string& path, std::ifstream& in) {
     errno = 0;
-    in.open(wide_text(path).c_str(), std::ios::binary);
-    return in.is_open();
+    const std::wstring wide = wide_text(path);
+    in.open(wide.c_str(), std::ios::binary);
+    if (in.is_open()) return {};
+    const int failure = errno;
+    if (const int what = misreported(wide); what != 0) return std::strerror(what);
+    return failure != 0 ? std::strerror(failure) : "cannot open";
 }
 
 bool path_taken(const std::string& path) {

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "os/win32/misreported.h"
+
 namespace zandrel {
 
 namespace {
@@ -47,6 +49,12 @@ std::string system_reason(DWORD code) {
 // Paths are UTF-8; the wide calls take them whole.
 std::wstring wide(const std::string& path) {
     return wide_text(path);
+}
+
+// A move onto the target that failed, in the system's words unless they are wrong for it.
+std::string cannot_move(const std::string& target, DWORD code) {
+    const int what = misreported(wide(target));
+    return what != 0 ? cannot_write(target, what) : cannot_write(target, system_reason(code));
 }
 
 void split_path(const std::string& path, std::string& folder, std::string& name) {
@@ -142,7 +150,7 @@ bool safe_file_commit(SafeFile& file, std::string& error) {
     }
     if (!MoveFileExW(wide(file.temp_path).c_str(), wide(file.target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = cannot_write(file.target, system_reason(GetLastError()));
+        error = cannot_move(file.target, GetLastError());
         safe_file_abandon(file);
         return false;
     }
@@ -174,7 +182,7 @@ bool safe_file_commit_new(SafeFile& file, const std::function<std::string(int)>&
         }
         const DWORD code = GetLastError();
         if ((code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) || number == tries) {
-            error = cannot_write(chosen, system_reason(code));
+            error = cannot_move(chosen, code);
             safe_file_abandon(file);
             return false;
         }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "window/sdl_window.h"
-#include "window/x11_foreign.h"
+#include "x11/sdl_window.h"
+#include "x11/x11_foreign.h"
 
 namespace zandrel::sdl {
 

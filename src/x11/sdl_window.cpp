@@ -1,4 +1,4 @@
-// The window module: SDL behind the plain table of the port (port/window_table.h), and nothing
+// The X11 module: SDL behind the plain table of the port (port/window_table.h), and nothing
 // of the program. This file holds the table and the window's life: open (its own window or, in
 // saver mode, the daemon's), full screen, close. The picture goes out in sdl_present.cpp, the
 // events come in through sdl_events.cpp, the driver is chosen in sdl_driver.cpp.
@@ -7,13 +7,13 @@
 // no handler of its own. In saver mode the window is someone else's (see x11_foreign.h).
 #include <SDL.h>
 
-#include <new>
 #include <string>
 
 #include "port/fit.h"
+#include "port/open.h"
 #include "port/window_table.h"
-#include "window/sdl_window.h"
-#include "window/x11_foreign.h"
+#include "x11/sdl_window.h"
+#include "x11/x11_foreign.h"
 
 namespace zandrel::sdl {
 
@@ -24,7 +24,8 @@ bool create_window(zw_window& w, bool fullscreen, int* failure, char* error, siz
 
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
-    zandrel::fit::Size size = zandrel::fit::initial_size(w.square_pixels, usable.w, usable.h);
+    zandrel::fit::Size size =
+        zandrel::fit::initial_size(w.scaling.look.square_pixels, usable.w, usable.h);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     int x = SDL_WINDOWPOS_CENTERED;
@@ -43,7 +44,7 @@ bool create_window(zw_window& w, bool fullscreen, int* failure, char* error, siz
         set_error(error, error_size, reason.c_str());
         return false;
     }
-    SDL_SetWindowMinimumSize(w.window, picture_width / 2, picture_height / 2);
+    SDL_SetWindowMinimumSize(w.window, port::picture_width / 2, port::picture_height / 2);
     if (use_renderer) {
         constexpr Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC,
                                     SDL_RENDERER_ACCELERATED, 0};
@@ -54,7 +55,7 @@ bool create_window(zw_window& w, bool fullscreen, int* failure, char* error, siz
         if (w.renderer != nullptr) {
             w.texture =
                 SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  picture_width, picture_height);
+                                  port::picture_width, port::picture_height);
             if (w.texture == nullptr) {
                 SDL_DestroyRenderer(w.renderer);
                 w.renderer = nullptr;
@@ -67,7 +68,7 @@ bool create_window(zw_window& w, bool fullscreen, int* failure, char* error, siz
             int hz = 60;
             if (SDL_GetWindowDisplayMode(w.window, &mode) == 0 && mode.refresh_rate > 0)
                 hz = mode.refresh_rate;
-            w.period_ns = ns_per_second / static_cast<uint64_t>(hz);
+            w.period_ns = port::ns_per_second / static_cast<uint64_t>(hz);
         }
     }
     // Black first, then show: nothing flashes.
@@ -130,18 +131,9 @@ bool take_foreign_window(zw_window& w, uint64_t id, int* failure, char* error, s
 
 zw_window* open_window(const zw_open_settings* settings, int* failure, char* error,
                        size_t error_size) {
-    if (failure != nullptr) *failure = ZW_OPEN_NO_DISPLAY;
-    if (settings == nullptr || settings->size < sizeof(zw_open_settings)) {
-        set_error(error, error_size, "the window module was given settings it does not know");
-        return nullptr;
-    }
-    auto* w = new (std::nothrow) zw_window;
-    if (w == nullptr) {
-        set_error(error, error_size, "no memory for a window");
-        return nullptr;
-    }
-    w->square_pixels = settings->square_pixels != 0;
-    w->sharp = settings->scaling != ZW_SCALING_NEAREST;
+    auto* w = zandrel::port::open_prelude<zw_window>(settings, failure, error, error_size);
+    if (w == nullptr) return nullptr;
+    w->scaling.look = zandrel::port::look_of(*settings);
     const bool saver = settings->saver != 0;
     w->idle_saver = !saver && settings->idle_saver != 0;
     if (!start_video(saver, error, error_size)) {

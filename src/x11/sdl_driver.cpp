@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "window/sdl_window.h"
+#include "x11/sdl_window.h"
 
 namespace zandrel::sdl {
 

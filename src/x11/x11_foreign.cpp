@@ -1,4 +1,4 @@
-#include "window/x11_foreign.h"
+#include "x11/x11_foreign.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
