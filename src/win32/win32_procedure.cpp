@@ -1,6 +1,8 @@
 // The window procedure: one message a line, each turned into the table's events or answered
-// here. The saver over the whole screen ends on any input of the person in front of it, as a
-// Windows saver must do itself: a key, a button, a mouse move of more than a few pixels.
+// here. The saver over the whole screen ends as a Windows saver must end itself: on any input
+// of the person in front of it (a key, a button, a wheel turn, a mouse move of more than a
+// few pixels), and when it is no longer the active window (another program took the
+// foreground), since the keys then go elsewhere.
 #include <windows.h>
 
 #include <cstdlib>
@@ -101,6 +103,8 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
         case WM_XBUTTONDOWN:
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
             if (screen) port::push_event(w->events, ZW_EVENT_QUIT);
             return 0;
         case WM_MOUSEMOVE:
@@ -114,6 +118,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             return 0;
         case WM_ACTIVATEAPP:
         case WM_NCACTIVATE:
+            if (screen && wparam == FALSE) port::push_event(w->events, ZW_EVENT_QUIT);
             break;
         default:
             break;

@@ -1,12 +1,17 @@
-// A window for the preview test: the small picture a saver's preview is drawn into. Prints
-// its handle in decimal, then the client size of the first child window that appears in it,
-// then, a second later, goes away and says so:
-//   hwnd N / child W H / gone
-// Usage: zandrel-test-parent WIDTH HEIGHT
+// A window of another program for the saver tests.
+//   zandrel-test-parent WIDTH HEIGHT
+// The small picture a saver's preview is drawn into: prints its handle in decimal, then the
+// client size of the first child window that appears in it, then, a second later, goes away
+// and says so:  hwnd N / child W H / gone
+//   zandrel-test-parent foreground
+// A window that takes the foreground from whatever has it (SetForegroundWindow), as a program
+// that pops up over a running saver does; prints "foreground" once it has it, and goes away
+// after ten seconds.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -50,9 +55,42 @@ LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
+int take_foreground() {
+    WNDCLASSW c{};
+    c.lpfnWndProc = DefWindowProcW;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    c.lpszClassName = L"ZandrelTestForeground";
+    RegisterClassW(&c);
+    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, c.lpszClassName, L"Foreground",
+                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                                nullptr, c.hInstance, nullptr);
+    if (hwnd == nullptr) return 1;
+    const DWORD start = GetTickCount();
+    bool said = false;
+    MSG message;
+    while (GetTickCount() - start < 10000) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (!said) {
+            SetForegroundWindow(hwnd);
+            if (GetForegroundWindow() == hwnd) {
+                std::printf("foreground\n");
+                std::fflush(stdout);
+                said = true;
+            }
+        }
+        Sleep(20);
+    }
+    return said ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "foreground") == 0) return take_foreground();
     if (argc != 3) return 2;
     const int width = std::atoi(argv[1]);
     const int height = std::atoi(argv[2]);
