@@ -50,6 +50,13 @@ zandrel_windows_program(zandrel_scr zandrel.scr)
 set_target_properties(zandrel_scr PROPERTIES OUTPUT_NAME zandrel SUFFIX .scr WIN32_EXECUTABLE ON)
 target_link_libraries(zandrel_os PUBLIC zandrel_win32_window)
 
+# The bench's floor: the least a Windows saver can cost under the same wine
+# (bench/windows_cpu_bench.sh).
+add_executable(zandrel_bench_floor bench/windows_floor.cpp)
+target_link_libraries(zandrel_bench_floor PRIVATE gdi32 user32)
+set_target_properties(zandrel_bench_floor PROPERTIES OUTPUT_NAME zandrel-bench-floor
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR} WIN32_EXECUTABLE ON)
+
 # The tests under wine: registered here, run by ctest in this build folder; they compare with
 # the native build named by ZANDREL_NATIVE_BUILD.
 set(ZANDREL_NATIVE_BUILD "" CACHE PATH "a native build of zandrel, to compare with")
