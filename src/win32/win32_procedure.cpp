@@ -39,15 +39,19 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
+            // What the last present drew, where each output still has its size; else the
+            // host draws it all again.
             PAINTSTRUCT paint{};
             const HDC dc = BeginPaint(hwnd, &paint);
-            RECT client{};
-            GetClientRect(hwnd, &client);
-            const zw_rect& box = w->scaling.box;
-            if (w->bits != nullptr && client.right == w->scaling.output_w &&
-                client.bottom == w->scaling.output_h) {
+            bool drawn = true;
+            for (size_t i = 0; i < w->output_count; ++i) {
+                const Output& o = w->outputs[i];
+                drawn = drawn && o.bits != nullptr && o.area.w == o.scaling.output_w &&
+                        o.area.h == o.scaling.output_h;
+            }
+            if (drawn) {
                 paint_borders(*w, dc);
-                BitBlt(dc, box.x, box.y, box.w, box.h, w->memory, 0, 0, SRCCOPY);
+                paint_pictures(*w, dc);
             } else {
                 port::push_event(w->events, ZW_EVENT_EXPOSE);
             }
@@ -55,8 +59,8 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             return 0;
         }
         case WM_SIZE:
-            w->client_w = LOWORD(lparam);
-            w->client_h = HIWORD(lparam);
+            // The saver's outputs are its monitors; the others' the client area.
+            if (!screen) w->outputs[0].area = zw_rect{0, 0, LOWORD(lparam), HIWORD(lparam)};
             w->must_redraw = true;
             port::push_event(w->events, ZW_EVENT_EXPOSE);
             return 0;
