@@ -68,7 +68,7 @@ cpu_of() {
 server_of() {
     local prefix=$1 pid
     for pid in $(pgrep -U "$(id -u)" '^wineserver' || true); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -q -x "WINEPREFIX=$prefix"; then
+        if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -q -x "WINEPREFIX=$prefix"; then
             echo "$pid"
         fi
     done
@@ -78,7 +78,7 @@ background_of() {
     local prefix=$1 program=$2 server=$3 pid
     for pid in $(pgrep -U "$(id -u)" . || true); do
         if [ "$pid" = "$program" ] || [ "$pid" = "$server" ]; then continue; fi
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -q -x "WINEPREFIX=$prefix"; then
+        if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -q -x "WINEPREFIX=$prefix"; then
             echo "$pid"
         fi
     done

@@ -1,14 +1,64 @@
 // The present: the frame is taken once, and for each output (the client area, or each
 // monitor of the saver) the port's present path scales what changed into a 32-bit DIB section
 // the size of that output's box, made once a size, and GDI copies only the rectangles it drew
-// to the window; the bands around each box are painted black.
+// to the window, in groups sent to the screen one by one; the bands around each box are painted
+// black.
 #include <windows.h>
 
+#include <array>
+
+#include "port/rects.h"
 #include "win32/win32_window.h"
 
 namespace zandrel::win32 {
 
 namespace {
+
+// wine sends a window to the X server as the one rectangle around all that was drawn in it
+// since the last time (when its thread next looks for a message and finds none), so the four
+// sides of B's boxes went as all of the box, and the X server's work was four times the floor
+// loop's. The rectangles of a present go in up to most_groups groups instead, each sent on its
+// own, where the pixels that saves outweigh what one more sending costs (about as much as
+// sending flush_pixels pixels, measured under wine on Xvfb; 8 groups did better than 4 on the
+// rings of C and E, 16 worse). One group is one sending, as before.
+constexpr size_t most_groups = 8;
+constexpr long long flush_pixels = 50'000;
+using Groups = std::array<zw_rect, most_groups>;
+
+// The groups that cost least: each is the box around the rectangles it takes (add_rect).
+size_t group_rects(const zw_rect* rects, size_t n, Groups& groups) {
+    size_t best = 0;
+    long long least = -1;
+    for (size_t k = 1; k <= most_groups; ++k) {
+        Groups trial{};
+        size_t count = 0;
+        for (size_t i = 0; i < n; ++i)
+            add_rect(trial.data(), count, k, rects[i]);
+        long long cost = static_cast<long long>(count > 0 ? count - 1 : 0) * flush_pixels;
+        for (size_t i = 0; i < count; ++i)
+            cost += area(trial[i]);
+        if (least < 0 || cost < least) {
+            least = cost;
+            groups = trial;
+            best = count;
+        }
+        if (count < k) break;  // as many groups as rectangles: no more to try
+    }
+    return best;
+}
+
+constexpr bool inside(const zw_rect& r, const zw_rect& group) {
+    return r.x >= group.x && r.y >= group.y && r.x + r.w <= group.x + group.w &&
+           r.y + r.h <= group.y + group.h;
+}
+
+// What was drawn so far goes to the screen now: the look for a message that never comes
+// (a number no one sends) finds none, and wine then sends the window's surface.
+void send_drawn() {
+    constexpr UINT never_sent = WM_APP + 0x3FFF;
+    MSG message;
+    PeekMessageW(&message, nullptr, never_sent, never_sent, PM_NOREMOVE);
+}
 
 void release_dib(Output& o) {
     if (o.memory != nullptr) {
@@ -104,9 +154,18 @@ int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const z
         const zw_rect box = box_in_client(o);
         const size_t n = port::scale_changes(w->picture, o.scaling, port::Target{o.bits, box.w},
                                              whole, changed, count, w->flush);
-        for (size_t k = 0; k < n; ++k) {
-            const zw_rect& r = w->flush[k];
-            BitBlt(w->dc, box.x + r.x, box.y + r.y, r.w, r.h, o.memory, r.x, r.y, SRCCOPY);
+        Groups groups;
+        const size_t group_count = group_rects(w->flush.data(), n, groups);
+        for (size_t g = 0; g < group_count; ++g) {
+            if (g > 0) send_drawn();
+            for (size_t k = 0; k < n; ++k) {
+                const zw_rect& r = w->flush[k];
+                bool earlier = !inside(r, groups[g]);
+                for (size_t e = 0; e < g && !earlier; ++e)
+                    earlier = inside(r, groups[e]);
+                if (!earlier)
+                    BitBlt(w->dc, box.x + r.x, box.y + r.y, r.w, r.h, o.memory, r.x, r.y, SRCCOPY);
+            }
         }
     }
     w->must_redraw = false;
