@@ -20,8 +20,4 @@ bool path_taken(const std::string& path);
 // 0 when path is a folder that can be searched and written in; else why not (an errno).
 int folder_unusable(const std::string& path);
 
-// The space left to an unprivileged writer on the file system that holds path, and its size;
-// false when it cannot be told.
-bool free_space(const std::string& path, uint64_t& free_bytes, uint64_t& total_bytes);
-
 }  // namespace zandrel

@@ -45,6 +45,10 @@ struct System {
 // The process's own clock, sleep, time of day, standard streams and signals.
 System process_system();
 
+// The web page's: performance.now(), timers that yield to the page, the local clock, the
+// page's text screen (src/os/browser/, built into the page alone).
+System page_system();
+
 // Which window system shows the window.
 enum class Backend {
     automatic,  // Wayland where WAYLAND_DISPLAY names a compositor, else X11
@@ -84,11 +88,13 @@ void prepare_process();
 // SIGTERM, SIGINT and SIGHUP ask a run to end, SIGUSR1 restarts saver mode's cycle (see
 // process_system's stop_requested and take_restart). The first thing main does, so that no
 // early signal finds the default action (SIGUSR1's would end the process); the signals are
-// unblocked, whatever mask the parent left.
+// unblocked, whatever mask the parent left. One that the parent set to be ignored (nohup's
+// SIGHUP, a shell's SIGINT for a job in the background) stays ignored.
 void install_stop_signals();
 
 // The stop signals' default action back, for a run that has nothing to clean up and reads
-// nothing between its steps (the drawing console): a signal ends it at once.
+// nothing between its steps (the drawing console): a signal ends it at once. Those ignored
+// at the start stay ignored.
 void default_stop_signals();
 
 // The last thing main does, once the run has cleaned up (text written, recording finished,

@@ -68,13 +68,14 @@ std::optional<uint64_t> read_window_id(std::string_view text) {
 }
 
 // A size: a whole number, then nothing (bytes) or K, M, G or T in either case (1024s), which
-// may be followed by iB or B: 1048576, 1024K, 1M, 1MiB and 1mb are the same.
-std::optional<uint64_t> read_size(const std::string& text) {
+// may be followed by iB or B: 1048576, 1024K, 1M, 1MiB and 1mb are the same. A size of 2^62
+// bytes or more, far beyond any disk, is too_large.
+std::optional<uint64_t> read_size(const std::string& text, bool& too_large) {
+    too_large = false;
     size_t digits = 0;
     while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
         ++digits;
-    if (digits == 0 || digits > 19) return std::nullopt;
-    uint64_t number = std::strtoull(text.substr(0, digits).c_str(), nullptr, 10);
+    if (digits == 0) return std::nullopt;
     std::string unit = text.substr(digits);
     for (char& c : unit)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -86,7 +87,11 @@ std::optional<uint64_t> read_size(const std::string& text) {
         unit.erase(0, 1);
         if (unit != "" && unit != "b" && unit != "ib") return std::nullopt;
     }
-    if (number > (UINT64_MAX >> 2) >> shift) return std::nullopt;  // far beyond any disk
+    const size_t first = std::min(text.find_first_not_of('0'), digits);  // zeros count nothing
+    const uint64_t number =
+        digits - first > 19 ? UINT64_MAX : std::strtoull(text.c_str() + first, nullptr, 10);
+    too_large = number > (UINT64_MAX >> 2) >> shift;
+    if (too_large) return std::nullopt;
     return number << shift;
 }
 
@@ -280,7 +285,10 @@ const OptionRow option_rows[] = {
      "end the recording cleanly when it would grow past SIZE bytes; K, M, G or T after the "
      "number count 1024s (default 1G, at least 4M); the run goes on",
      [](Options& o, const std::string* v, std::string& error) {
-         std::optional<uint64_t> size = read_size(*v);
+         bool too_large = false;
+         std::optional<uint64_t> size = read_size(*v, too_large);
+         if (too_large)
+             return needs(error, "--record-limit", "a size below 4194304T (2^62 bytes)", *v);
          if (!size || *size < min_record_limit)
              return needs(error, "--record-limit", "a size of at least 4M, such as 500M or 2G", *v);
          o.run.capture.record_limit = *size;
@@ -371,6 +379,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     bool options_ended = false;
     // The first option of each kind given, as typed, to name in a conflict.
     std::string first_of[static_cast<int>(Kind::count)];
+    std::string record_limit;  // --record-limit as typed, when given
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (options_ended || arg.size() < 2 || arg[0] != '-' ||
@@ -413,6 +422,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             return std::nullopt;
         }
         if (!row->set(options, value, error)) return std::nullopt;
+        if (std::string_view(row->name) == "record-limit") record_limit = shown_as(arg);
         std::string& first = first_of[static_cast<int>(row->kind)];
         if (first.empty()) first = shown_as(arg);
     }
@@ -469,6 +479,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     }
     if (options.script_file && !options.headless) {
         error = "--script goes with --headless";
+        return std::nullopt;
+    }
+    // Only a recording has a limit: the run's, or one that a scripted run's lines start.
+    if (!record_limit.empty() && options.run.capture.record_file.empty() && !options.headless) {
+        error = record_limit + " goes with --record, or with --headless and a script that records";
         return std::nullopt;
     }
     if (options.run.no_vga && !options.headless) {

@@ -62,6 +62,9 @@ struct RealtimeHost {
     // in the middle of it (busy): a window call that was only slow returns meanwhile.
     std::atomic<bool> recording_busy{false};
     std::atomic<bool> recording_claimed{false};
+    // The last work did not finish in time and may still run: what it uses outlives the run.
+    bool recording_lost = false;
+    bool stopping = false;  // the last work runs for a stop, which says where the file is
     // Saver mode shows nothing until the keys it pressed at the start were taken: by then the
     // title and the palette's message are gone and the first pattern draws.
     bool holding = false;
@@ -115,6 +118,9 @@ void record_shown(RealtimeHost& host, uint64_t now, const zw_rect* changes, size
 // True while the recording goes on.
 bool recording_on(const RealtimeHost& host);
 void finish_recording(RealtimeHost& host, uint64_t now);
+// The same at a stop: within the stop's time, writing what fits and ending the file at its
+// last whole picture, or removing the temporary when even that cannot be done in time.
+void finish_recording_at_stop(RealtimeHost& host);
 // The run ends before anything was shown: the recording goes, and its temporary with it.
 void drop_recording(RealtimeHost& host);
 

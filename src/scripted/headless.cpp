@@ -90,7 +90,7 @@ void record_failure(HeadlessRun& run, const std::string& error) {
 void say_record_note(HeadlessRun& run) {
     if (const std::string note = gif_take_note(*run.recording); !note.empty()) {
         *run.err << "zandrel: " << note << '\n';
-        if (run.recording->ended_at_floor) run.record_failed = true;
+        if (run.recording->ended_by_failure) run.record_failed = true;
     }
 }
 

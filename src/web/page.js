@@ -361,10 +361,18 @@ var ZW = (function () {
       var pixels = new Uint32Array(message.buffer);
       message.set(rects);
       var at = rects.length;
+      var picture = state.picture;
       for (i = 0; i < rects.length; i += 4) {
         var x = rects[i], width = rects[i + 2];
         for (row = rects[i + 1]; row < rects[i + 1] + rects[i + 3]; row++) {
-          pixels.set(state.picture.subarray(row * 320 + x, row * 320 + x + width), at);
+          var from = row * 320 + x;
+          if (width < 64) {
+            // A narrow row by hand: a subarray a row is an object a row for the collector,
+            // and an outline's staircase is hundreds of them a frame.
+            for (var k = 0; k < width; k++) pixels[at + k] = picture[from + k];
+          } else {
+            pixels.set(picture.subarray(from, from + width), at);
+          }
           at += width;
         }
       }

@@ -103,7 +103,17 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
         {{"--record-limit", "5 M"},
          "--record-limit needs a size of at least 4M, such as 500M or 2G, not '5 M'"},
         {{"--record-limit", "99999999999T"},
-         "--record-limit needs a size of at least 4M, such as 500M or 2G, not '99999999999T'"},
+         "--record-limit needs a size below 4194304T (2^62 bytes), not '99999999999T'"},
+        {{"--record-limit", "4194304T"},
+         "--record-limit needs a size below 4194304T (2^62 bytes), not '4194304T'"},
+        {{"--record-limit", "123456789012345678901234"},
+         "--record-limit needs a size below 4194304T (2^62 bytes), not '123456789012345678901234'"},
+        {{"--record-limit", "2G"},
+         "--record-limit goes with --record, or with --headless and a "
+         "script that records"},
+        {{"--record-limit=2G", "--root"},
+         "--record-limit goes with --record, or with --headless "
+         "and a script that records"},
         {{"--backend", "sdl"}, "--backend needs x11 or wayland, not 'sdl'"},
         {{"--saver", "-root"}, "--saver and --root cannot go together"},
         {{"--window-id", "7", "--saver"}, "--saver and --window-id cannot go together"},
@@ -184,17 +194,23 @@ TEST(Options, RecordLimitsReadInBytesOrIn1024s) {
         const char* text;
         uint64_t bytes;
     } cases[] = {
-        {"4194304", uint64_t{4} << 20}, {"4096k", uint64_t{4} << 20}, {"500M", uint64_t{500} << 20},
-        {"2G", uint64_t{2} << 30},      {"2GiB", uint64_t{2} << 30},  {"1tb", uint64_t{1} << 40},
+        {"4194304", uint64_t{4} << 20},        {"4096k", uint64_t{4} << 20},
+        {"500M", uint64_t{500} << 20},         {"2G", uint64_t{2} << 30},
+        {"2GiB", uint64_t{2} << 30},           {"1tb", uint64_t{1} << 40},
+        {"4194303T", uint64_t{4194303} << 40}, {"0000000000000000000004M", uint64_t{4} << 20},
     };
     for (const auto& c : cases) {
         std::string error;
-        const std::optional<Options> options = parse_options({"--record-limit", c.text}, error);
+        const std::optional<Options> options =
+            parse_options({"--record", "r.gif", "--record-limit", c.text}, error);
         ASSERT_TRUE(options) << c.text << ": " << error;
         EXPECT_EQ(options->run.capture.record_limit, c.bytes) << c.text;
     }
     std::string error;
     EXPECT_EQ(parse_options({}, error)->run.capture.record_limit, uint64_t{1} << 30);
+    // A scripted run's record lines take it too.
+    EXPECT_TRUE(parse_options({"--headless", "--script", "s", "--record-limit", "8M"}, error))
+        << error;
 }
 
 // The scripted run takes --pattern and --cycle as the window does; an option that could only

@@ -7,7 +7,8 @@
 #   - --cycle ５ (a full-width 5) and --script ｉｎ.script refused, as natively, where the code
 #     page would have read them as 5 and in.script.
 # Windows's device names (NUL.gif, CON.gif, COM1.gif, aux.gif, in any case, with any extension)
-# as --record targets are refused at the start, as Linux refuses a device, with status 1:
+# as --record targets are refused at the start, as Linux refuses a device and in its words,
+# with status 1:
 # nothing is written, and the script's snapshot after the start is never taken; names that
 # only look like them are recorded.
 # Then the settings dialog under a profile folder outside the code page (Jürgen日本): OK saves
@@ -85,7 +86,7 @@ for name in NUL.gif CON.gif COM1.gif aux.gif nul.tar.gif 'LPT¹.GIF' 'Con .gif';
         >out.txt 2>err.txt)
     status=$?
     [ "$status" -eq 1 ] || fail "--record '$name' gave status $status"
-    grep -q "^zandrel: cannot write '$name': .* is a device of Windows, not a regular file" \
+    grep -q "^zandrel: cannot write '$name': a character device, not a regular file" \
         "$work/devices/err.txt" || fail "--record '$name' said: $(cat "$work/devices/err.txt")"
     [ -z "$(ls -A "$work/devices" | grep -v -x -e run.script -e out.txt -e err.txt)" ] ||
         fail "--record '$name' left: $(ls -A "$work/devices")"

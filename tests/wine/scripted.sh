@@ -7,7 +7,9 @@
 #   4. a snapshot into a folder that is not there fails with status 1 and says so;
 #   5. a folder or a name too long to read or to write, and --cycle below the smallest
 #      normal double, are what the native run says, with the same status;
-#   6. --help lists only the options Windows has, and the X desktop's are unknown there.
+#   6. a recording's temporary is named as on POSIX (.NAME.zandrel-PID-RANDOM), and one that
+#      a killed recording left is removed by the next recording there once it is a day old;
+#   7. --help lists only the options Windows has, and the X desktop's are unknown there.
 # Usage: scripted.sh WINDOWS_ZANDREL_EXE NATIVE_BUILD SOURCE_DIR
 set -uo pipefail
 bin=${1:?usage: scripted.sh ZANDREL_EXE NATIVE_BUILD SOURCE_DIR}
@@ -129,6 +131,30 @@ for args in "--draw folder" "--headless --script folder" "--draw $long" \
 done
 
 # 6.
+mkdir -p "$work/killed"
+printf 'wait 1\nkey space h\nwait 1000000000\n' >"$work/killed/run.script"
+(cd "$work/killed" && exec wine "$bin" --headless --script run.script --record rec.gif \
+    >/dev/null 2>&1) &
+recorder=$!
+temp=
+for _ in $(seq 100); do
+    temp=$(ls -A "$work/killed" | grep '^\.rec\.gif\.' | head -1)
+    [ -n "$temp" ] && break
+    sleep 0.1
+done
+kill -9 "$recorder"
+wait "$recorder" 2>/dev/null
+[[ $temp =~ ^\.rec\.gif\.zandrel-[0-9]+-[a-z0-9]{12}$ ]] ||
+    fail "the recording's temporary under wine is named '$temp'"
+touch -d '2 days ago' "$work/killed/$temp"
+printf 'wait 1\nkey space c\nwait 100\n' >"$work/killed/short.script"
+(cd "$work/killed" && wine "$bin" --headless --script short.script --record next.gif \
+    >/dev/null 2>"$work/killed/stderr.out") ||
+    fail "the next recording failed: $(cat "$work/killed/stderr.out")"
+[ ! -e "$work/killed/$temp" ] || fail "the killed recording's temporary was left: $temp"
+[ -f "$work/killed/next.gif" ] || fail "the next recording wrote no file"
+
+# 7.
 wine "$bin" --help >"$work/help.txt" 2>&1 || fail "--help failed under wine"
 for word in --backend --root XSCREENSAVER_WINDOW --add-to-xscreensaver SIGUSR1; do
     ! grep -q -e "$word" "$work/help.txt" || fail "--help under wine offers $word"

@@ -1,7 +1,6 @@
 #include "base/files.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,14 +30,6 @@ int folder_unusable(const std::string& path) {
     if (stat(path.c_str(), &seen) != 0) return errno;
     if (!S_ISDIR(seen.st_mode)) return ENOTDIR;
     return access(path.c_str(), W_OK | X_OK) != 0 ? errno : 0;
-}
-
-bool free_space(const std::string& path, uint64_t& free_bytes, uint64_t& total_bytes) {
-    struct statvfs fs {};
-    if (statvfs(path.c_str(), &fs) != 0) return false;
-    free_bytes = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
-    total_bytes = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize;
-    return true;
 }
 
 }  // namespace zandrel

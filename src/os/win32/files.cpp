@@ -35,15 +35,4 @@ int folder_unusable(const std::string& path) {
     return 0;
 }
 
-bool free_space(const std::string& path, uint64_t& free_bytes, uint64_t& total_bytes) {
-    std::string folder = path;
-    const size_t slash = folder.find_last_of("/\\:");
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
-    ULARGE_INTEGER available{}, total{};
-    if (!GetDiskFreeSpaceExW(wide_text(folder).c_str(), &available, &total, nullptr)) return false;
-    free_bytes = available.QuadPart;
-    total_bytes = total.QuadPart;
-    return true;
-}
-
 }  // namespace zandrel
