@@ -10,6 +10,9 @@ scr="$windows_build/zandrel.scr"
 # The prefix the copies come from: the build folder's, also for programs from elsewhere (the
 # zip's).
 wine_template="${ZANDREL_WINEPREFIX:-$windows_build/wine}"
+# The tests' own Windows helpers (zandrel-test-parent.exe): the build folder's, also for
+# programs from elsewhere.
+test_helpers="${ZANDREL_TEST_HELPERS:-$windows_build}"
 export WINEDEBUG=-all
 # No .NET or browser engine: the first start would offer to download them.
 export WINEDLLOVERRIDES="mscoree,mshtml="

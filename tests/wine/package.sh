@@ -79,6 +79,7 @@ grep -q 'zandrel.scr' <(wrestool -x --raw --type=version "$programs/zandrel.scr"
 
 # 3. In copies of the build folder's wine prefix.
 export ZANDREL_WINEPREFIX="$(dirname "$(realpath "$bin")")/wine"
+export ZANDREL_TEST_HELPERS="$(dirname "$(realpath "$bin")")"
 bash "$src/tests/wine/scripted.sh" "$programs/zandrel.exe" "$native" "$src" ||
     fail "the zip's zandrel.exe fails the scripted runs"
 bash "$src/tests/wine/saver.sh" "$programs/zandrel.exe" "$native" "$src" ||

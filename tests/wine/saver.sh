@@ -55,7 +55,7 @@ ends_on() {
     echo "$what ended the saver in $(($(now_ms) - started)) ms"
 }
 # Another program's window takes the foreground, then a key.
-parent_exe="$windows_build/zandrel-test-parent.exe"
+parent_exe="$test_helpers/zandrel-test-parent.exe"
 [ -x "$parent_exe" ] || fail "no $parent_exe"
 foreground_then_key() {
     : >"$work/foreground.txt"
