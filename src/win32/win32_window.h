@@ -17,8 +17,8 @@
 
 namespace zandrel::win32 {
 
-// A normal window (resizable, 4:3 on black, Alt+Enter for full screen); the saver over the
-// whole virtual screen; the preview, a child of someone else's window.
+// A normal window (resizable, 4:3 on black, Alt+Enter for full screen); the saver over every
+// monitor; the preview, a child of someone else's window.
 enum class Kind { normal, screen, preview };
 
 // Where the picture is shown in the window: the whole client area (as WM_SIZE last told it:
