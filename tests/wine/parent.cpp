@@ -55,16 +55,24 @@ LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-int take_foreground() {
+// A white window of its own class at x, y with a client area of width x height.
+HWND open_window(const wchar_t* name, WNDPROC window_procedure, DWORD ex_style, int x, int y,
+                 int width, int height) {
     WNDCLASSW c{};
-    c.lpfnWndProc = DefWindowProcW;
+    c.lpfnWndProc = window_procedure;
     c.hInstance = GetModuleHandleW(nullptr);
     c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    c.lpszClassName = L"ZandrelTestForeground";
+    c.lpszClassName = name;
     RegisterClassW(&c);
-    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, c.lpszClassName, L"Foreground",
-                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
-                                nullptr, c.hInstance, nullptr);
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, ex_style);
+    return CreateWindowExW(ex_style, name, name, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y,
+                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                           c.hInstance, nullptr);
+}
+
+int take_foreground() {
+    HWND hwnd = open_window(L"Foreground", DefWindowProcW, WS_EX_TOPMOST, 100, 100, 300, 200);
     if (hwnd == nullptr) return 1;
     const DWORD start = GetTickCount();
     bool said = false;
@@ -94,17 +102,7 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     const int width = std::atoi(argv[1]);
     const int height = std::atoi(argv[2]);
-    WNDCLASSW c{};
-    c.lpfnWndProc = procedure;
-    c.hInstance = GetModuleHandleW(nullptr);
-    c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    c.lpszClassName = L"ZandrelTestParent";
-    RegisterClassW(&c);
-    RECT frame{0, 0, width, height};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND hwnd = CreateWindowW(c.lpszClassName, L"Preview parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                              40, 40, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                              nullptr, c.hInstance, nullptr);
+    HWND hwnd = open_window(L"Preview parent", procedure, 0, 40, 40, width, height);
     if (hwnd == nullptr) return 1;
     std::printf("hwnd %llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwnd)));
     std::fflush(stdout);
