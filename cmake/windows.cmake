@@ -33,8 +33,16 @@ set(ZANDREL_MANIFEST ${PROJECT_BINARY_DIR}/zandrel.manifest)
 configure_file(${PROJECT_SOURCE_DIR}/src/desktop/win32/zandrel.manifest.in ${ZANDREL_MANIFEST}
   @ONLY)
 
+# TARGET FILE_NAME [NO_MANIFEST]: one of the programs; NO_MANIFEST leaves the manifest out
+# (the tests' programs that show the wide calls alone, with the ANSI code page of old).
 function(zandrel_windows_program target file_name)
   set(ZANDREL_FILE_NAME ${file_name})
+  if("NO_MANIFEST" IN_LIST ARGN)
+    set(ZANDREL_MANIFEST_RESOURCE "")
+  else()
+    set(ZANDREL_MANIFEST_RESOURCE
+      "CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"${ZANDREL_MANIFEST}\"")
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/src/desktop/win32/zandrel.rc.in
     ${PROJECT_BINARY_DIR}/${target}.rc @ONLY)
   add_executable(${target} ${PROJECT_BINARY_DIR}/${target}.rc)

@@ -13,6 +13,9 @@
 # only look like them are recorded.
 # Then the settings dialog under a profile folder outside the code page (Jürgen日本): OK saves
 # the settings there, and the dialog shows them again from there.
+# The names and the settings are tried with the programs as shipped and again without their
+# manifest (plain/ in the build folder), whose UTF-8 code page would hide a name that went
+# through the ANSI calls.
 # Usage: names.sh WINDOWS_ZANDREL_EXE NATIVE_BUILD SOURCE_DIR
 set -uo pipefail
 bin=${1:?usage: names.sh ZANDREL_EXE NATIVE_BUILD SOURCE_DIR}
@@ -22,6 +25,9 @@ source "$src/tests/wine/lib.sh"
 work=$robust_work
 native_bin="$native/zandrel"
 [ -x "$native_bin" ] || fail "no native zandrel in $native"
+plain="$test_helpers/plain"
+[ -x "$plain/zandrel.exe" ] && [ -x "$plain/zandrel.scr" ] ||
+    fail "no zandrel.exe and zandrel.scr without their manifest in $plain"
 # wine hands the program its UTF-8 arguments as UTF-16 by the locale's character set.
 export LC_ALL=C.UTF-8
 
@@ -37,7 +43,8 @@ printf 'wait 1\nkey space e\nwait 60\n' >"$inputs/short.script"
 printf 'line 10 10 300 190 14\nsnap ünï.png\nellipse 160 100 50 13\nsnap 日本.png\nsnap Ελ.raw\n' \
     >"$inputs/names.draw"
 
-# NAME STATUS ARGS...: runs both ways, each in a copy of the inputs, and compares everything.
+# NAME STATUS ARGS...: runs natively and as $program, each in a copy of the inputs, and
+# compares everything.
 same_as_native() {
     local name=$1 status=$2 side got
     shift 2
@@ -47,7 +54,7 @@ same_as_native() {
         if [ "$side" = native ]; then
             (cd "$work/$name/$side" && "$native_bin" "$@" >../"$side".out 2>../"$side".err)
         else
-            (cd "$work/$name/$side" && wine "$bin" "$@" >../"$side".out 2>../"$side".err)
+            (cd "$work/$name/$side" && wine "$program" "$@" >../"$side".out 2>../"$side".err)
         fi
         got=$?
         [ "$got" -eq "$status" ] ||
@@ -69,15 +76,19 @@ same_as_native() {
     done
 }
 
-same_as_native snaps 0 --headless --script run.script
-same_as_native console 0 --draw names.draw
-same_as_native record 0 --headless --script short.script --record 日本.gif
-same_as_native script-name 0 --headless --script 日本.script
-same_as_native full-width-cycle 2 --headless --script run.script --cycle ５
-same_as_native full-width-name 2 --headless --script ｉｎ.script
-[ -f "$work/snaps/windows/日本.png" ] && [ -f "$work/record/windows/日本.gif" ] ||
-    fail "the runs wrote none of the names they were given"
-echo "names outside the code page are the same under wine as natively"
+for program in "$bin" "$plain/zandrel.exe"; do
+    at=$([ "$program" = "$bin" ] && echo shipped || echo plain)
+    same_as_native "$at/snaps" 0 --headless --script run.script
+    same_as_native "$at/console" 0 --draw names.draw
+    same_as_native "$at/record" 0 --headless --script short.script --record 日本.gif
+    same_as_native "$at/script-name" 0 --headless --script 日本.script
+    same_as_native "$at/full-width-cycle" 2 --headless --script run.script --cycle ５
+    same_as_native "$at/full-width-name" 2 --headless --script ｉｎ.script
+    [ -f "$work/$at/snaps/windows/日本.png" ] && [ -f "$work/$at/record/windows/日本.gif" ] ||
+        fail "$at: the runs wrote none of the names they were given"
+done
+echo "names outside the code page are the same under wine as natively, with and without the" \
+    "manifest"
 
 mkdir -p "$work/devices"
 printf 'wait 1\nkey space e\nwait 60\nsnap after.raw\n' >"$work/devices/run.script"
@@ -114,10 +125,11 @@ wine reg add 'HKCU\Volatile Environment' /v APPDATA /d "$profile" /f >/dev/null 
     fail "cannot set APPDATA in the prefix's registry"
 settings="$profile_dir/Zandrel/settings.txt"
 
-# Shows the dialog, types the keys into it, and expects it gone with status 0 within 5 s.
+# Shows the dialog of $saver, types the keys into it, and expects it gone with status 0
+# within 5 s.
 dialog() {
     local keys=$1 key wid pid status
-    wine "$scr" /c >"$work/dialog-out.txt" 2>"$work/dialog-err.txt" &
+    wine "$saver" /c >"$work/dialog-out.txt" 2>"$work/dialog-err.txt" &
     pid=$!
     track_pid "$pid"
     wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zandrel settings$' 2>/dev/null |
@@ -135,11 +147,16 @@ dialog() {
     [ "$status" -eq 0 ] || fail "the dialog ended with status $status after $keys: $(cat "$work/dialog-err.txt")"
 }
 chosen=$(printf 'pattern=C\ncycle=0\nsquare-pixels=yes')
-dialog "c Tab 0 Tab space Return"
-[ -f "$settings" ] || fail "OK saved nothing in $profile_dir/Zandrel"
-[ "$(tr -d '\r' <"$settings")" = "$chosen" ] || fail "the dialog saved: $(cat "$settings")"
-# Shown again from there: OK with nothing changed saves the same, not the defaults.
-dialog "Return"
-[ "$(tr -d '\r' <"$settings")" = "$chosen" ] ||
-    fail "the dialog did not show the saved settings; OK saved: $(cat "$settings")"
-echo "the settings are kept under a profile folder outside the code page"
+for saver in "$scr" "$plain/zandrel.scr"; do
+    rm -rf "$profile_dir/Zandrel"
+    dialog "c Tab 0 Tab space Return"
+    [ -f "$settings" ] || fail "$saver: OK saved nothing in $profile_dir/Zandrel"
+    [ "$(tr -d '\r' <"$settings")" = "$chosen" ] ||
+        fail "$saver: the dialog saved: $(cat "$settings")"
+    # Shown again from there: OK with nothing changed saves the same, not the defaults.
+    dialog "Return"
+    [ "$(tr -d '\r' <"$settings")" = "$chosen" ] ||
+        fail "$saver: the dialog did not show the saved settings; OK saved: $(cat "$settings")"
+done
+echo "the settings are kept under a profile folder outside the code page, with and without" \
+    "the manifest"

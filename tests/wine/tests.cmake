@@ -18,6 +18,15 @@ add_executable(zandrel_test_parent ${CMAKE_CURRENT_LIST_DIR}/parent.cpp)
 set_target_properties(zandrel_test_parent PROPERTIES OUTPUT_NAME zandrel-test-parent
   RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
+# The programs without their manifest, in plain/: the names test runs them too, so that the
+# wide calls are shown to hold the names without the manifest's UTF-8 code page behind them
+# (which Windows before 10 1903 ignores, and which wine honours).
+zandrel_windows_program(zandrel_test_plain zandrel.exe NO_MANIFEST)
+zandrel_windows_program(zandrel_test_plain_scr zandrel.scr NO_MANIFEST)
+set_target_properties(zandrel_test_plain zandrel_test_plain_scr PROPERTIES
+  OUTPUT_NAME zandrel RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plain)
+set_target_properties(zandrel_test_plain_scr PROPERTIES SUFFIX .scr WIN32_EXECUTABLE ON)
+
 # The zip of ./scripts/package windows, when it was made in this folder.
 zandrel_test(windows.package wine/package.sh TIMEOUT 300
   ARGS $<TARGET_FILE:zandrel> ${ZANDREL_NATIVE_BUILD} ${PROJECT_SOURCE_DIR}
