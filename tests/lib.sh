@@ -183,9 +183,11 @@ server_answer() {
     fail "$3 gave no $4"
 }
 
+# -noreset: an X server resets when its last client leaves, and it drops a client that
+# connects meanwhile ("cannot open display"), which a test's own tools do all the time.
 xvfb_start() {
     local out="$test_work/display.$RANDOM$RANDOM"
-    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3>"$out" \
+    Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3>"$out" \
         2>>"$test_work/xvfb.log" &
     xvfb_pid=$!
     track_pid "$xvfb_pid"
