@@ -7,9 +7,10 @@
 //
 // Three kinds of window: a normal one (resizable, 4:3 on black, Alt+Enter for full screen);
 // in saver mode with no window named (and for the idle saver), a topmost one over every
-// monitor, each showing the picture in its own box, that ends the run on the person's input or
-// on losing the foreground, as a Windows saver must do itself (win32_procedure.cpp); in saver mode with a window named (the
-// preview), a child covering that window's client area, which ends the run when that window goes.
+// monitor, each showing the picture in its own box, that ends the run on the person's input
+// or on losing the foreground, as a Windows saver must do itself (win32_procedure.cpp); in
+// saver mode with a window named (the preview), a child covering that window's client area,
+// which ends the run when that window goes.
 #include <windows.h>
 
 #include <algorithm>
