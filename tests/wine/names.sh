@@ -23,8 +23,6 @@ native=${2:?}
 src=${3:?}
 source "$src/tests/wine/lib.sh"
 work=$robust_work
-native_bin="$native/zandrel"
-[ -x "$native_bin" ] || fail "no native zandrel in $native"
 plain="$test_helpers/plain"
 [ -x "$plain/zandrel.exe" ] && [ -x "$plain/zandrel.scr" ] ||
     fail "no zandrel.exe and zandrel.scr without their manifest in $plain"

@@ -17,8 +17,6 @@ native=${2:?}
 src=${3:?}
 source "$src/tests/wine/lib.sh"
 work=$robust_work
-native_bin="$native/zandrel"
-[ -x "$native_bin" ] || fail "no native zandrel in $native"
 
 # Runs one script both ways in folders of its own and compares all they wrote.
 same_run() {
