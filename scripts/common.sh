@@ -170,7 +170,7 @@ zandrel_debian_source_lines() {
             # Paragraphs of "Field: value" lines; lines that go on a field start with a blank.
             awk -v suite="$suite" '
                 function flush(   n, m, dists, mirrors, i, j, options) {
-                    if (types ~ /(^| )deb( |$)/ && enabled != "no" && components ~ /(^| )main( |$)/) {
+                    if (types ~ /(^| )deb(-src)?( |$)/ && enabled != "no" && components ~ /(^| )main( |$)/) {
                         options = signed != "" ? " [signed-by=" signed "]" : ""
                         n = split(suites, dists, " ")
                         m = split(uris, mirrors, " ")
