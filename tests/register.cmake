@@ -1,7 +1,7 @@
 # Every test that is not a GoogleTest case is registered through zandrel_test(), in the native
 # build (tests/CMakeLists.txt) and in the Windows one (tests/wine/tests.cmake):
 #   zandrel_test(NAME SCRIPT [NEEDS_WINDOW] [NEEDS_WAYLAND] [SERIAL] [TIMEOUT SECONDS]
-#                [COST SECONDS] [ARGS ARG...] LABELS LABEL...)
+#                [COST SECONDS] [ENVIRONMENT VAR=VALUE...] [ARGS ARG...] LABELS LABEL...)
 # runs tests/SCRIPT, a .sh with bash or a .py with Python. ARGS defaults to the binary and the
 # source folder for a shell script, to the source folder for Python. Exit 77 is a skip. The
 # script learns which window modules the build has (ZANDREL_WINDOW_MODULE and
@@ -13,6 +13,10 @@
 # that time what a window shows, which a loaded machine would skew; say why beside each.
 # COST, about how long a test takes, starts the few long ones first, so that a run is not as
 # long as its longest test started late (ctest orders a fresh build's tests by it).
+#
+# Each host's conformance table runs as this many tests side by side, each with every Nth
+# session of the table (CONFORM_PART, tests/conform/lib.sh): one alone is the longest test.
+set(ZANDREL_CONFORM_PARTS 2)
 include_guard(GLOBAL)
 set(ZANDREL_TESTS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -27,7 +31,7 @@ endif()
 
 function(zandrel_test name script)
   cmake_parse_arguments(PARSE_ARGV 2 arg "NEEDS_WINDOW;NEEDS_WAYLAND;SERIAL" "TIMEOUT;COST"
-    "ARGS;LABELS")
+    "ARGS;LABELS;ENVIRONMENT")
   if(NOT arg_LABELS)
     message(FATAL_ERROR "zandrel_test(${name}): give its LABELS")
   endif()
@@ -58,7 +62,7 @@ function(zandrel_test name script)
     add_test(NAME ${name} COMMAND ${runner} ${ZANDREL_TESTS_DIR}/${script} ${arg_ARGS})
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}" SKIP_RETURN_CODE 77
-    ENVIRONMENT "ZANDREL_WINDOW_MODULE=${ZANDREL_WINDOW_MODULE};ZANDREL_WAYLAND_MODULE=${ZANDREL_WAYLAND_MODULE}")
+    ENVIRONMENT "ZANDREL_WINDOW_MODULE=${ZANDREL_WINDOW_MODULE};ZANDREL_WAYLAND_MODULE=${ZANDREL_WAYLAND_MODULE};${arg_ENVIRONMENT}")
   if(arg_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
   endif()

@@ -18,7 +18,8 @@
 # The last two are defined here for a program that is the script's child, app_pid, with its
 # output in $conform_work/output.txt.
 # A driver that cannot check the status (the page has none) sets host_status to "none: REASON".
-# CONFORM_SESSIONS, a regular expression, runs only the sessions whose names it matches.
+# CONFORM_SESSIONS, a regular expression, runs only the sessions whose names it matches;
+# CONFORM_PART=K/N only every Nth session from the Kth, so that N tests share one host's table.
 
 conform_table="$src/tests/conform/keys.table"
 conform_native=${conform_native:-$bin}
@@ -35,13 +36,18 @@ conform_sessions=()
 
 # The rows of the table, with the session each belongs to.
 conform_read_table() {
-    local line session="" name keys expect words
+    local line session="" name keys expect words part=${CONFORM_PART:-1/1} sessions_seen=0
+    [[ $part =~ ^([1-9][0-9]*)/([1-9][0-9]*)$ ]] && [ "${BASH_REMATCH[1]}" -le "${BASH_REMATCH[2]}" ] ||
+        fail "CONFORM_PART is '$part', not K/N with K from 1 to N"
+    local part_k=${BASH_REMATCH[1]} part_n=${BASH_REMATCH[2]}
     while IFS= read -r line || [ -n "$line" ]; do
         line=${line%%#*}
         [[ $line =~ ^[[:space:]]*$ ]] && continue
         if [[ $line =~ ^session[[:space:]]+([^[:space:]]+)[[:space:]]*$ ]]; then
             session=${BASH_REMATCH[1]}
+            sessions_seen=$((sessions_seen + 1))
             [[ $session =~ ${CONFORM_SESSIONS:-.} ]] || session=-
+            [ $(((sessions_seen - part_k) % part_n)) -eq 0 ] || session=-
             [ "$session" = - ] || conform_sessions+=("$session")
             continue
         fi

@@ -9,9 +9,12 @@ foreach(name scripted names window saver preview settings)
 endforeach()
 
 # The conformance table (tests/conform/keys.table) through zandrel.exe's window.
-zandrel_test(windows.conform conform/wine.sh TIMEOUT 900 COST 200
-  ARGS $<TARGET_FILE:zandrel> ${ZANDREL_NATIVE_BUILD} ${PROJECT_SOURCE_DIR}
-  LABELS windows conform)
+foreach(part RANGE 1 ${ZANDREL_CONFORM_PARTS})
+  zandrel_test(windows.conform.${part} conform/wine.sh TIMEOUT 900 COST 100
+    ENVIRONMENT CONFORM_PART=${part}/${ZANDREL_CONFORM_PARTS}
+    ARGS $<TARGET_FILE:zandrel> ${ZANDREL_NATIVE_BUILD} ${PROJECT_SOURCE_DIR}
+    LABELS windows conform)
+endforeach()
 
 # The preview test's parent window, a program of another process as the settings' is.
 add_executable(zandrel_test_parent ${CMAKE_CURRENT_LIST_DIR}/parent.cpp)
