@@ -77,6 +77,9 @@ bool create_window(zw_window& w, bool fullscreen, int* failure, char* error, siz
         SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
         SDL_RenderClear(w.renderer);
         SDL_RenderPresent(w.renderer);
+    } else if (w.shared = zandrel::x11::open_shared(w.window); w.shared != nullptr) {
+        // Drawn from memory shared with the X server: the first present draws all of it, and
+        // SDL's window surface is never made.
     } else if (SDL_Surface* surface = SDL_GetWindowSurface(w.window);
                zandrel::x11::drawable_surface(surface)) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -104,6 +107,7 @@ bool create_window(zw_window& w, bool fullscreen, int* failure, char* error, siz
 
 void close_window(zw_window* w) {
     if (w == nullptr) return;
+    zandrel::x11::close_shared(w->shared);
     if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
     if (w->renderer != nullptr) SDL_DestroyRenderer(w->renderer);
     if (w->window != nullptr) SDL_DestroyWindow(w->window);
@@ -124,6 +128,7 @@ bool take_foreign_window(zw_window& w, uint64_t id, int* failure, char* error, s
         return false;
     }
     w.foreign = true;
+    w.shared = zandrel::x11::open_shared(w.window);
     // Its destruction comes as an X event that SDL only passes on.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return true;

@@ -4,7 +4,8 @@
 # resize the window in the middle of it, and stop again. Each time the pattern has finished,
 # every pixel of the window must be the headless run's picture scaled as the module scales it:
 # mixed edges included, black around the picture. Done with the sharp scaling and nearest
-# neighbour on the window surface, and with SDL's renderer.
+# neighbour through memory shared with the server, with SDL's window surface on a server that
+# shares none, and with SDL's renderer.
 #
 # The outer ring of picture pixels is left out: F never draws there, so it keeps whatever H
 # had drawn by the time P came, which depends on the clock.
@@ -14,9 +15,14 @@ src=${2:?usage: window_changes.sh ZANDREL_BINARY SOURCE_DIR}
 set -uo pipefail
 source "$src/tests/lib.sh"
 
-need_tools Xvfb xdotool xwd convert identify python3
+need_tools Xvfb xdotool xwd convert identify python3 xdpyinfo
 x_leak_suppressions
 start_xvfb
+shared_display=$DISPLAY
+xvfb_start 1280x1024x24 -extension MIT-SHM
+unshared_display=$xvfb_display
+! DISPLAY=$unshared_display xdpyinfo -queryExtensions | grep -q MIT-SHM ||
+    fail "the server started without MIT-SHM still has it"
 work=$test_work
 
 # The reference: the same keys on the scripted keyboard. F draws no key polls, so x waits
@@ -54,12 +60,16 @@ expect_scaled() {
     fail "in the $run run the window does not show $what: $(cat "$work/compare.txt")"
 }
 
-# The window surface with each scaling, then SDL's renderer (the path taken with a GPU), here
-# with the renderer that draws on the CPU.
-for run in sharp nearest sharp:software; do
+# Shared memory with each scaling, SDL's window surface where the server has no MIT-SHM, then
+# SDL's renderer (the path taken with a GPU), here with the renderer that draws on the CPU.
+for run in sharp nearest sharp:unshared sharp:software; do
     scaling=${run%%:*}
     renderer=
-    [ "$run" != "$scaling" ] && renderer=${run#*:}
+    export DISPLAY=$shared_display
+    case $run in
+        *:unshared) DISPLAY=$unshared_display ;;
+        *:*) renderer=${run#*:} ;;
+    esac
     env ${renderer:+SDL_RENDER_DRIVER=$renderer} "$bin" --scaling "$scaling" \
         >"$work/stdout.txt" 2>"$work/stderr.txt" &
     app_pid=$!
