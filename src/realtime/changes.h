@@ -14,11 +14,18 @@ namespace zandrel {
 inline constexpr size_t max_changed_rects = 128;  // an outline that slants goes as many narrow ones
 using ChangedRects = std::array<zw_rect, max_changed_rects>;
 
+// What a rectangle costs the window beside the pixels it sends, in picture pixels: a request
+// of its own, and the scaling and conversion started again. Measured (the bare loop's
+// --split) at well under a microsecond, the time of a few dozen picture pixels scaled and
+// sent at the default size; a window that sends more pixels for each picture pixel says
+// less (zw_table's rect_cost).
+inline constexpr int64_t default_rect_cost = 32;
+
 // Compares two 320x200 frames and puts rectangles that together hold every changed pixel into
 // out; returns how many (0: the frames are equal). A row's changes split at every unchanged
 // word of 8 bytes; changed rows that follow each other share a rectangle while what that adds
-// costs less than a rectangle's own request; past the last rectangle, the one that grows
-// least takes the rest.
-size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& out);
+// costs less than rect_cost; past the last rectangle, the one that grows least takes the rest.
+size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& out,
+                    int64_t rect_cost = default_rect_cost);
 
 }  // namespace zandrel

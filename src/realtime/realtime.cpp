@@ -53,8 +53,11 @@ void show_if_due(RealtimeHost& host, const DisplayState& ds, uint64_t now) {
         host.holding = false;
     }
     const bool recoloured = !host.shown_any || host.shown_palette != ds.palette;
-    const size_t changes =
-        recoloured ? 0 : find_changes(host.shown_frame.data(), ds.frame.data(), host.changed);
+    const int64_t rect_cost =
+        host.table->rect_cost != nullptr ? host.table->rect_cost(host.window) : default_rect_cost;
+    const size_t changes = recoloured ? 0
+                                      : find_changes(host.shown_frame.data(), ds.frame.data(),
+                                                     host.changed, rect_cost);
     const bool changed = recoloured || changes > 0;
     if (!changed && !host.must_redraw) {
         frame_shown(host.frames, now);  // the beat goes on: a change waits for the next frame

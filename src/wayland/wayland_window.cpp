@@ -277,6 +277,7 @@ constexpr zw_table table{
     .toggle_fullscreen = toggle_fullscreen,
     .close = close_window,
     .set_title = nullptr,  // no title notices yet
+    .rect_cost = nullptr,
 };
 
 }  // namespace

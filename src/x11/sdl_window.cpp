@@ -7,6 +7,7 @@
 // no handler of its own. In saver mode the window is someone else's (see x11_foreign.h).
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 
 #include "port/fit.h"
@@ -200,6 +201,18 @@ void set_title(zw_window* w, const char* title) {
     SDL_SetWindowTitle(w->window, title);
 }
 
+uint32_t rect_cost(zw_window* w) {
+    // At the default size (960x720) a rectangle's request and setup cost what 32 picture
+    // pixels sent do; at a larger scale each picture pixel is more window pixels, and fewer
+    // of them cost a request. No less than 16: the change finder's rectangles run out below.
+    constexpr int64_t default_box = 960 * 720;
+    constexpr int64_t most = 32;
+    constexpr int64_t least = 16;
+    const int64_t box = int64_t{w->scaling.box.w} * w->scaling.box.h;
+    if (box <= default_box) return most;
+    return static_cast<uint32_t>(std::max(least, most * default_box / box));
+}
+
 constexpr zw_table table{
     .version = ZW_TABLE_VERSION,
     .size = sizeof(zw_table),
@@ -211,6 +224,7 @@ constexpr zw_table table{
     .toggle_fullscreen = toggle_fullscreen,
     .close = close_window,
     .set_title = set_title,
+    .rect_cost = rect_cost,
 };
 
 }  // namespace

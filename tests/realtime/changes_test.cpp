@@ -223,5 +223,32 @@ TEST(FindChanges, ThinOutlinesAreSentCloseToTheirOwnPixels) {
     }
 }
 
+// A window that says a rectangle costs less gets narrower rectangles: less sent beside the
+// changes, all of them still covered. What it saves is what the default pays for its fewer
+// rectangles.
+TEST(FindChanges, ACheaperRectangleSendsLessBesideTheChanges) {
+    Pixels nested;
+    for (int radius = 40; radius <= 95; radius += 25)
+        for (auto xy : ring(160, 100, radius))
+            nested.push_back(xy);
+    const struct {
+        std::string what;
+        Pixels changed;
+    } cases[] = {{"a diagonal", diagonal()}, {"three nested rings", nested}};
+    for (const auto& c : cases) {
+        Frame shown{};
+        Frame frame{};
+        for (auto [x, y] : c.changed)
+            frame[static_cast<size_t>(y * screen_width + x)] = 1;
+        ChangedRects plain{};
+        ChangedRects cheap{};
+        const size_t plain_count = find_changes(shown.data(), frame.data(), plain);
+        const size_t cheap_count = find_changes(shown.data(), frame.data(), cheap, 16);
+        expect_covered(c.changed, cheap, cheap_count, c.what);
+        EXPECT_GT(cheap_count, plain_count) << c.what;
+        EXPECT_LT(total_area(cheap, cheap_count), total_area(plain, plain_count)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace zandrel
