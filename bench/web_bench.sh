@@ -4,7 +4,9 @@
 # main thread's CPU time from the DevTools protocol's Performance metrics) while the title
 # waits for a key and while each pattern runs, beside an empty page and a bare page that puts
 # a whole 320x200 frame on a canvas every animation frame, of the same origin in the same
-# browser, in rounds that take turns (min and median over the rounds). With --before-site, an
+# browser, in rounds that take turns (min and median over the rounds); and the whole browser's
+# CPU (its page and compositor processes) beside the same bare page with its canvas scaled by
+# CSS to the box the page shows its picture in. With --before-site, an
 # older build's page takes its turns in the same rounds too, in a table of its own beside
 # today's.
 #
@@ -42,6 +44,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (a) => a.slice().sort((x, y) => x - y)[a.length >> 1];
 const empty = url + 'empty-page.html';
 const bare = url + 'bare-page.html';
+const bareScaled = url + 'bare-scaled-page.html';
 // The least a page that shows a changing 320x200 picture does: a whole frame put on the
 // canvas every animation frame, one pixel of it changed.
 const barePage = `<!DOCTYPE html><title>bare</title><canvas id="c" width="320" height="200"></canvas>
@@ -56,6 +59,21 @@ function frame() {
 }
 requestAnimationFrame(frame);
 </script>`;
+// The same, its canvas scaled by CSS to the page's 4:3 box (as large as the page allows, in
+// its middle): the least a browser does to show a changing picture at that size.
+const bareScaledPage = barePage.replace('<canvas id="c"', `<style>
+html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+canvas { position: absolute; image-rendering: pixelated; }
+</style><canvas id="c"`).replace('let n = 0;', `let n = 0;
+function fit() {
+  const c = document.getElementById('c');
+  const w = Math.min(innerWidth, innerHeight * 4 / 3), h = Math.min(innerHeight, innerWidth * 3 / 4);
+  c.style.width = w + 'px';
+  c.style.height = h + 'px';
+  c.style.left = (innerWidth - w) / 2 + 'px';
+  c.style.top = (innerHeight - h) / 2 + 'px';
+}
+fit();`);
 
 (async () => {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
@@ -66,6 +84,8 @@ requestAnimationFrame(frame);
     await page.route(empty, (route) => route.fulfill({
       contentType: 'text/html', body: '<!DOCTYPE html><title>empty</title>' }));
     await page.route(bare, (route) => route.fulfill({ contentType: 'text/html', body: barePage }));
+    await page.route(bareScaled, (route) => route.fulfill({ contentType: 'text/html',
+                                                            body: bareScaledPage }));
     await page.goto(address);
     return page;
   }
@@ -126,7 +146,7 @@ requestAnimationFrame(frame);
     return { main: (b.ThreadTime - a.ThreadTime) / seconds, browser: (pb - pa) / seconds };
   }
   const patterns = ['H', 'V', 'B', 'S', 'C', 'E', 'F', 'A'];
-  const rounds = { empty: [], waiting: [], bare: [] };
+  const rounds = { empty: [], waiting: [], bare: [], bare_scaled: [] };
   for (const p of patterns) rounds['pattern_' + p] = [];
   if (beforeUrl) {
     rounds.before_waiting = [];
@@ -137,6 +157,7 @@ requestAnimationFrame(frame);
     rounds.waiting.push(await cpu(url, []));
     if (beforeUrl) rounds.before_waiting.push(await cpu(beforeUrl, []));
     rounds.bare.push(await cpu(bare, []));
+    rounds.bare_scaled.push(await cpu(bareScaled, []));
     for (const p of patterns) {
       const keys = ['Space', p.toLowerCase()];
       rounds['pattern_' + p].push(await cpu(url, keys));
@@ -158,6 +179,12 @@ requestAnimationFrame(frame);
     console.log(k + '_cpu_ms=' + median(ms).toFixed(3));
     console.log(k + '_cpu_min_ms=' + Math.min(...ms).toFixed(3));
     console.log(k + '_browser_ms=' + median(rounds[k].map((v) => v.browser * 1000)).toFixed(1));
+    console.log(k + '_browser_min_ms=' + Math.min(...rounds[k].map((v) => v.browser * 1000)).toFixed(1));
+    if (k.startsWith('pattern_')) {
+      // Against the scaled bare page, within each round.
+      const ratios = rounds[k].map((v, i) => v.browser / rounds.bare_scaled[i].browser);
+      console.log(k + '_browser_over_scaled=' + median(ratios).toFixed(3));
+    }
   }
 })().catch((e) => {
   console.error(e.message);
@@ -196,13 +223,20 @@ done
 bench_note "CPU is the main thread's CPU time (DevTools Performance metric ThreadTime) over \
 8 s, the median of 3 rounds that take turns: the empty page, the waiting title, the bare page, \
 each pattern"
+scaled_cpu=$(value bare_scaled_browser_ms)
+for p in H V B S C E F A; do
+    bench_row "browser CPU while pattern $p runs, page and compositor processes" \
+        "$(value "pattern_${p}_browser_ms") ms/s (min $(value "pattern_${p}_browser_min_ms"))" \
+        "$scaled_cpu ms/s (min $(value bare_scaled_browser_min_ms); the bare page, its canvas \
+scaled by CSS to the same box)" "$(value "pattern_${p}_browser_over_scaled")" 1.5
+done
 browser="the empty page $(value empty_browser_ms), the waiting title $(value waiting_browser_ms), \
-the bare page $(value bare_browser_ms)"
-for p in H V B S C E F A; do browser+=", $p $(value "pattern_${p}_browser_ms")"; done
+the bare page $(value bare_browser_ms), scaled by CSS $scaled_cpu"
 bench_note "The browser's CPU over the same 8 s, its page (renderer) and compositor (GPU) \
-processes together, ms/s, median of the rounds, with no goal: $browser. The page's even pixels \
-cost there: a worker draws them into a canvas of a whole multiple of the picture, which the \
-browser copies whole each frame that changes it and smooths down to the page"
+processes together, ms/s, median of the rounds: $browser; each pattern's ratio is taken within \
+each round. The page's even pixels cost there: a worker draws them into a canvas of a whole \
+multiple of the picture, which the browser copies whole each frame that changes it and smooths \
+down to the page"
 
 bench_table "Web page" "$results"
 

@@ -50,8 +50,10 @@ bench_launch bare_surface "$x_c" --cpu-from "$from" --cpu-to "$to" --limit 30 --
     --present-log "$bench_work/bare_surface.presents" -- "$bare" --surface --seconds "$((to + 1))"
 bench_launch pace "$x_b" --cpu-from "$from" --cpu-to "$to" --limit 30 --preload "$shim" \
     --present-log "$bench_work/pace.presents" -- "$zandrel" --stats
-# The plainest loop, in C: the floor of a window program's resident memory.
-bench_launch bare_c "$x_e" --cpu-from "$from" --cpu-to "$to" --limit 30 -- "$bare_c" "$((to + 1))"
+# The plainest loop, in C: the floor of a window program's resident memory. It carries the
+# present logger too, as every program measured here does.
+bench_launch bare_c "$x_e" --cpu-from "$from" --cpu-to "$to" --limit 30 --preload "$shim" \
+    --present-log "$bench_work/bare_c.presents" -- "$bare_c" "$((to + 1))"
 pace_window=$(bench_window pace "$x_b")
 bench_key "$x_b" "$pace_window" space
 sleep "$to"
@@ -77,20 +79,28 @@ bench_wait title
 bench_wait idle
 bench_wait saver
 
-# Start-up, one program at a time, taking turns; the median of five each.
-echo "window: start-up to the first frame shown, five runs each" >&2
+# Start-up, one program at a time, taking turns; the median of five each. Each is timed to its
+# first picture that shows something, read back from the server: a row of the screen through
+# the first line of zandrel's title (row 14 of the 960x720 window, which the server centres on
+# its 1280x1024 screen), which every frame of the bare loops lights too. The present logger
+# in every one of them times the first present as well, which for zandrel is a black frame.
+title_row=$(((1024 - 720) / 2 + 14))
+echo "window: start-up to the first picture shown, five runs each" >&2
 declare -A starts
+declare -A presents
 for _ in 1 2 3 4 5; do
-    for program in bare bare_surface zandrel; do
+    for program in bare bare_surface bare_c zandrel; do
         case $program in
             bare) command=("$bare") ;;
             bare_surface) command=("$bare" --surface) ;;
+            bare_c) command=("$bare_c" 20) ;;
             zandrel) command=("$zandrel") ;;
         esac
-        bench_launch "start_$program" "$x_a" --stop-at-first-present --limit 20 \
+        bench_launch "start_$program" "$x_a" --first-picture "$title_row" --limit 20 \
             --preload "$shim" --present-log "$bench_work/start.presents" -- "${command[@]}"
         bench_wait "start_$program"
-        starts[$program]+=" $(bench_value "start_$program" first_present_ms)"
+        starts[$program]+=" $(bench_value "start_$program" first_picture_ms)"
+        presents[$program]+=" $(bench_value "start_$program" first_present_ms)"
     done
 done
 median() { printf '%s\n' "$@" | sort -g | sed -n 3p; }
@@ -155,10 +165,27 @@ p99 $(bench_value bare p99_interval_ms) and $(bench_value bare_surface p99_inter
 zandrel_start=$(median ${starts[zandrel]})
 read -r bare_start bare_name < <(cheaper "$(median ${starts[bare]})" "software renderer" \
     "$(median ${starts[bare_surface]})" "window surface")
-bench_row "window, exec to the first frame shown (median of 5)" "$zandrel_start ms" \
-    "$bare_start ms (bare loop, $bare_name)" "$(bench_ratio "$zandrel_start" "$bare_start")" 1.5
-bench_note "start-up runs in ms, zandrel:${starts[zandrel]}; bare loop, software \
-renderer:${starts[bare]}; bare loop, window surface:${starts[bare_surface]}"
+bench_row "window, exec to the first picture that shows something (median of 5)" \
+    "$zandrel_start ms (the title)" "$bare_start ms (bare loop, $bare_name)" \
+    "$(bench_ratio "$zandrel_start" "$bare_start")" 1.5
+# shellcheck disable=SC2086
+bare_c_start=$(median ${starts[bare_c]})
+bench_row "window, exec to the first picture that shows something, beside a plain C loop" \
+    "$zandrel_start ms (the title)" "$bare_c_start ms (bare loop in C, window surface)" \
+    "$(bench_ratio "$zandrel_start" "$bare_c_start")" 1.5
+bench_note "start-up to the first picture, read back from the server (a pixel of row \
+$title_row of the screen not black), runs in ms: zandrel${starts[zandrel]}; bare loop, \
+software renderer${starts[bare]}; window surface${starts[bare_surface]}; in C${starts[bare_c]}"
+# A first present that comes before the first picture shows black: said only where it does.
+for program in zandrel bare bare_surface bare_c; do
+    # shellcheck disable=SC2086
+    p=$(median ${presents[$program]})
+    s=$(median ${starts[$program]})
+    if bench_is_number "$p" && bench_is_number "$s" && [ "$(bench_calc "$s - $p > 2")" = 1 ]; then
+        bench_note "$program presents first a black frame, at $p ms (median; runs in \
+ms:${presents[$program]}), $(bench_calc "sprintf(\"%.1f\", $s - $p)") ms before its first picture"
+    fi
+done
 
 pace_rss=$(bench_value pace maxrss_kb)
 read -r bare_rss bare_name < <(cheaper "$(bench_value bare maxrss_kb)" "software renderer" \

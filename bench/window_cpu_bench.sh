@@ -8,10 +8,16 @@
 #     at 70 Hz; the floor loop, which changes a column a frame and sends only that column (the
 #     least a present that sends only what changed can cost: the wake-ups and round trip of a
 #     70 Hz present); and the floor loop sending its column as 50 requests (what one costs);
-#   - eight desktop screen-saver hacks, each drawing with -window-id into the root window of a
-#     960x720 server: a window of the same size.
+#   - twelve desktop screen-saver hacks, named below, each at its defaults drawing with
+#     -window-id into the root window of a 960x720 server: a window of the same size.
 # Then, in a second batch, the growth: every pattern drawn into the root window (--root, saver
-# mode) of a 1920x1440 server beside the same on a 960x720 one, the root's size checked.
+# mode) of a 1920x1440 server beside the same on a 960x720 one, the root's size checked, and
+# the floor loop at both sizes beside them, whose own growth each pattern's is held to.
+# Beside the growth batch, each round's recordings are coded again by giflib alone
+# (zandrel_gif_coder_floor), the least any recorder on giflib must spend on the same frames,
+# against which the recording's own cost (the program with --record minus without) is held.
+# Every program is measured the same way: from outside, with nothing preloaded, its frames
+# counted by itself (--stats).
 # With --before, an older zandrel runs in both batches too, every pattern sharp, recording and
 # in the root window at both sizes, each on a server of its own; its figures go into a table of
 # their own beside today's, and every other figure is today's alone, as without it.
@@ -26,9 +32,11 @@ source "$(dirname "$0")/lib.sh"
 bench_options "$@"
 
 bare="$bench_dir/zandrel_bare_sdl"
-shim="$bench_dir/zandrel_present_stamp.so"
 hack_dir=/usr/libexec/xscreensaver
-hacks=(deco rorschach kaleidescope attraction squiral munch substrate xflame)
+# A fixed list, each at its defaults: the verdict against their median must not hang on which
+# of them are in it (see below).
+hacks=(attraction deco greynetic kaleidescope moire munch qix rorschach squiral substrate xflame
+    xspirograph)
 patterns=(H V B S F C E A)
 scalings=(sharp nearest)
 reps=${ZANDREL_BENCH_ROUNDS:-3}  # fewer only to try the script out
@@ -87,38 +95,33 @@ for rep in $(seq "$reps"); do
     names=()
     for scaling in "${scalings[@]}"; do
         for p in "${patterns[@]}"; do
-            bench_subject "z_${p}_${scaling}_$rep" 1280x1024 --preload "$shim" \
-                --present-log "$bench_work/z_${p}_${scaling}_$rep.presents" -- \
-                "$zandrel" --scaling "$scaling" --pattern "$p"
+            bench_subject "z_${p}_${scaling}_$rep" 1280x1024 -- \
+                "$zandrel" --scaling "$scaling" --pattern "$p" --stats
             names+=("z_${p}_${scaling}_$rep")
         done
     done
     for p in "${patterns[@]}"; do
-        bench_subject "rec_${p}_$rep" 1280x1024 --preload "$shim" \
-            --present-log "$bench_work/rec_${p}_$rep.presents" -- \
-            "$zandrel" --scaling sharp --pattern "$p" --record "$bench_work/rec_${p}_$rep.gif"
+        bench_subject "rec_${p}_$rep" 1280x1024 -- \
+            "$zandrel" --scaling sharp --pattern "$p" --stats --record "$bench_work/rec_${p}_$rep.gif"
         names+=("rec_${p}_$rep")
     done
     # The older build's windows start after today's and have their keys last, so that today's
     # leave their titles about as soon as without them.
     if [ -n "$old_window" ]; then
         for p in "${patterns[@]}"; do
-            bench_subject "old_${p}_$rep" 1280x1024 --preload "$shim" \
-                --present-log "$bench_work/old_${p}_$rep.presents" -- \
-                "$before" --scaling sharp --pattern "$p"
+            bench_subject "old_${p}_$rep" 1280x1024 -- "$before" --scaling sharp --pattern "$p"
         done
     fi
     if [ -n "$old_record" ]; then
         for p in "${patterns[@]}"; do
-            bench_subject "oldrec_${p}_$rep" 1280x1024 --preload "$shim" \
-                --present-log "$bench_work/oldrec_${p}_$rep.presents" -- \
+            bench_subject "oldrec_${p}_$rep" 1280x1024 -- \
                 "$before" --scaling sharp --pattern "$p" --record "$bench_work/oldrec_${p}_$rep.gif"
         done
     fi
-    bench_subject "bare_renderer_$rep" 1280x1024 -- "$bare" --seconds "$((to + 1))"
-    bench_subject "bare_surface_$rep" 1280x1024 -- "$bare" --surface --seconds "$((to + 1))"
-    bench_subject "bare_changed_$rep" 1280x1024 -- "$bare" --changed --seconds "$((to + 1))"
-    bench_subject "bare_split_$rep" 1280x1024 -- "$bare" --changed --split "$split" \
+    bench_subject "bare_renderer_$rep" 1280x1024 -- "$bare" --stats --seconds "$((to + 1))"
+    bench_subject "bare_surface_$rep" 1280x1024 -- "$bare" --surface --stats --seconds "$((to + 1))"
+    bench_subject "bare_changed_$rep" 1280x1024 -- "$bare" --changed --stats --seconds "$((to + 1))"
+    bench_subject "bare_split_$rep" 1280x1024 -- "$bare" --changed --split "$split" --stats \
         --seconds "$((to + 1))"
     for hack in "${hacks[@]}"; do
         bench_start_x hack_display 960x720
@@ -158,11 +161,31 @@ for rep in $(seq "$reps"); do
             done
         done
     done
+    # The recordings' floor: this round's recordings coded again by giflib alone, side by side
+    # with the growth batch once it runs steadily, over the same seconds of each recording's
+    # play time as its CPU was counted (a recording starts with the program's first picture).
+    (
+        sleep "$from"
+        for p in "${patterns[@]}"; do
+            "$bench_dir/zandrel_gif_coder_floor" "$bench_work/rec_${p}_$rep.gif" --from "$from" \
+                --to "$to" >"$bench_work/coder_${p}_$rep.out" \
+                2>"$bench_work/coder_${p}_$rep.err" || true
+        done
+    ) &
+    coders=$!
+    # The floor loop at both sizes, a window as large as the screen.
+    for size in small large; do
+        case $size in small) geometry=960x720 ;; large) geometry=1920x1440 ;; esac
+        bench_subject "gfloor_${size}_$rep" "$geometry" -- "$bare" --changed --size "$geometry" \
+            --stats --seconds "$((to + 1))"
+    done
     for g in "${growers[@]}"; do
         for p in "${patterns[@]}"; do
             for size in small large; do bench_wait "${g}_${p}_${size}_$rep"; done
         done
     done
+    for size in small large; do bench_wait "gfloor_${size}_$rep"; done
+    wait "$coders" || true
     stop_servers
 done
 
@@ -224,24 +247,74 @@ hack_median_of() {
     for hack in "${hacks[@]}"; do values+=("$(combined "hack_${hack}_$1")"); done
     bench_stats "${values[@]}" | cut -d' ' -f2
 }
+# zandrel_median ROUND [SCALING]: the median over the patterns within the round.
+zandrel_median() {
+    local p values=()
+    for p in "${patterns[@]}"; do values+=("$(combined "z_${p}_${2:-sharp}_$1")"); done
+    bench_stats "${values[@]}" | cut -d' ' -f2
+}
+# Each hack: the median over the patterns (sharp) against it, within each round.
+for hack in "${hacks[@]}"; do
+    ratios=()
+    for rep in $(seq "$reps"); do
+        ratios+=("$(bench_ratio "$(zandrel_median "$rep")" "$(combined "hack_${hack}_$rep")")")
+    done
+    read -r r_min r_med < <(bench_stats "${ratios[@]}")
+    read -r h_min h_med < <(over_rounds combined "hack_$hack")
+    bench_note "hack $hack, at its defaults: $h_med CPU s/s (min $h_min), program + X server; \
+zandrel's median pattern (sharp) against it: ${r_med}x (min ${r_min}x)"
+done
+# choice_range ROUND [SCALING]: the least and the most of the median over the patterns against
+# the median of the hacks, over every list that leaves two of the hacks out.
+choice_range() {
+    local hack values=()
+    for hack in "${hacks[@]}"; do values+=("$(combined "hack_${hack}_$1")"); done
+    printf '%s\n' "${values[@]}" | awk -v z="$(zandrel_median "$1" "${2:-sharp}")" '
+        /^[0-9.]+$/ { v[n++] = $1 }
+        END {
+            lo = 1e18; hi = 0
+            for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) {
+                m = 0
+                for (k = 0; k < n; k++) if (k != i && k != j) w[m++] = v[k]
+                for (a = 1; a < m; a++) { t = w[a]; for (b = a - 1; b >= 0 && w[b] > t; b--) w[b + 1] = w[b]; w[b + 1] = t }
+                med = m % 2 ? w[(m - 1) / 2] : (w[m / 2 - 1] + w[m / 2]) / 2
+                if (med > 0) { r = z / med; if (r < lo) lo = r; if (r > hi) hi = r }
+            }
+            if (hi == 0) print "n/a n/a"; else printf "%.3f %.3f\n", lo, hi
+        }'
+}
 for scaling in "${scalings[@]}"; do
     ratios=()
     medians=()
     hack_medians=()
+    lows=()
+    highs=()
     for rep in $(seq "$reps"); do
-        values=()
-        for p in "${patterns[@]}"; do values+=("$(combined "z_${p}_${scaling}_$rep")"); done
-        m=$(bench_stats "${values[@]}" | cut -d' ' -f2)
+        m=$(zandrel_median "$rep" "$scaling")
         h=$(hack_median_of "$rep")
         medians+=("$m")
         hack_medians+=("$h")
         ratios+=("$(bench_ratio "$m" "$h")")
+        read -r lo hi < <(choice_range "$rep" "$scaling")
+        lows+=("$lo")
+        highs+=("$hi")
     done
     read -r r_min r_med < <(bench_stats "${ratios[@]}")
-    bench_row "median over the patterns, $scaling scaling, program + X server" \
-        "$(bench_stats "${medians[@]}" | cut -d' ' -f2) CPU s/s" \
-        "$(bench_stats "${hack_medians[@]}" | cut -d' ' -f2) CPU s/s (median of the eight hacks)" \
-        "$r_med" 1.0
+    lo=$(bench_stats "${lows[@]}" | cut -d' ' -f2)
+    hi=$(bench_stats "${highs[@]}" | cut -d' ' -f2)
+    # A verdict that another choice of ten of the twelve would turn is no verdict: the claim is
+    # dropped, and the row says why.
+    value=$r_med
+    if ! bench_is_number "$lo" || ! bench_is_number "$hi" ||
+        [ "$(bench_calc "($lo <= 1.0) != ($hi <= 1.0)")" = 1 ]; then
+        value="n/a (depends on the choice: ${lo}x to ${hi}x)"
+    fi
+    bench_row "median over the patterns, $scaling scaling, against the median of the \
+${#hacks[@]} hacks" "$(bench_stats "${medians[@]}" | cut -d' ' -f2) CPU s/s" \
+        "$(bench_stats "${hack_medians[@]}" | cut -d' ' -f2) CPU s/s (median of \
+${hacks[*]})" "$value" 1.0
+    bench_note "median over the patterns, $scaling, against the hacks' median with any two of \
+them left out: ${lo}x to ${hi}x (medians over the rounds)"
 done
 
 size_of() { cat "$bench_work/$1.size" 2>/dev/null || echo none; }
@@ -259,25 +332,78 @@ sizes_ok=yes
 roots_ok g || sizes_ok=no
 old_sizes_ok=no
 [ -n "$old_growth" ] && roots_ok oldg && old_sizes_ok=yes
+# growth NAME ROUND: the figure at 1920x1440 over that at 960x720 within the round.
+growth() { bench_ratio "$(combined "${1}_large_$2")" "$(combined "${1}_small_$2")"; }
+floor_growths=()
+for rep in $(seq "$reps"); do floor_growths+=("$(growth gfloor "$rep")"); done
+read -r fg_min fg_med < <(bench_stats "${floor_growths[@]}")
 for p in "${patterns[@]}"; do
-    read -r v_min v_med < <(over_rounds combined "g_${p}_large")
-    read -r s_min s_med < <(over_rounds combined "g_${p}_small")
-    read -r r_min r_med < <(ratio_rounds "g_${p}_large" "g_${p}_small")
+    growths=()
+    over_floor=()
+    for rep in $(seq "$reps"); do
+        growths+=("$(growth "g_$p" "$rep")")
+        over_floor+=("$(bench_ratio "$(growth "g_$p" "$rep")" "$(growth gfloor "$rep")")")
+    done
+    read -r g_min g_med < <(bench_stats "${growths[@]}")
+    read -r r_min r_med < <(bench_stats "${over_floor[@]}")
     [ "$sizes_ok" = yes ] || r_med=n/a
-    bench_row "growth, pattern $p, the root window at 1920x1440 over 960x720 (--root)" \
-        "$v_med CPU s/s (min $v_min)" "$s_med CPU s/s (min $s_min; at 960x720)" "$r_med" 1.3
-    bench_note "growth of pattern $p: min ${r_min}x, median ${r_med}x"
+    bench_row "growth, pattern $p, 1920x1440 over 960x720 (--root), against the floor loop's growth" \
+        "grows ${g_med}x (min ${g_min}x; $(over_rounds combined "g_${p}_small" | cut -d' ' -f2) to \
+$(over_rounds combined "g_${p}_large" | cut -d' ' -f2) CPU s/s)" \
+        "the floor loop grows ${fg_med}x (min ${fg_min}x; $(over_rounds combined gfloor_small |
+            cut -d' ' -f2) to $(over_rounds combined gfloor_large | cut -d' ' -f2) CPU s/s)" \
+        "$r_med" 1.15
+    bench_note "growth of pattern $p over the floor loop's: min ${r_min}x, median ${r_med}x \
+(its own growth: min ${g_min}x, median ${g_med}x)"
 done
 bench_note "the root windows measured $(size_of g_H_small_1) and $(size_of g_H_large_1) \
 (xwininfo -root on every server: $( [ "$sizes_ok" = yes ] && echo all as asked || echo NOT all as asked))"
 
-p99() { bench_value "$1" p99_interval_ms; }
+# p99 NAME: the 99th percentile of the frame intervals, from the program's own --stats.
+p99() {
+    local v
+    v=$(sed -n 's/.*99th percentile \([0-9.]*\) ms.*/\1/p' "$bench_work/$1.err" 2>/dev/null |
+        head -n 1)
+    echo "${v:-n/a}"
+}
+coder() { bench_value "coder_$1" cpu_per_wall; }
+threads() { bench_value "$1" other_threads_cpu_per_wall; }
+# own_cost PATTERN ROUND: what recording adds, CPU s/s of the program (its server has nothing
+# more to do for it).
+own_cost() {
+    local a b
+    a=$(bench_value "rec_${1}_$2" cpu_per_wall)
+    b=$(bench_value "z_${1}_sharp_$2" cpu_per_wall)
+    if bench_is_number "$a" && bench_is_number "$b"; then
+        bench_calc "sprintf(\"%.5f\", $a - $b)"
+    else
+        echo n/a
+    fi
+}
 for p in "${patterns[@]}"; do
-    read -r v_min v_med < <(over_rounds combined "rec_$p")
-    read -r w_min w_med < <(over_rounds combined "z_${p}_sharp")
-    read -r r_min r_med < <(ratio_rounds "rec_$p" "z_${p}_sharp")
-    bench_row "recording, pattern $p, program + X server with --record over without" \
-        "$v_med CPU s/s (min $v_min)" "$w_med CPU s/s (min $w_min; not recording)" "$r_med" 1.3
+    costs=()
+    floors=()
+    ratios=()
+    plain=()
+    for rep in $(seq "$reps"); do
+        costs+=("$(own_cost "$p" "$rep")")
+        floors+=("$(coder "${p}_$rep")")
+        ratios+=("$(bench_ratio "$(own_cost "$p" "$rep")" "$(coder "${p}_$rep")")")
+        plain+=("$(bench_ratio "$(combined "rec_${p}_$rep")" "$(combined "z_${p}_sharp_$rep")")")
+    done
+    read -r c_min c_med < <(bench_stats "${costs[@]}")
+    read -r f_min f_med < <(bench_stats "${floors[@]}")
+    read -r r_min r_med < <(bench_stats "${ratios[@]}")
+    read -r q_min q_med < <(bench_stats "${plain[@]}")
+    bench_row "recording, pattern $p, its own cost (the program with --record minus without), \
+against giflib coding its frames alone" "$c_med CPU s/s (min $c_min)" "$f_med CPU s/s (min $f_min; \
+$(bench_value "coder_${p}_1" frames) frames, $(bench_calc "sprintf(\"%.0f\", \
+$(bench_value "coder_${p}_1" pixels) / $(bench_value "coder_${p}_1" frames))") pixels a frame)" \
+        "$r_med" 1.2
+    read -r t_min t_med < <(over_rounds threads "rec_$p")
+    bench_note "recording of $p: its own cost over giflib's: min ${r_min}x, median ${r_med}x; \
+the coder's thread alone $t_med CPU s/s (min $t_min); program + X server with --record over \
+without: min ${q_min}x, median ${q_med}x"
 done
 for p in "${patterns[@]}"; do
     read -r v_min v_med < <(over_rounds p99 "rec_$p")

@@ -59,7 +59,7 @@ ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libx11
 ZANDREL_RUN_PACKAGES=(x11-utils)
 ZANDREL_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps imagemagick clang libclang-rt-dev openbox
     procps python3 python3-pil x11-utils xscreensaver xsecurelock xprintidle util-linux
-    sway grim wtype swayidle)
+    sway grim wtype swayidle strace)
 # The package command's tools, and the checks of what it makes.
 ZANDREL_PACKAGE_PACKAGES=(dpkg-dev file)
 ZANDREL_PACKAGE_TEST_PACKAGES=(lintian debootstrap desktop-file-utils man-db)

@@ -9,18 +9,23 @@
 // the thread and waits for it against the clock. One implementation per platform in src/os/.
 #pragma once
 
-#include <string>
+#include "base/safe_file.h"
 
 namespace zandrel {
 
-// From now on finish_guarded_work runs work(context); when it cannot finish in time, the file
-// at fallback_path is removed instead. Called while no finishing has begun. work nullptr:
+// From now on finish_guarded_work runs work(context); when it cannot finish in time, the
+// temporary of fallback is removed instead. Called while no finishing has begun. work nullptr:
 // nothing is guarded any more.
-void guard_work(void (*work)(void* context), void* context, const std::string& fallback_path);
+void guard_work(void (*work)(void* context), void* context, const SafeFile& fallback);
+
+// How the last work ended: done (or nothing was guarded); still running when its time was up,
+// past the point of removing its file (the file is the work's); or cut off, its fallback
+// removed. Unless done, the work may still be running: what it uses must outlive the process.
+enum class LastWork { done, running, removed };
 
 // Runs the guarded work, waiting at most 0.6 s for it; when it is not done by then, removes
-// the fallback file. Only the first call does anything, and nothing when nothing is guarded.
-// Async-signal-safe.
-void finish_guarded_work();
+// the fallback's temporary. Only the first call does anything, and nothing when nothing is
+// guarded. Async-signal-safe.
+LastWork finish_guarded_work();
 
 }  // namespace zandrel

@@ -34,10 +34,19 @@ struct System {
     void (*window_call)(void* context, bool begins) = nullptr;
     // Bits that differ from run to run, for saver mode's random first pattern.
     uint64_t (*entropy)(void* context) = nullptr;
+    // Print Screen where there is no folder to save in: the 320x200 picture (a palette index a
+    // pixel, the palette as 0x00RRGGBB) goes to the user under this name, as the page's
+    // download. None: a PNG in the capture folder.
+    void (*offer_picture)(void* context, const uint8_t* frame, const uint32_t* colours,
+                          std::string_view name) = nullptr;
 };
 
 // The process's own clock, sleep, time of day, standard streams and signals.
 System process_system();
+
+// The web page's: performance.now(), timers that yield to the page, the local clock, the
+// page's text screen (src/os/browser/, built into the page alone).
+System page_system();
 
 // Which window system shows the window.
 enum class Backend {
@@ -68,11 +77,13 @@ void prepare_process();
 // SIGTERM, SIGINT and SIGHUP ask a run to end, SIGUSR1 restarts saver mode's cycle (see
 // process_system's stop_requested and take_restart). The first thing main does, so that no
 // early signal finds the default action (SIGUSR1's would end the process); the signals are
-// unblocked, whatever mask the parent left.
+// unblocked, whatever mask the parent left. One that the parent set to be ignored (nohup's
+// SIGHUP, a shell's SIGINT for a job in the background) stays ignored.
 void install_stop_signals();
 
 // The stop signals' default action back, for a run that has nothing to clean up and reads
-// nothing between its steps (the drawing console): a signal ends it at once.
+// nothing between its steps (the drawing console): a signal ends it at once. Those ignored
+// at the start stay ignored.
 void default_stop_signals();
 
 // The last thing main does, once the run has cleaned up (text written, recording finished,

@@ -1,8 +1,13 @@
 // Small text helpers shared by the line readers (the console, the script) and their messages.
 #pragma once
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +68,21 @@ inline std::string lower(std::string_view text) {
     return result;
 }
 
+// A text that is all one finite number, as strtod reads it: no blank before it, nothing after
+// it. (strtod, since not every C++ library we build with reads doubles with from_chars.) A
+// value below the smallest normal double, which C libraries differ on calling out of range,
+// is read as what it comes to there, at most 2.3e-308, or 0.
+inline std::optional<double> read_number(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    const bool in_range = errno == 0 || (errno == ERANGE && std::fabs(value) < 1);
+    if (end != text.c_str() + text.size() || !in_range || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 namespace text_detail {
 
 // The length of the well-formed UTF-8 character at the front of text (shortest form, no
@@ -93,6 +113,31 @@ constexpr size_t utf8_length(std::string_view text) {
     return length;
 }
 
+struct Character {
+    size_t length;  // bytes; a stray byte stands alone
+    bool control;   // C0, DEL or C1, raw or encoded: what steers a terminal
+};
+
+constexpr Character front_character(std::string_view text) {
+    const auto c = static_cast<unsigned char>(text[0]);
+    size_t length = c >= 0x80 ? utf8_length(text) : 1;
+    if (length == 0) length = 1;
+    const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
+    const bool raw_c1 = length == 1 && c >= 0x80 && c <= 0x9F;
+    return {length, c < 0x20 || c == 0x7F || c1 || raw_c1};
+}
+
+// Each byte as \xNN.
+inline void append_hex(std::string& text, std::string_view bytes) {
+    constexpr char hex[] = "0123456789abcdef";
+    for (char b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        text += "\\x";
+        text += hex[c >> 4];
+        text += hex[c & 0xF];
+    }
+}
+
 }  // namespace text_detail
 
 // A word as an error message shows it, between single quotes: at most `shown` bytes of it
@@ -104,36 +149,66 @@ inline constexpr size_t quoted_word_bytes = 40;
 inline constexpr size_t quoted_path_bytes = 255;
 
 inline std::string quoted(std::string_view word, size_t shown = quoted_word_bytes) {
-    constexpr char hex[] = "0123456789abcdef";
     if (trim(word).empty()) return "''";
     std::string text;
     text += '\'';
-    const auto escape = [&](std::string_view bytes) {
-        for (char b : bytes) {
-            const auto c = static_cast<unsigned char>(b);
-            text += "\\x";
-            text += hex[c >> 4];
-            text += hex[c & 0xF];
-        }
-    };
     size_t at = 0;
     while (at < word.size()) {
-        const auto c = static_cast<unsigned char>(word[at]);
-        size_t length = 1;
-        if (c >= 0x80) length = text_detail::utf8_length(word.substr(at));
-        if (length == 0) length = 1;  // a stray byte stands alone
-        if (at + length > shown) break;
-        const std::string_view character = word.substr(at, length);
-        const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(word[at + 1]) < 0xA0;
-        const bool raw_c1 = length == 1 && c >= 0x80 && c <= 0x9F;
-        if (c < 0x20 || c == 0x7F || c1 || raw_c1) {
-            escape(character);
+        const text_detail::Character c = text_detail::front_character(word.substr(at));
+        if (at + c.length > shown) break;
+        const std::string_view character = word.substr(at, c.length);
+        if (c.control) {
+            text_detail::append_hex(text, character);
         } else {
             text += character;
         }
-        at += length;
+        at += c.length;
     }
     if (at < word.size()) text += "...";
+    text += '\'';
+    return text;
+}
+
+// A line from elsewhere (a library's error) with its control characters as \xNN, whole.
+inline std::string escaped(std::string_view line) {
+    std::string text;
+    for (size_t at = 0; at < line.size();) {
+        const text_detail::Character c = text_detail::front_character(line.substr(at));
+        if (c.control) {
+            text_detail::append_hex(text, line.substr(at, c.length));
+        } else {
+            text += line.substr(at, c.length);
+        }
+        at += c.length;
+    }
+    return text;
+}
+
+// A word as a shell command that is shown to be run takes it, whole: between single quotes
+// ('\'' for a quote in it); with a control character, in the $'...' form of bash and zsh
+// with those bytes as \xNN, so that the command is still right and the terminal is not steered.
+inline std::string shell_word(std::string_view word) {
+    bool controls = false;
+    for (size_t at = 0; at < word.size() && !controls;) {
+        const text_detail::Character c = text_detail::front_character(word.substr(at));
+        controls = c.control;
+        at += c.length;
+    }
+    std::string text = controls ? "$'" : "'";
+    for (size_t at = 0; at < word.size();) {
+        const text_detail::Character c = text_detail::front_character(word.substr(at));
+        const std::string_view character = word.substr(at, c.length);
+        if (c.control) {
+            text_detail::append_hex(text, character);
+        } else if (character == "'") {
+            text += controls ? "\\'" : "'\\''";
+        } else if (character == "\\" && controls) {
+            text += "\\\\";
+        } else {
+            text += character;
+        }
+        at += c.length;
+    }
     text += '\'';
     return text;
 }

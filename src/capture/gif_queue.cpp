@@ -20,9 +20,11 @@ struct Entry {
 constexpr size_t colour_bytes = 256 * sizeof(uint32_t);
 constexpr size_t largest_entry = sizeof(Entry) + colour_bytes + frame_bytes;
 
-// The coder looks at the ring this often while nothing wakes it: a few wake-ups a second
-// instead of one for every picture shown.
-constexpr auto coder_nap = std::chrono::milliseconds(50);
+// The coder looks at the ring this often while nothing wakes it: four wake-ups a second
+// instead of one for every picture shown. Each wake-up costs a switch and caches gone cold (the
+// coder's hash table above all), so the pictures are coded in batches of a quarter second; the
+// ring holds tens of seconds of them.
+constexpr auto coder_nap = std::chrono::milliseconds(250);
 
 // The ring's bytes at positions counted from the start, wrapping at its end.
 void put(GifQueue& q, uint64_t at, const void* data, size_t size) {
@@ -144,6 +146,7 @@ bool gif_queue_add(GifQueue& queue, const uint8_t* frame, const uint32_t* colour
     while (!entry_fits(queue, head, entry.bytes)) {
         // Full: wait for the coder rather than drop a picture.
         if (queue.over.load(std::memory_order_acquire)) return false;
+        if (queue.stop_asked != nullptr && queue.stop_asked(queue.stop_context)) return true;
         ++queue.waits;
         queue.wake.notify_one();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -46,6 +46,11 @@ struct GifQueue {
     std::array<uint32_t, 256> colours{};
     std::array<zw_rect, gif_queue_max_rects> rects{};
 
+    // Asked while the present's side waits for room: true when the run is to end, and the
+    // picture may go (nullptr: never). A stop takes no more pictures.
+    bool (*stop_asked)(void* context) = nullptr;
+    void* stop_context = nullptr;
+
     // The present's side: how often it waited for room, and the most bytes that were queued.
     uint64_t waits = 0;
     uint64_t peak = 0;
@@ -63,7 +68,8 @@ bool gif_queue_start(GifQueue& queue, GifRecording& recording, std::string& erro
                      size_t capacity = gif_queue_bytes);
 // The picture shown at t_ns. changes: count rectangles outside which frame is the picture
 // given before (count 0: any pixel may have changed). False once the recording is over, failed
-// or ended by itself: gif_queue_stop then gives it back to say why.
+// or ended by itself: gif_queue_stop then gives it back to say why. A picture that finds no
+// room while a stop is asked for is left out.
 bool gif_queue_add(GifQueue& queue, const uint8_t* frame, const uint32_t* colours, uint64_t t_ns,
                    const zw_rect* changes, size_t count);
 // True while the coder has the recording.

@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
-#include "base/files.h"
 #include "base/text.h"
 #include "capture/colour.h"
 #include "palette/ramps.h"
@@ -116,8 +117,10 @@ bool fail(GifRecording& recording, const std::string& reason) {
     return false;
 }
 
+bool keep_whole(GifRecording& recording, const std::string& reason);
+
 bool fail_gif(GifRecording& recording) {
-    if (!recording.write_error.empty()) return fail(recording, recording.write_error);
+    if (!recording.write_error.empty()) return keep_whole(recording, recording.write_error);
     const int code = recording.gif != nullptr ? recording.gif->Error : 0;
     // A write that failed in the C library leaves its reason in errno; giflib's own text
     // guesses at a full disk.
@@ -126,15 +129,29 @@ bool fail_gif(GifRecording& recording) {
     return fail(recording, gif_reason(code));
 }
 
+// A write that may not end in time is not begun, when the recording is in a hurry: this one
+// and the last one, which ends the file, must both fit.
+bool time_for_a_write(GifRecording& recording) {
+    const int64_t end_by = recording.end_by_ns.load(std::memory_order_relaxed);
+    if (end_by == INT64_MAX) return true;
+    if (gif_steady_now_ns() + 2 * recording.write_ns <= end_by) return true;
+    recording.out_of_time = true;
+    recording.write_error = "the rest could not be written in time";
+    return false;
+}
+
 // Where a recording's bytes go, in whole pieces of the buffer, each write checked.
 bool flush_buffer(GifRecording& recording) {
     if (recording.buffered == 0) return true;
+    if (!time_for_a_write(recording)) return false;
     std::string error;
     errno = 0;
+    const int64_t began = gif_steady_now_ns();
     if (!safe_file_write(recording.file, recording.buffer.data(), recording.buffered, error)) {
         recording.write_error = std::strerror(errno != 0 ? errno : ENOSPC);
         return false;
     }
+    recording.write_ns = gif_steady_now_ns() - began;
     recording.buffered = 0;
     // The system starts writing every few megabytes as they come, so that the sync at the end
     // has only the last of them to wait for, and a stop ends in time.
@@ -171,8 +188,8 @@ void look_at_space(GifRecording& recording) {
     recording.next_space_look = recording.room.written + space_look_step;
     uint64_t free_bytes = 0;
     uint64_t total_bytes = 0;
-    // Nothing known: the limit alone.
-    if (!free_space(recording.file.temp_path, free_bytes, total_bytes)) return;
+    // Nothing known: the limit alone. The file's own file system, wherever its folder went.
+    if (!safe_file_free_space(recording.file, free_bytes, total_bytes)) return;
     recording.room.free_at_look = free_bytes;
     recording.room.written_at_look = recording.room.written;
     recording.room.floor = gif_space_floor(total_bytes);
@@ -191,6 +208,67 @@ std::string size_text(uint64_t bytes) {
     return text;
 }
 
+// In a hurry, the sync at the end may take a little past the writes' time, and no more.
+int64_t sync_deadline(const GifRecording& recording) {
+    constexpr int64_t sync_ns = 100'000'000;
+    const int64_t end_by = recording.end_by_ns.load(std::memory_order_relaxed);
+    return end_by == INT64_MAX ? INT64_MAX : end_by + sync_ns;
+}
+
+// What the floor is, for the lines that name it.
+std::string floor_text(uint64_t floor) {
+    return size_text(floor) + " (1% of it, at least 64 MiB, at most 1 GiB)";
+}
+
+// giflib's state goes, and what it still writes goes nowhere.
+void drop_giflib(GifRecording& recording) {
+    if (recording.gif != nullptr) {
+        int code = 0;
+        recording.discarding = true;
+        EGifCloseFile(recording.gif, &code);
+        recording.discarding = false;
+        recording.gif = nullptr;
+    }
+}
+
+// A write failed (a full disk, the file size limit) or time ran out: the file ends at its
+// last whole picture, with the trailer, and is put in place; without a whole picture it goes.
+// False either way: the recording is over.
+bool keep_whole(GifRecording& recording, const std::string& reason) {
+    if (recording.whole_end == 0) return fail(recording, reason);
+    drop_giflib(recording);
+    // The buffer holds the bytes from in_file on; the part of the last whole picture still in
+    // it and the trailer go in one write, after whatever the file holds beyond that picture.
+    // Where that cannot be written (a size limit inside it), the file ends at the picture whose
+    // bytes are all written.
+    const uint64_t in_file = recording.room.written - recording.buffered;
+    std::string error;
+    auto end_at = [&](uint64_t end) {
+        std::vector<uint8_t> last;
+        if (in_file < end)
+            last.assign(recording.buffer.begin(),
+                        recording.buffer.begin() + static_cast<ptrdiff_t>(end - in_file));
+        last.push_back(0x3B);  // the trailer
+        return safe_file_cut(recording.file, std::min(in_file, end), error) &&
+               safe_file_write(recording.file, last.data(), last.size(), error);
+    };
+    const bool ended = end_at(recording.whole_end) ||
+                       (recording.written_end > 0 && recording.written_end < recording.whole_end &&
+                        end_at(recording.written_end));
+    recording.buffered = 0;
+    if (!ended) return fail(recording, reason);
+    recording.file.sync_by_ns = sync_deadline(recording);
+    if (!safe_file_commit(recording.file, error)) {
+        recording.failed = true;
+        recording.error = error;
+        return false;
+    }
+    recording.ended_note = "the recording " + quoted(recording.file.target) +
+                           " ends at its last whole picture: " + reason;
+    recording.ended_by_failure = true;
+    return false;
+}
+
 // The trailer, the last bytes, and the file put in place.
 bool close_and_commit(GifRecording& recording) {
     int code = 0;
@@ -200,10 +278,11 @@ bool close_and_commit(GifRecording& recording) {
     if (closed == GIF_ERROR || !flush_buffer(recording)) {
         const bool in_errno = code == E_GIF_ERR_CLOSE_FAILED || code == E_GIF_ERR_WRITE_FAILED ||
                               code == E_GIF_ERR_DISK_IS_FULL;
-        if (!recording.write_error.empty()) return fail(recording, recording.write_error);
+        if (!recording.write_error.empty()) return keep_whole(recording, recording.write_error);
         return fail(recording, in_errno && errno != 0 ? std::strerror(errno) : gif_reason(code));
     }
     std::string error;
+    recording.file.sync_by_ns = sync_deadline(recording);
     if (!safe_file_commit(recording.file, error)) {
         recording.failed = true;
         recording.error = error;
@@ -220,7 +299,7 @@ bool make_room(GifRecording& recording, uint64_t bound) {
     if (left == GifRoomLeft::enough) return true;
     const bool at_limit = left == GifRoomLeft::limit;
     const std::string floor =
-        "less than " + size_text(recording.room.floor) + " free on its file system";
+        "less than " + floor_text(recording.room.floor) + " free on its file system";
     if (!recording.written_any) {
         return fail(recording, at_limit ? "the first picture does not fit in " +
                                               size_text(recording.room.limit)
@@ -232,7 +311,7 @@ bool make_room(GifRecording& recording, uint64_t bound) {
             at_limit ? name + " reached its limit of " + size_text(recording.room.limit) +
                            "; it ends here, whole"
                      : name + " ends here, whole: the next picture would leave " + floor;
-        recording.ended_at_floor = !at_limit;
+        recording.ended_by_failure = !at_limit;
     }
     return false;
 }
@@ -266,11 +345,55 @@ bool put_header(GifRecording& recording) {
            EGifPutExtensionTrailer(gif) != GIF_ERROR;
 }
 
+// The rows of rect as the next frame codes them, into staged: the pixels that look as they did
+// as the transparent index, the others as they are. The index is the one unused_index finds,
+// and the same pass finds it: the rows are written with the last frame's index, which the
+// patterns mostly keep, and written again only when the index turns out another. Returns the
+// index, or -1 when there is none (every pixel changed, or every index is taken): the frame's
+// rows are then the picture's own, and staged is not used.
+int stage_frame(GifRecording& recording, zw_rect rect) {
+    const ColourPair colours{recording.written_colours.data(), recording.pending_colours.data(),
+                             recording.written_colours == recording.pending_colours};
+    const auto width = static_cast<size_t>(rect.w);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::array<bool, 256> used{};
+        bool any_unchanged = false;
+        const auto clear = static_cast<uint8_t>(recording.last_transparent);
+        for (int y = rect.y; y < rect.y + rect.h; ++y) {
+            const uint8_t* from = recording.pending.data() + y * screen_width + rect.x;
+            const uint8_t* old = recording.written.data() + y * screen_width + rect.x;
+            uint8_t* to = recording.staged.data() + static_cast<size_t>(y - rect.y) * width;
+            for (int x = 0; x < rect.w;) {
+                // The next change, and the pixels before it as they were.
+                const int change = first_change(colours, old, from, x, rect.w);
+                // Never below x; said again so that an optimiser cannot think the size negative.
+                if (change > x) {
+                    any_unchanged = true;
+                    std::memset(to + x, clear, static_cast<size_t>(change - x));
+                }
+                if (change < rect.w) {
+                    to[change] = from[change];
+                    used[from[change]] = true;
+                }
+                x = change + 1;
+            }
+        }
+        if (!any_unchanged) return -1;
+        const auto free = std::find(used.begin(), used.end(), false);
+        if (free == used.end()) return -1;
+        const auto index = static_cast<int>(free - used.begin());
+        if (index == recording.last_transparent) return index;
+        recording.last_transparent = index;  // and once more with it
+    }
+    return recording.last_transparent;  // not reached: the second pass uses the index found
+}
+
 // One frame: rect of the waiting picture, shown for delay hundredths. With a transparent index,
 // the pixels that look as they did are written as that index and left alone by the viewer: a
 // run of one code that packs into next to nothing, where the old pixels would cost as much as
-// new ones.
-bool put_frame(GifRecording& recording, zw_rect rect, uint64_t delay, int transparent) {
+// new ones. staged: the rows are in recording.staged, as stage_frame wrote them for rect.
+bool put_frame(GifRecording& recording, zw_rect rect, uint64_t delay, int transparent,
+               bool staged) {
     GifFileType* gif = recording.gif;
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -301,32 +424,20 @@ bool put_frame(GifRecording& recording, zw_rect rect, uint64_t delay, int transp
     if (map != nullptr) GifFreeMapObject(map);
     if (ok == GIF_ERROR) return false;
 
-    const ColourPair colours{recording.written_colours.data(), recording.pending_colours.data(),
-                             recording.written_colours == recording.pending_colours};
     const int width = rect.w * scale.across;
-    const auto clear = static_cast<uint8_t>(transparent);
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
-        const uint8_t* from = recording.pending.data() + y * screen_width + rect.x;
-        const uint8_t* old = recording.written.data() + y * screen_width + rect.x;
+        const uint8_t* from = staged && transparent >= 0
+                                  ? recording.staged.data() + static_cast<size_t>(y - rect.y) *
+                                                                  static_cast<size_t>(rect.w)
+                                  : recording.pending.data() + y * screen_width + rect.x;
         uint8_t* to = recording.line.data();
-        if (transparent < 0) {
-            std::memcpy(to, from, static_cast<size_t>(rect.w));
-        } else {
-            for (int x = 0; x < rect.w;) {
-                // The next change, and the pixels before it as they were.
-                const int change = first_change(colours, old, from, x, rect.w);
-                // Never below x; said again so that an optimiser cannot think the size negative.
-                if (change > x) std::memset(to + x, clear, static_cast<size_t>(change - x));
-                if (change < rect.w) to[change] = from[change];
-                x = change + 1;
-            }
-        }
+        std::memcpy(to, from, static_cast<size_t>(rect.w));
         if (scale.across > 1) {
             for (int x = rect.w - 1; x >= 0; --x)
                 std::fill_n(to + x * scale.across, scale.across, to[x]);
         }
         for (int repeat = 0; repeat < scale.down; ++repeat) {
-            if (EGifPutLine(gif, recording.line.data(), width) == GIF_ERROR) return false;
+            if (EGifPutLine(gif, to, width) == GIF_ERROR) return false;
         }
     }
     return true;
@@ -344,9 +455,7 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
                                    recording.unwritten);
         // The picture changed and changed back: a pixel carries the delay.
         if (empty(rect)) rect = zw_rect{0, 0, 1, 1};
-        transparent =
-            unused_index(recording.written.data(), recording.written_colours.data(),
-                         recording.pending.data(), recording.pending_colours.data(), rect);
+        transparent = stage_frame(recording, rect);
     }
     // Each further frame of a long delay is one pixel with its extension.
     if (!make_room(recording, gif_frame_bound(rect.w, rect.h, recording.scale) +
@@ -359,8 +468,11 @@ bool write_pending(GifRecording& recording, uint64_t delay) {
         uint64_t part = std::min(delay, max_gif_delay);
         if (delay > part && delay - part < min_gif_delay) part -= min_gif_delay;
         if (!put_frame(recording, first ? rect : zw_rect{0, 0, 1, 1}, part,
-                       first ? transparent : NO_TRANSPARENT_COLOR))
+                       first ? transparent : NO_TRANSPARENT_COLOR, first))
             return fail_gif(recording);
+        if (recording.whole_end <= recording.room.written - recording.buffered)
+            recording.written_end = recording.whole_end;
+        recording.whole_end = recording.room.written;
         delay -= part;
     }
     copy_area(recording.written.data(), recording.pending.data(),
@@ -384,7 +496,7 @@ GifRoomLeft gif_room_for(const GifRoom& room, uint64_t frame_bytes) {
 }
 
 uint64_t gif_space_floor(uint64_t total_bytes) {
-    return std::max(uint64_t{64} << 20, total_bytes / 100);
+    return std::clamp(total_bytes / 100, uint64_t{64} << 20, uint64_t{1} << 30);
 }
 
 uint64_t gif_frame_bound(int width, int height, PictureScale scale) {
@@ -473,6 +585,12 @@ uint64_t gif_last_delay(const GifClock& clock, uint64_t t_ns) {
     return at < clock.pending_at + min_gif_delay ? min_gif_delay : at - clock.pending_at;
 }
 
+int64_t gif_steady_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 uint64_t gif_length(const GifClock& clock, uint64_t t_ns) {
     return clock.started ? clock.pending_at + gif_last_delay(clock, t_ns) - clock.first_at : 0;
 }
@@ -506,7 +624,7 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
     recording.failed = false;
     recording.error.clear();
     recording.ended_note.clear();
-    recording.ended_at_floor = false;
+    recording.ended_by_failure = false;
     recording.has_pending = false;
     recording.written_any = false;
     recording.has_preferred = false;
@@ -518,15 +636,18 @@ bool gif_begin(GifRecording& recording, const std::string& path, PictureScale sc
     recording.synced_to = 0;
     recording.write_error.clear();
     recording.buffered = 0;
-    const size_t slash = path.rfind('/');
-    remove_stale_temporaries(slash == std::string::npos ? std::string()
-                                                        : path.substr(0, slash + 1));
-    if (!safe_file_begin(path, recording.file, error)) return false;
+    recording.end_by_ns.store(INT64_MAX);
+    recording.write_ns = 0;
+    recording.out_of_time = false;
+    recording.whole_end = 0;
+    recording.written_end = 0;
+    if (!safe_file_begin_sole(path, recording.file, error)) return false;
+    remove_stale_temporaries(recording.file.folder_path);
     // A disk too full for even the first picture is refused now, not after the run.
     look_at_space(recording);
     if (gif_room_for(recording.room, gif_frame_bound(screen_width, screen_height, scale)) ==
         GifRoomLeft::disk) {
-        fail(recording, "less than " + size_text(recording.room.floor) +
+        fail(recording, "less than " + floor_text(recording.room.floor) +
                             " would be left free on its file system");
         error = recording.error;
         return false;
@@ -580,14 +701,12 @@ bool gif_finish(GifRecording& recording, uint64_t t_ns, std::string& error) {
     return true;
 }
 
+void gif_hurry(GifRecording& recording, int64_t end_by_ns) {
+    recording.end_by_ns.store(end_by_ns, std::memory_order_relaxed);
+}
+
 void gif_abandon(GifRecording& recording) {
-    if (recording.gif != nullptr) {
-        int code = 0;
-        recording.discarding = true;
-        EGifCloseFile(recording.gif, &code);
-        recording.discarding = false;
-        recording.gif = nullptr;
-    }
+    drop_giflib(recording);
     recording.buffered = 0;
     safe_file_abandon(recording.file);
 }
@@ -609,6 +728,7 @@ bool gif_finish(GifRecording&, uint64_t, std::string& error) {
 }
 
 void gif_abandon(GifRecording&) {}
+void gif_hurry(GifRecording&, int64_t) {}
 #endif
 
 }  // namespace zandrel

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -75,7 +76,8 @@ struct GifRoom {
 enum class GifRoomLeft { enough, limit, disk };
 GifRoomLeft gif_room_for(const GifRoom& room, uint64_t frame_bytes);
 
-// What must stay free on a file system of total bytes: 1% of it, at least 64 MiB.
+// What must stay free on a file system of total bytes: 1% of it, at least 64 MiB and at most
+// 1 GiB, so that a big disk with gigabytes free still records.
 uint64_t gif_space_floor(uint64_t total_bytes);
 
 // The most a frame of rect (picture pixels) can take at this scale, with its extension, its
@@ -89,10 +91,19 @@ struct GifRecording {
     GifClock clock;
     bool failed = false;
     std::string error;  // the first failure
-    // Set when the recording ended by itself at its limit or the disk's floor: one line for
-    // the host to say, once. The file is whole and in place.
+    // Set when the recording ended by itself at its limit, the disk's floor, a write that
+    // failed or the end of its time: one line for the host to say, once. The file is whole
+    // and in place.
     std::string ended_note;
-    bool ended_at_floor = false;  // the disk's floor, which the run then reports as a failure
+    bool ended_by_failure = false;  // not at its limit: the run then reports a failure
+    // Steady-clock nanoseconds by which the file must be finished (INT64_MAX: no hurry): no
+    // write begins that could not end in time, and the file then ends at its last whole
+    // picture. Set from another thread (gif_hurry).
+    std::atomic<int64_t> end_by_ns{INT64_MAX};
+    int64_t write_ns = 0;      // how long the last write of the buffer took
+    bool out_of_time = false;  // a write was not begun for want of time
+    uint64_t whole_end = 0;    // bytes of the file up to the end of its last whole picture
+    uint64_t written_end = 0;  // the same for the last picture whose bytes are all written
 
     GifRoom room;
     uint64_t next_space_look = 0;  // room.written at which the free space is read again
@@ -116,12 +127,14 @@ struct GifRecording {
     // them nothing needs comparing or copying.
     zw_rect unwritten{};
     zw_rect untaken{};
+    std::array<uint8_t, frame_bytes> staged{};     // the next frame's rows, as they are coded
+    int last_transparent = 0;                      // the index they were last coded with
     std::array<uint8_t, 3 * 256> map_colours{};    // red, green, blue: giflib's colour map
     std::array<uint8_t, screen_width * 5> line{};  // one row of pixels at the largest scale
 };
 
 // Starts a recording into path (a temporary beside it until the end) that grows to at most
-// limit bytes; false with the reason. Temporaries of killed runs in its folder go first.
+// limit bytes; false with the reason. Temporaries of killed runs in its folder go too.
 bool gif_begin(GifRecording& recording, const std::string& path, PictureScale scale,
                std::string& error, uint64_t limit = UINT64_MAX);
 bool gif_recording(const GifRecording& recording);
@@ -146,5 +159,10 @@ bool gif_finish(GifRecording& recording, uint64_t t_ns, std::string& error);
 std::string gif_take_note(GifRecording& recording);
 // Drops the recording and its temporary.
 void gif_abandon(GifRecording& recording);
+// From now on the file must be finished by end_by_ns (std::chrono::steady_clock): what cannot
+// be written by then is left out, and the file ends at its last whole picture (ended_note).
+// Safe from any thread.
+void gif_hurry(GifRecording& recording, int64_t end_by_ns);
+int64_t gif_steady_now_ns();
 
 }  // namespace zandrel

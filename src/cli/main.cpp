@@ -59,6 +59,7 @@ int run(int argc, char** argv) {
     }
     // Through the checked buffer, which keeps the reason of a write that fails part way: a
     // text longer than stdio's buffer is partly written before the final flush.
+    if (!options->notice.empty()) std::fprintf(stderr, "zandrel: %s\n", options->notice.c_str());
     if (options->help) {
         zandrel::standard_output().write_through(zandrel::usage_text());
         return zandrel::checked_exit(0);

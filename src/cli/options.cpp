@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -36,12 +35,9 @@ struct OptionRow {
 };
 
 bool read_double(const std::string& text, double& value) {
-    // strtod rather than from_chars: every C++ library we build with has it for doubles.
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
+    const std::optional<double> number = read_number(text);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 // A window id as savers pass it: decimal or 0x hex, as X ids go (1 to 2^32 - 1). A leading 0
@@ -61,13 +57,14 @@ std::optional<uint64_t> read_window_id(std::string_view text) {
 }
 
 // A size: a whole number, then nothing (bytes) or K, M, G or T in either case (1024s), which
-// may be followed by iB or B: 1048576, 1024K, 1M, 1MiB and 1mb are the same.
-std::optional<uint64_t> read_size(const std::string& text) {
+// may be followed by iB or B: 1048576, 1024K, 1M, 1MiB and 1mb are the same. A size of 2^62
+// bytes or more, far beyond any disk, is too_large.
+std::optional<uint64_t> read_size(const std::string& text, bool& too_large) {
+    too_large = false;
     size_t digits = 0;
     while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
         ++digits;
-    if (digits == 0 || digits > 19) return std::nullopt;
-    uint64_t number = std::strtoull(text.substr(0, digits).c_str(), nullptr, 10);
+    if (digits == 0) return std::nullopt;
     std::string unit = text.substr(digits);
     for (char& c : unit)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -79,7 +76,11 @@ std::optional<uint64_t> read_size(const std::string& text) {
         unit.erase(0, 1);
         if (unit != "" && unit != "b" && unit != "ib") return std::nullopt;
     }
-    if (number > (UINT64_MAX >> 2) >> shift) return std::nullopt;  // far beyond any disk
+    const size_t first = std::min(text.find_first_not_of('0'), digits);  // zeros count nothing
+    const uint64_t number =
+        digits - first > 19 ? UINT64_MAX : std::strtoull(text.c_str() + first, nullptr, 10);
+    too_large = number > (UINT64_MAX >> 2) >> shift;
+    if (too_large) return std::nullopt;
     return number << shift;
 }
 
@@ -114,6 +115,11 @@ std::string speed_text(double speed) {
     std::snprintf(text, sizeof text, "%.15g", speed);
     return text;
 }
+
+// Why a pace above the limit is not taken without the option that names the risk.
+constexpr const char* flash_reason =
+    ", beyond which the patterns flash over 3 times a second across much of the screen, a "
+    "seizure risk (WCAG 2.3.1)";
 
 // An option's text with the pattern table's facts in their places: {letters}, {first}; and
 // the pace's: {safe-speed}.
@@ -262,7 +268,10 @@ const OptionRow option_rows[] = {
      "end the recording cleanly when it would grow past SIZE bytes; K, M, G or T after the "
      "number count 1024s (default 1G, at least 4M); the run goes on",
      [](Options& o, const std::string* v, std::string& error) {
-         std::optional<uint64_t> size = read_size(*v);
+         bool too_large = false;
+         std::optional<uint64_t> size = read_size(*v, too_large);
+         if (too_large)
+             return needs(error, "--record-limit", "a size below 4194304T (2^62 bytes)", *v);
          if (!size || *size < min_record_limit)
              return needs(error, "--record-limit", "a size of at least 4M, such as 500M or 2G", *v);
          o.run.capture.record_limit = *size;
@@ -350,6 +359,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     bool options_ended = false;
     // The first option of each kind given, as typed, to name in a conflict.
     std::string first_of[static_cast<int>(Kind::count)];
+    std::string record_limit;  // --record-limit as typed, when given
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (options_ended || arg.size() < 2 || arg[0] != '-' ||
@@ -392,6 +402,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             return std::nullopt;
         }
         if (!row->set(options, value, error)) return std::nullopt;
+        if (std::string_view(row->name) == "record-limit") record_limit = shown_as(arg);
         std::string& first = first_of[static_cast<int>(row->kind)];
         if (first.empty()) first = shown_as(arg);
     }
@@ -422,14 +433,24 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 " draws in an X window and cannot go with --backend wayland";
         return std::nullopt;
     }
+    // A daemon starts its saver with what its settings once saved, and a saver that refuses to
+    // start leaves the screen to the daemon's error text: there the pace comes down to the
+    // limit, with a line that says so.
+    const bool started_as_saver = options.saver() || options.realtime.window.idle_saver != 0;
+    if (!options.allow_flashing && !options.realtime.unpaced && started_as_saver &&
+        options.realtime.speed > safe_speed_limit) {
+        options.notice = "--speed " + speed_text(options.realtime.speed) + " is above " +
+                         speed_text(safe_speed_limit) + flash_reason + "; the saver runs at " +
+                         speed_text(safe_speed_limit) + " (--allow-flashing lifts the limit)";
+        options.realtime.speed = safe_speed_limit;
+    }
     if (!options.allow_flashing &&
         (options.realtime.unpaced || options.realtime.speed > safe_speed_limit)) {
         error = (options.realtime.unpaced
                      ? "--unpaced is faster than --speed " + speed_text(safe_speed_limit)
                      : "--speed " + speed_text(options.realtime.speed) + " is above " +
                            speed_text(safe_speed_limit)) +
-                ", beyond which the patterns flash over 3 times a second across much of the "
-                "screen, a seizure risk (WCAG 2.3.1); --allow-flashing lifts the limit";
+                flash_reason + "; --allow-flashing lifts the limit";
         return std::nullopt;
     }
     if (options.headless && !options.script_file) {
@@ -438,6 +459,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     }
     if (options.script_file && !options.headless) {
         error = "--script goes with --headless";
+        return std::nullopt;
+    }
+    // Only a recording has a limit: the run's, or one that a scripted run's lines start.
+    if (!record_limit.empty() && options.run.capture.record_file.empty() && !options.headless) {
+        error = record_limit + " goes with --record, or with --headless and a script that records";
         return std::nullopt;
     }
     if (options.run.no_vga && !options.headless) {

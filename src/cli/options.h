@@ -39,6 +39,9 @@ struct Options {
 
     bool add_to_xscreensaver = false;  // --add-to-xscreensaver: list zandrel there, and end
 
+    // A line for standard error before the run starts: what the options changed and why.
+    std::string notice;
+
     // Drawing into a daemon's X window.
     bool saver() const { return root || window_id.has_value(); }
 };

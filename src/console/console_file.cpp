@@ -1,14 +1,13 @@
 // A console file run line by line: each line is run as the line reader hands it over, so the
 // lines before a fault have drawn what they draw; the reading stops at a read error or at the
 // size limit.
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "base/files.h"
 #include "base/line_file.h"
 #include "base/text.h"
 #include "console/console.h"
@@ -46,11 +45,9 @@ ConsoleOutcome run_console_stream(DisplayState& ds, std::istream& in, std::ostre
 }
 
 int run_console(const std::string& path, std::ostream& out, std::ostream& err) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        err << "zandrel: cannot read " << quoted_path(path) << ": "
-            << (errno != 0 ? std::strerror(errno) : "cannot open") << '\n';
+    std::ifstream in;
+    if (const std::string reason = open_for_reading(path, in); !reason.empty()) {
+        err << "zandrel: cannot read " << quoted_path(path) << ": " << reason << '\n';
         return 2;
     }
     // No host: the graphics mode is always there, and nothing paces the drawing.

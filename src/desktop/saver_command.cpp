@@ -1,11 +1,8 @@
 #include "desktop/saver_command.h"
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "base/text.h"
@@ -115,15 +112,8 @@ std::optional<SaverCommand> parse_saver_command(const std::vector<std::string>& 
 }
 
 std::optional<double> read_cycle_seconds(std::string_view text) {
-    // strtod, as the options read numbers: not every C++ library has from_chars for doubles.
-    const std::string word(text);
-    if (word.empty() || std::isspace(static_cast<unsigned char>(word[0]))) return {};
-    errno = 0;
-    char* end = nullptr;
-    const double seconds = std::strtod(word.c_str(), &end);
-    if (end != word.c_str() + word.size() || errno != 0 || !std::isfinite(seconds) || seconds < 0 ||
-        seconds >= 6001)
-        return {};
+    const std::optional<double> seconds = read_number(std::string(text));
+    if (!seconds || *seconds < 0 || *seconds >= 6001) return {};
     return seconds;
 }
 

@@ -159,9 +159,16 @@ KeyText poll_key(DisplayState& ds) {
         } else {
             ds.waiting_polls = 0;
         }
-        ds.work_at_empty_poll_ns = ds.work_ns;
     }
-    if (kb.count == 0) return KeyText{};
+    if (kb.count == 0) {
+        ds.work_at_empty_poll_ns = ds.work_ns;
+        return KeyText{};
+    }
+    // A key ends the waiting, also one that came in the wait just made: the poll after it
+    // (that of H's first step, before anything is drawn) is no second empty poll in a row,
+    // and the host must not block there for another key.
+    ds.waiting_polls = 0;
+    ds.work_at_empty_poll_ns = no_empty_poll_yet;
     const KeyText key = kb.keys[kb.head];
     kb.head = kb.head + 1 == KeyboardBuffer::capacity ? 0 : static_cast<uint8_t>(kb.head + 1);
     --kb.count;

@@ -236,6 +236,9 @@ enum zw_open_failure {
     /* a window is there, but its pixels are of a kind this backend cannot draw (a visual of
      * 8 bits): a failure of the run, not a machine without a display */
     ZW_OPEN_CANNOT_DRAW = 3,
+    /* an idle daemon's saver of ours covers this desktop already: nothing is left to do, and
+     * the run ends at once, as a success */
+    ZW_OPEN_ALREADY_COVERED = 4,
 };
 
 typedef struct zw_window zw_window;

@@ -122,11 +122,15 @@ uint64_t next_look_due_ns(LookRate& rate, uint64_t now_ns, uint64_t work_ns,
     return work_ns + chunk;
 }
 
+void keep_frame_intervals(FrameStats& stats) {
+    stats.histogram.assign(FrameStats::bins, 0);
+}
+
 void record_frame(FrameStats& stats, uint64_t now_ns) {
     if (stats.in_run) {
         uint64_t interval = now_ns >= stats.last_ns ? now_ns - stats.last_ns : 0;
         size_t bin = std::min<uint64_t>(interval / FrameStats::bin_ns, FrameStats::bins - 1);
-        ++stats.histogram[bin];
+        if (!stats.histogram.empty()) ++stats.histogram[bin];
         ++stats.intervals;
         stats.interval_total_ns += interval;
     }
@@ -146,7 +150,7 @@ double mean_interval_ms(const FrameStats& stats) {
 }
 
 double interval_percentile_ms(const FrameStats& stats, double fraction) {
-    if (stats.intervals == 0) return 0;
+    if (stats.intervals == 0 || stats.histogram.empty()) return 0;
     const uint64_t intervals = stats.intervals;
     uint64_t wanted = static_cast<uint64_t>(std::ceil(fraction * static_cast<double>(intervals)));
     wanted = std::clamp<uint64_t>(wanted, 1, intervals);

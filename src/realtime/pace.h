@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/timing.h"
 
@@ -126,8 +127,13 @@ struct FrameStats {
     uint64_t interval_total_ns = 0;
     uint64_t last_ns = 0;
     bool in_run = false;
-    std::array<uint32_t, bins> histogram{};
+    // Empty unless the percentiles are asked for (--stats): 80 KB that every window would
+    // otherwise carry.
+    std::vector<uint32_t> histogram;
 };
+
+// Keeps the intervals' histogram from now on, for interval_percentile_ms.
+void keep_frame_intervals(FrameStats& stats);
 
 void record_frame(FrameStats& stats, uint64_t now_ns);
 // A frame was due and the picture had not changed.
@@ -135,7 +141,7 @@ void record_still(FrameStats& stats);
 // Mean interval between frames in milliseconds; 0 without intervals.
 double mean_interval_ms(const FrameStats& stats);
 // The interval that this fraction of intervals does not exceed, to the upper edge of its bin,
-// in milliseconds; 0 without intervals.
+// in milliseconds; 0 without intervals or without the histogram.
 double interval_percentile_ms(const FrameStats& stats, double fraction);
 // The line --stats ends a run with: the frames, their intervals, the CPU time in the run's.
 std::string stats_line(const FrameStats& stats, double cpu_seconds, uint64_t wall_ns);

@@ -13,6 +13,7 @@
 
 #include "app/program.h"
 #include "base/last_work.h"
+#include "base/text.h"
 #include "capture/colour.h"
 #include "capture/snapshot.h"
 #include "display/display_state.h"
@@ -165,8 +166,13 @@ void wait(void* context, DisplayState& ds) {
 
 void close_graphics(void* context) {
     RealtimeHost& host = *static_cast<RealtimeHost*>(context);
-    guard_work(nullptr, nullptr, {});  // finished here, on the way out of the graphics mode
-    finish_recording(host, now_ns(host));
+    if (host.system->stop_requested != nullptr &&
+        host.system->stop_requested(host.system->context)) {
+        finish_recording_at_stop(host);
+    } else {
+        guard_work(nullptr, nullptr, {});  // finished here, on the way out of the graphics mode
+        finish_recording(host, now_ns(host));
+    }
     if (host.window != nullptr) {
         const WindowCall call(host);
         host.table->close(host.window);
@@ -193,7 +199,7 @@ bool open_graphics(void* context) {
     if (host.run->no_vga || host.table == nullptr) return false;
     zw_open_settings open = host.settings->window;
     open.size = sizeof open;
-    open.display_lost = finish_guarded_work;
+    open.display_lost = [] { finish_guarded_work(); };
     std::array<char, 512> error{};
     host.open_failure = ZW_OPEN_NO_DISPLAY;
     {
@@ -202,7 +208,8 @@ bool open_graphics(void* context) {
     }
     if (host.window == nullptr) {
         error.back() = 0;
-        report_error(host, error.data());
+        // The module's words may carry what the environment or a server said.
+        report_error(host, escaped(error.data()));
         if (host.open_failure == ZW_OPEN_CANNOT_DRAW) host.cannot_draw = true;
         return false;
     }
@@ -231,6 +238,13 @@ bool open_graphics(void* context) {
 int run_realtime(const RunSettings& run, const RealtimeSettings& settings, const zw_table* window,
                  const System& system) {
     auto host = std::make_unique<RealtimeHost>();
+    // A recording still in the last work's hands keeps what that uses until the process ends.
+    struct KeepLost {
+        std::unique_ptr<RealtimeHost>& host;
+        ~KeepLost() {
+            if (host != nullptr && host->recording_lost) (void)host.release();
+        }
+    } keep_lost{host};
     host->run = &run;
     host->settings = &settings;
     host->saver = saver_mode(settings);
@@ -238,6 +252,7 @@ int run_realtime(const RunSettings& run, const RealtimeSettings& settings, const
     host->system = &system;
     host->pacer.speed = settings.speed;
     host->start_ns = system.now_ns(system.context);
+    if (settings.stats) keep_frame_intervals(host->stats);
     if (std::string error; !run.capture.capture_dir.empty() &&
                            !capture_folder_usable(run.capture.capture_dir, error)) {
         report_error(*host, error);
@@ -260,6 +275,7 @@ int run_realtime(const RunSettings& run, const RealtimeSettings& settings, const
     if (host->saver) {
         if (!start_saver(*host, *ds)) {
             drop_recording(*host);  // nothing was shown, and nothing of it stays behind
+            if (host->open_failure == ZW_OPEN_ALREADY_COVERED) return 0;
             return host->open_failure == ZW_OPEN_NO_SUCH_WINDOW ? 2 : 1;
         }
     } else {

@@ -54,10 +54,17 @@ struct RealtimeHost {
     std::unique_ptr<GifQueue> coder;
     bool record_failed = false;
     bool capture_failed = false;  // a Print Screen that could not be saved
+    // The pictures offered (System::offer_picture) in the second of the last one's name, which
+    // the next in that second numbers on from, as a folder's files do.
+    std::string offered_name;
+    int offered_in_second = 0;
     // The last work of an abrupt end takes the recording over (claimed) once the host is not
     // in the middle of it (busy): a window call that was only slow returns meanwhile.
     std::atomic<bool> recording_busy{false};
     std::atomic<bool> recording_claimed{false};
+    // The last work did not finish in time and may still run: what it uses outlives the run.
+    bool recording_lost = false;
+    bool stopping = false;  // the last work runs for a stop, which says where the file is
     // Saver mode shows nothing until the keys it pressed at the start were taken: by then the
     // title and the palette's message are gone and the first pattern draws.
     bool holding = false;
@@ -111,6 +118,9 @@ void record_shown(RealtimeHost& host, uint64_t now, const zw_rect* changes, size
 // True while the recording goes on.
 bool recording_on(const RealtimeHost& host);
 void finish_recording(RealtimeHost& host, uint64_t now);
+// The same at a stop: within the stop's time, writing what fits and ending the file at its
+// last whole picture, or removing the temporary when even that cannot be done in time.
+void finish_recording_at_stop(RealtimeHost& host);
 // The run ends before anything was shown: the recording goes, and its temporary with it.
 void drop_recording(RealtimeHost& host);
 

@@ -26,7 +26,7 @@ void record_failure(RealtimeHost& host, const std::string& error) {
 void say_record_note(RealtimeHost& host) {
     if (const std::string note = gif_take_note(*host.recording); !note.empty()) {
         report_error(host, note);
-        if (host.recording->ended_at_floor) host.record_failed = true;
+        if (host.recording->ended_by_failure) host.record_failed = true;
     }
 }
 
@@ -43,20 +43,52 @@ std::string length_text(uint64_t hundredths) {
     return text;
 }
 
-// The last work of a run that ends where no cleanup of ours runs: the watchdog of a stop, a
-// lost display. The thread that would write the recording is stuck in the window system then.
+// Finishes the recording and says where it is and how long; one that had to end at its last
+// whole picture says so instead. False with the reason when there is no file.
+bool finish_and_say(RealtimeHost& host, uint64_t now, std::string& error, bool say_saved = true) {
+    const uint64_t length = gif_length(host.recording->clock, now);
+    if (!gif_finish(*host.recording, now, error)) return false;
+    if (say_saved && host.recording->ended_note.empty()) {
+        report_error(host, "saved the recording to " + quoted_path(host.run->capture.record_file) +
+                               " (" + length_text(length) + ")");
+    }
+    say_record_note(host);
+    return true;
+}
+
+// What the last work writes at most, so that the file is in place before the finisher's time
+// is up (base/last_work.h): what the disk cannot take by then is left out.
+constexpr int64_t last_work_writes_ns = 450'000'000;
+
+// The last work of a run that ends at a stop or where no cleanup of ours runs (the watchdog
+// of a stop, a lost display: the thread that would write the recording is stuck in the
+// window system then, and only the end's own line is said). It writes what fits in its
+// time, and the file ends at its last whole picture.
 void finish_at_the_end(void* context) {
     RealtimeHost& host = *static_cast<RealtimeHost*>(context);
     host.recording_claimed.store(true);
     while (host.recording_busy.load()) {
         std::this_thread::yield();
     }
+    gif_hurry(*host.recording, gif_steady_now_ns() + last_work_writes_ns);
     gif_queue_stop(*host.coder);
     std::string error;
-    if (gif_recording(*host.recording) && !gif_finish(*host.recording, now_ns(host), error))
+    if (!gif_recording(*host.recording)) {
+        if (host.recording->failed && !host.record_failed) report_error(host, host.recording->error);
+        say_record_note(host);
+    } else if (!finish_and_say(host, now_ns(host), error, host.stopping)) {
         report_error(host, error);
-    else if (host.recording->failed && !host.record_failed)
-        report_error(host, host.recording->error);
+    }
+}
+
+bool stop_asked(void* context) {
+    const RealtimeHost& host = *static_cast<const RealtimeHost*>(context);
+    return host.system->stop_requested != nullptr &&
+           host.system->stop_requested(host.system->context);
+}
+
+void finish_now() {
+    finish_guarded_work();
 }
 
 // The host's own use of the recording, unless the last work has taken it over.
@@ -94,8 +126,10 @@ bool begin_recording(RealtimeHost& host) {
         gif_abandon(*host.recording);
         return false;
     }
-    guard_work(finish_at_the_end, &host, host.recording->file.temp_path);
-    set_watchdog_cleanup(finish_guarded_work);
+    host.coder->stop_asked = stop_asked;
+    host.coder->stop_context = &host;
+    guard_work(finish_at_the_end, &host, host.recording->file);
+    set_watchdog_cleanup(finish_now);
     return true;
 }
 
@@ -109,6 +143,8 @@ bool recording_on(const RealtimeHost& host) {
 // over, failed or ended by itself, it is back in the host's hands to say why.
 void record_shown(RealtimeHost& host, uint64_t now, const zw_rect* changes, size_t count) {
     if (host.recording == nullptr) return;
+    // A stop takes no more pictures: what is queued has the little time left.
+    if (stop_asked(&host)) return;
     const RecordingTurn turn(host);
     if (!turn.ours || !recording_on(host)) return;
     if (gif_queue_add(*host.coder, host.shown_frame.data(), host.colours.data(), now, changes,
@@ -132,14 +168,28 @@ void finish_recording(RealtimeHost& host, uint64_t now) {
         return;
     }
     std::string error;
-    const uint64_t length = gif_length(host.recording->clock, now);
-    if (gif_finish(*host.recording, now, error)) {
-        report_error(host, "saved the recording to " + quoted_path(host.run->capture.record_file) +
-                               " (" + length_text(length) + ")");
-    } else {
-        record_failure(host, error);
-    }
+    if (finish_and_say(host, now, error)) return;
+    record_failure(host, error);
     say_record_note(host);
+}
+
+void finish_recording_at_stop(RealtimeHost& host) {
+    if (host.recording == nullptr) return;
+    const std::string target = host.recording->file.target;
+    host.stopping = true;
+    const LastWork end = finish_guarded_work();
+    if (end == LastWork::done) {
+        guard_work(nullptr, nullptr, {});
+        // Unless the last work had it (no thread to guard it could start), as at any end.
+        finish_recording(host, now_ns(host));
+        return;
+    }
+    host.recording_lost = true;
+    host.record_failed = true;
+    if (end == LastWork::removed) {
+        report_error(host, "the recording " + quoted(target) +
+                               " could not be finished in time: its temporary is removed");
+    }
 }
 
 void drop_recording(RealtimeHost& host) {

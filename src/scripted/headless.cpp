@@ -3,14 +3,13 @@
 #include "scripted/headless.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "app/program.h"
+#include "base/files.h"
 #include "base/run.h"
 #include "base/system.h"
 #include "base/text.h"
@@ -91,7 +90,7 @@ void record_failure(HeadlessRun& run, const std::string& error) {
 void say_record_note(HeadlessRun& run) {
     if (const std::string note = gif_take_note(*run.recording); !note.empty()) {
         *run.err << "zandrel: " << note << '\n';
-        if (run.recording->ended_at_floor) run.record_failed = true;
+        if (run.recording->ended_by_failure) run.record_failed = true;
     }
 }
 
@@ -219,12 +218,9 @@ TimeOfDay time_of_day(void* context) {
 // read. A longer one than the limit is refused as soon as it passes it, so an endless file or
 // pipe ends too.
 bool read_script_file(const std::string& path, Script& script, std::string& reason) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        reason = errno != 0 ? std::strerror(errno) : "cannot open";
-        return false;
-    }
+    std::ifstream in;
+    reason = open_for_reading(path, in);
+    if (!reason.empty()) return false;
     LineFileRead read;
     script = read_script(in, read);
     if (read.too_long) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "wayland/wayland_window.h"
@@ -65,15 +66,50 @@ bool make_buffer(zw_window& w, Buffer& b, int width, int height) {
 
 }  // namespace
 
-// A new size: new buffers and scales, drawn whole.
+namespace {
+
+// A side of the surface at the scale (in 120ths), rounded half away from zero as fractional
+// scale has it.
+int64_t scaled(int side, uint32_t scale) {
+    return (int64_t{side} * scale + 60) / 120;
+}
+
+}  // namespace
+
+// A new size or scale: new buffers and scales, drawn whole. The buffers are drawn at the
+// output's own pixels: a whole scale through the surface's buffer scale, any other through a
+// viewport that shows the buffer at the surface's size, where the compositor has viewports
+// (fractional scale asks for one always).
 bool fit_surface(zw_window& w, Surface& s, int width, int height) {
-    if (width == s.width && height == s.height && s.buffers[0].buffer != nullptr) return true;
+    const uint32_t scale = surface_scale(w, s);
+    if (width == s.width && height == s.height && scale == s.scale &&
+        s.buffers[0].buffer != nullptr)
+        return true;
+    const bool scalable =
+        wl_surface_get_version(s.surface) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
+    const bool viewport = w.viewporter != nullptr && (s.fractional != nullptr || scale % 120 != 0);
+    const int whole = viewport || !scalable ? 1 : static_cast<int>((scale + 119) / 120);
+    const int64_t buffer_w = viewport ? scaled(width, scale) : int64_t{width} * whole;
+    const int64_t buffer_h = viewport ? scaled(height, scale) : int64_t{height} * whole;
     s.width = width;
     s.height = height;
+    s.scale = scale;
+    // A pool of shared memory is at most INT32_MAX bytes.
+    if (buffer_w < 1 || buffer_h < 1 || buffer_w * buffer_h > INT32_MAX / 4) return false;
+    s.buffer_w = static_cast<int>(buffer_w);
+    s.buffer_h = static_cast<int>(buffer_h);
     for (Buffer& b : s.buffers) {
-        if (!make_buffer(w, b, width, height)) return false;
+        if (!make_buffer(w, b, s.buffer_w, s.buffer_h)) return false;
     }
-    port::fit_output(s.scaling, width, height);
+    // Both apply with the next commit, which brings a buffer of this size.
+    if (viewport) {
+        if (s.viewport == nullptr) s.viewport = wp_viewporter_get_viewport(w.viewporter, s.surface);
+        wp_viewport_set_destination(s.viewport, width, height);
+    } else if (s.viewport != nullptr) {
+        wp_viewport_set_destination(s.viewport, -1, -1);
+    }
+    if (scalable) wl_surface_set_buffer_scale(s.surface, whole);
+    port::fit_output(s.scaling, s.buffer_w, s.buffer_h);
     s.damage.add_all();
     // All of it is opaque (black around the box): the compositor need draw nothing beneath.
     wl_region* opaque = wl_compositor_create_region(w.compositor);
@@ -86,19 +122,21 @@ bool fit_surface(zw_window& w, Surface& s, int width, int height) {
 namespace {
 
 // Damage in buffer pixels; a compositor older than wl_surface version 4 takes it in surface
-// pixels, which are the buffer's here (the buffer's scale is 1).
+// pixels, which are the buffer's only when it is not scaled (else all of it is named).
 void damage(const Surface& s, int x, int y, int width, int height) {
     if (wl_surface_get_version(s.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
         wl_surface_damage_buffer(s.surface, x, y, width, height);
-    } else {
+    } else if (s.buffer_w == s.width && s.buffer_h == s.height) {
         wl_surface_damage(s.surface, x, y, width, height);
+    } else {
+        wl_surface_damage(s.surface, 0, 0, INT32_MAX, INT32_MAX);
     }
 }
 
 // The buffer as the present path's target: the box inside it.
 port::Target target(const Surface& s, const Buffer& b) {
     const zw_rect& box = s.scaling.box;
-    return port::Target{b.pixels + static_cast<ptrdiff_t>(box.y) * s.width + box.x, s.width};
+    return port::Target{b.pixels + static_cast<ptrdiff_t>(box.y) * s.buffer_w + box.x, s.buffer_w};
 }
 
 // Brings the buffer up to the picture, and names what changed since the last commit as
@@ -125,7 +163,7 @@ void draw(zw_window& w, Surface& s, Buffer& b, const Buffer& other) {
     // The last commit shows the picture but for the damage, however much of this buffer was
     // drawn.
     if (s.damage.whole) {
-        damage(s, 0, 0, s.width, s.height);
+        damage(s, 0, 0, s.buffer_w, s.buffer_h);
     } else {
         if (whole) n = port::shown_rects(s.scaling, s.damage.rects.data(), s.damage.count, s.flush);
         const zw_rect& box = s.scaling.box;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "port/event_ring.h"
 #include "port/present.h"
@@ -20,7 +21,9 @@
 #define namespace namespace_name
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
+#include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace zandrel::wayland {
@@ -45,10 +48,18 @@ struct Surface {
     zwlr_layer_surface_v1* layer = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
     Output* output = nullptr;  // the saver's output; nullptr for a window
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_v1* fractional = nullptr;
+    std::vector<Output*> shown_on;  // the outputs it is on (wl_surface.enter)
 
-    int width = 0;  // the size drawn at, in surface pixels
+    int width = 0;  // its size in surface (logical) pixels
     int height = 0;
-    int wanted_w = 0;  // the size the compositor asked for (0: ours to choose)
+    // The buffers' size, in the output's own pixels: the surface's size at its scale.
+    int buffer_w = 0;
+    int buffer_h = 0;
+    uint32_t scale = 0;            // the scale drawn at, in 120ths (0: none yet)
+    uint32_t preferred_scale = 0;  // the compositor's, through fractional scale (0: none said)
+    int wanted_w = 0;              // the size the compositor asked for (0: ours to choose)
     int wanted_h = 0;
     bool configured = false;
     bool fullscreen = false;  // the compositor says so
@@ -70,8 +81,17 @@ struct Surface {
 struct Output {
     zw_window* owner = nullptr;
     wl_output* output = nullptr;
+    zxdg_output_v1* xdg = nullptr;
     uint32_t name = 0;
     int refresh_mhz = 0;
+    // Its pixels and its size on the desktop, for its scale: a whole number from wl_output,
+    // the true one from xdg-output's logical size over the mode.
+    int mode_w = 0;
+    int mode_h = 0;
+    int transform = WL_OUTPUT_TRANSFORM_NORMAL;
+    int whole_scale = 1;
+    int logical_w = 0;
+    int logical_h = 0;
     Surface* surface = nullptr;  // the saver's
 };
 
@@ -92,6 +112,9 @@ struct zw_window {
     zxdg_decoration_manager_v1* decorations = nullptr;
     zwp_idle_inhibit_manager_v1* inhibit_manager = nullptr;
     zwp_idle_inhibitor_v1* inhibitor = nullptr;
+    zxdg_output_manager_v1* output_manager = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractional_scale = nullptr;
     wl_keyboard* keyboard = nullptr;
     wl_pointer* pointer = nullptr;
 
@@ -107,6 +130,7 @@ struct zw_window {
 
     zandrel::port::Picture picture;
     zandrel::port::EventRing events;
+    int saver_lock = -1;  // the idle daemon's saver's lock on this desktop, held until it ends
 };
 
 namespace zandrel::wayland {
@@ -127,9 +151,16 @@ int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const z
 
 // Surfaces and outputs (wayland_surfaces.cpp).
 extern const xdg_wm_base_listener wm_base_listener;
-extern const wl_output_listener output_listener;
 void destroy_surface(zw_window& w, Surface* s);
 void cover_output(zw_window& w, Output& o);
 void make_toplevel(zw_window& w, bool fullscreen);
+// Outputs: their scale and refresh rate; a new output (its size on the desktop, once there
+// is xdg-output), or one gone.
+void watch_output(zw_window& w, Output& o);
+void watch_logical_size(zw_window& w, Output& o);
+void forget_output(zw_window& w, Output& o);
+// The scale a surface should be drawn at, in 120ths, and every surface brought to its own.
+uint32_t surface_scale(const zw_window& w, const Surface& s);
+void rescale(zw_window& w);
 
 }  // namespace zandrel::wayland

@@ -7,6 +7,12 @@ mergeInto(LibraryManager.library, {
 
   zw_web_present: function (rgba, rects, count) {
     ZW.present(HEAPU8, rgba, HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count));
+    ZW.unseen = true;
+  },
+
+  // The page shows a picture only between two of its tasks, which every sleep and wait gives.
+  zw_web_unseen: function () {
+    return ZW.unseen ? 1 : 0;
   },
 
   zw_web_poll: function (event) {
@@ -26,6 +32,7 @@ mergeInto(LibraryManager.library, {
   // here; a wait that finds input already there wakes at once.
   zw_web_wait: function (timeout_ms) {
     timeout_ms >>>= 0;  // unsigned
+    ZW.unseen = false;
     Asyncify.handleSleep(function (wakeUp) {
       if (ZW.queue.length > 0) {
         wakeUp();
@@ -36,6 +43,7 @@ mergeInto(LibraryManager.library, {
   },
 
   zw_web_sleep: function (ms) {
+    ZW.unseen = false;
     Asyncify.handleSleep(function (wakeUp) {
       ZW.after(ms, wakeUp);
     });
@@ -68,6 +76,10 @@ mergeInto(LibraryManager.library, {
 
   zw_web_write_error: function (text, length) {
     console.error(UTF8ToString(text, length));
+  },
+
+  zw_web_offer_picture: function (rgba, name, length) {
+    ZW.offerPicture(HEAPU8.slice(rgba, rgba + 320 * 200 * 4), UTF8ToString(name, length));
   },
 
   zw_web_arguments: function (buffer, size) {

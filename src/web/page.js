@@ -361,10 +361,18 @@ var ZW = (function () {
       var pixels = new Uint32Array(message.buffer);
       message.set(rects);
       var at = rects.length;
+      var picture = state.picture;
       for (i = 0; i < rects.length; i += 4) {
         var x = rects[i], width = rects[i + 2];
         for (row = rects[i + 1]; row < rects[i + 1] + rects[i + 3]; row++) {
-          pixels.set(state.picture.subarray(row * 320 + x, row * 320 + x + width), at);
+          var from = row * 320 + x;
+          if (width < 64) {
+            // A narrow row by hand: a subarray a row is an object a row for the collector,
+            // and an outline's staircase is hundreds of them a frame.
+            for (var k = 0; k < width; k++) pixels[at + k] = picture[from + k];
+          } else {
+            pixels.set(picture.subarray(from, from + width), at);
+          }
           at += width;
         }
       }
@@ -395,6 +403,24 @@ var ZW = (function () {
   };
 
   state.toggleFullscreen = toggleFullscreen;
+
+  // Print Screen: the picture, as RGBA bytes, downloaded as a PNG that the browser encodes.
+  state.offerPicture = function (rgba, name) {
+    var canvas = document.createElement('canvas');
+    canvas.width = 320;
+    canvas.height = 200;
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), 320, 200),
+                                         0, 0);
+    canvas.toBlob(function (png) {
+      if (png === null) return;
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(png);
+      link.download = name;
+      link.click();
+      // The download has taken its bytes long before.
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+    }, 'image/png');
+  };
 
   // The query string is the command tail: index.html?5 cycles every 5 seconds.
   state.arguments = function () {

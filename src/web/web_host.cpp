@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/timing.h"
 #include "port/present.h"
 #include "port/rects.h"
 
@@ -28,8 +27,6 @@ struct CanvasWindow {
     port::Picture picture{.order = port::Order::rgba};
     // What changed, clipped, as the page takes it.
     std::array<zw_rect, 128> rects{};
-    // A picture went to the canvas and the page has not had a turn since to show it.
-    bool unseen = false;
 };
 
 CanvasWindow canvas;
@@ -40,7 +37,6 @@ zw_window* canvas_open(const zw_open_settings*, int* failure, char* error, size_
         std::snprintf(error, error_size, "this page cannot draw on a canvas here");
         return nullptr;
     }
-    canvas.unseen = false;
     return reinterpret_cast<zw_window*>(&canvas);
 }
 
@@ -59,21 +55,13 @@ int canvas_present(zw_window*, const uint8_t* frame, const uint32_t* colours,
                      changed == nullptr ? nullptr : canvas.rects.data(), n);
     zw_web_present(reinterpret_cast<const uint8_t*>(canvas.picture.pixels.data()),
                    canvas.rects.data(), n);
-    canvas.unseen = true;
     return 0;
-}
-
-void yielded() {
-    canvas.unseen = false;
 }
 
 int canvas_poll_event(zw_window*, zw_event* event) {
     // The page shows a picture only between two of its tasks. A run behind its pace never
     // sleeps, so give the page its turn here, once a picture.
-    if (canvas.unseen) {
-        zw_web_sleep(0);
-        yielded();
-    }
+    if (zw_web_unseen() != 0) zw_web_sleep(0);
     zw_web_event e{};
     if (zw_web_poll(&e) == 0) return 0;
     *event = zw_event{};
@@ -91,7 +79,6 @@ int canvas_poll_event(zw_window*, zw_event* event) {
 // nothing at all, and needs no bound.
 void canvas_wait_event(zw_window*, uint32_t timeout_ms) {
     zw_web_wait(timeout_ms);
-    yielded();
 }
 
 uint64_t canvas_refresh_period_ns(zw_window*) {
@@ -120,48 +107,10 @@ constexpr zw_table table{
     .rect_cost = nullptr,
 };
 
-uint64_t page_now_ns(void*) {
-    return static_cast<uint64_t>(emscripten_get_now() * 1e6);  // performance.now(), in ms
-}
-
-void page_sleep_until_ns(void*, uint64_t wake_ns) {
-    const uint64_t now = page_now_ns(nullptr);
-    // Whole milliseconds, rounded up: waking early would only mean another short sleep.
-    const uint64_t ms = wake_ns > now ? (wake_ns - now + 999'999) / 1'000'000 : 0;
-    zw_web_sleep(static_cast<uint32_t>(std::min<uint64_t>(ms, ns_per_second / 1'000'000)));
-    yielded();
-}
-
-TimeOfDay page_time_of_day(void*) {
-    std::array<int32_t, 4> t{};
-    zw_web_time_of_day(t.data());
-    return TimeOfDay{t[0], t[1], t[2], t[3]};
-}
-
-void page_write_text(void*, std::string_view text) {
-    zw_web_write_text(text.data(), text.size());
-}
-
-void page_write_error(void*, std::string_view line) {
-    zw_web_write_error(line.data(), line.size());
-}
-
 }  // namespace
 
 const zw_table* canvas_table() {
     return &table;
-}
-
-System page_system() {
-    return System{
-        .context = nullptr,
-        .now_ns = page_now_ns,
-        .sleep_until_ns = page_sleep_until_ns,
-        .time_of_day = page_time_of_day,
-        .write_text = page_write_text,
-        .write_error = page_write_error,
-        .cpu_seconds = nullptr,
-    };
 }
 
 std::string page_arguments() {

@@ -1,12 +1,13 @@
-// The browser tab as a real-time host's outside world: the canvas as the window table, and the
-// page's clock, timers, local time and text as the system record. The page side is
-// src/web/library.js (the calls below) and src/web/page.js (keys, taps, the text screen).
+// The browser tab as a real-time host's outside world: the canvas as the window table (the
+// page's system record is src/os/browser/). The page side is src/web/library.js (the calls
+// below and in base/page_calls.h) and src/web/page.js (keys, taps, the text screen).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "base/page_calls.h"
 #include "port/window_table.h"
 #include "realtime/realtime.h"
 
@@ -14,9 +15,6 @@ namespace zandrel {
 
 // The 320x200 canvas of the page.
 const zw_table* canvas_table();
-
-// performance.now(), timers that yield to the page, the local clock, the page's text screen.
-System page_system();
 
 // The command tail: the page's query string, decoded (index.html?5 gives "5").
 std::string page_arguments();
@@ -42,13 +40,11 @@ int zw_web_open(void);
 void zw_web_present(const uint8_t* rgba, const zw_rect* rects, size_t count);
 int zw_web_poll(zw_web_event* event);
 void zw_web_wait(uint32_t timeout_ms);  // yields until an event or the timeout
-void zw_web_sleep(uint32_t ms);         // yields for that long
+// A picture went to the canvas and the page has not had a turn since to show it: 1, else 0.
+int zw_web_unseen(void);
 double zw_web_refresh_ms(void);
 void zw_web_toggle_fullscreen(void);
 void zw_web_close(void);
-void zw_web_time_of_day(int32_t* fields);  // hours, minutes, seconds, hundredths
-void zw_web_write_text(const char* text, size_t length);
-void zw_web_write_error(const char* text, size_t length);
 size_t zw_web_arguments(char* buffer, size_t size);
 void zw_web_wait_for_restart(void);
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "port/window_table.h"
 
@@ -135,6 +136,20 @@ SDL_Window* open_foreign_window(uint64_t requested, int& failure, std::string& e
     if (watched_window_lost()) {
         failure = ZW_OPEN_NO_SUCH_WINDOW;
         error = "the window " + hex(target) + " went away as it was taken over";
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    // A window larger than largest_drawn_side on a side is never given a surface of its own
+    // size (at 32767x32767 SDL's arithmetic overflows): the picture goes to it as an image,
+    // which takes the visual's pixels as ours.
+    if (std::max(attributes.width, attributes.height) > largest_drawn_side) {
+        if (takes_argb(window)) return window;
+        failure = ZW_OPEN_CANNOT_DRAW;
+        error = "cannot draw in the window " + hex(target) + ": it is " +
+                std::to_string(attributes.width) + "x" + std::to_string(attributes.height) +
+                ", and a window larger than " + std::to_string(largest_drawn_side) +
+                " on a side is drawn only on a true-colour visual of 24 or 32 bits (this one is " +
+                std::to_string(attributes.depth) + " bits deep)";
         SDL_DestroyWindow(window);
         return nullptr;
     }

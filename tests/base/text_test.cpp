@@ -60,5 +60,40 @@ TEST(Quoted, LongWordsAreCutBetweenCharacters) {
     }
 }
 
+// A path in a command shown to be run: whole, however long, and right for the shell; what
+// steers a terminal as \xNN in the $'...' form, the only form in which the shell reads it so.
+TEST(ShellWord, QuotesWholeAndEscapesControls) {
+    const struct {
+        std::string word;
+        std::string shown;
+    } cases[] = {
+        {"/home/u/.xscreensaver", "'/home/u/.xscreensaver'"},
+        {"/home/a b/.x", "'/home/a b/.x'"},
+        {"/home/o'neil", "'/home/o'\\''neil'"},
+        {"/home/\x1b[31mred", "$'/home/\\x1b[31mred'"},
+        {"/h/\x1b'q\\", "$'/h/\\x1b\\'q\\\\'"},
+        {"/h/\xc2\x9b\xe2\x82\xac", "$'/h/\\xc2\\x9b\xe2\x82\xac'"},
+        {std::string(300, 'a'), "'" + std::string(300, 'a') + "'"},
+        {"", "''"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(shell_word(c.word), c.shown);
+    }
+    EXPECT_EQ(escaped("no compositor (X='a\x1b]0;t\x07')"), "no compositor (X='a\\x1b]0;t\\x07')");
+}
+
+// Every C library we build with reads a number alike, below the smallest normal double too
+// (where glibc and mingw's call 1e-310 out of range and musl does not call 4.9e-324 so).
+TEST(ReadNumber, WholeFiniteNumbersDownToTheSmallest) {
+    EXPECT_EQ(read_number("2.5"), 2.5);
+    EXPECT_EQ(read_number("1e-310"), 1e-310);
+    EXPECT_EQ(read_number("4.9e-324"), 4.9e-324);
+    EXPECT_EQ(read_number("1e-400"), 0.0);
+    EXPECT_EQ(read_number("-1e-310"), -1e-310);
+    for (const char* text : {"", " 1", "1 ", "1s", "1e400", "-1e400", "inf", "nan"})
+        EXPECT_FALSE(read_number(text)) << "'" << text << "'";
+}
+
 }  // namespace
 }  // namespace zandrel

@@ -279,6 +279,44 @@ TEST_F(GifFile, FramesCarryTheColoursOnScreenAndOnlyWhatChanged) {
     }
 }
 
+TEST_F(GifFile, EachFrameTakesTheFirstIndexItsChangesLeaveFreeForWhatLooksAsBefore) {
+    // Each frame is a ring of changed pixels around one that stays as it was: the pixels that
+    // look as before are the first index the frame's changes do not take, which moves from
+    // frame to frame, and the rest show what they are.
+    const struct {
+        std::array<uint8_t, 2> ring;  // the ring's entries, left half and right half
+        int transparent;
+    } frames[] = {{{1, 2}, 0}, {{0, 3}, 1}, {{1, 0}, 2}, {{3, 4}, 0}, {{0, 1}, 2}};
+    const std::string path = (dir / "a.gif").string();
+    std::string error;
+    ASSERT_TRUE(gif_begin(*recording, path, PictureScale{}, error)) << error;
+    Picture p;
+    p.fill(0, 0, 320, 200, 9);
+    std::vector<std::vector<uint32_t>> shown;
+    ASSERT_TRUE(gif_add(*recording, p.frame.data(), p.colours.data(), 0)) << recording->error;
+    shown.push_back(p.rgb());
+    uint64_t t = 0;
+    for (const auto& f : frames) {
+        // A 3x3 box at (40, 50): its middle pixel stays 9, the rest of it changes.
+        p.fill(40, 50, 2, 3, f.ring[0]);
+        p.fill(42, 50, 1, 3, f.ring[1]);
+        p.frame[51 * screen_width + 41] = 9;
+        t += 100 * ms;
+        ASSERT_TRUE(gif_add(*recording, p.frame.data(), p.colours.data(), t)) << recording->error;
+        shown.push_back(p.rgb());
+    }
+    ASSERT_TRUE(gif_finish(*recording, t + 100 * ms, error)) << error;
+    const DecodedGif gif = decode_gif(path);
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.frames.size(), std::size(frames) + 1);
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        const test::DecodedFrame& f = gif.frames[i + 1];
+        EXPECT_EQ((zw_rect{f.left, f.top, f.width, f.height}), (zw_rect{40, 50, 3, 3})) << i;
+        EXPECT_EQ(f.transparent, frames[i].transparent) << "frame " << i + 1;
+        EXPECT_TRUE(f.picture == shown[i + 1]) << "frame " << i + 1 << " does not show the picture";
+    }
+}
+
 // A run as a present sees it: each picture, its time, and the box around the indices that
 // changed since the picture before it (none: the present did not look).
 struct Shown {
@@ -479,7 +517,9 @@ TEST_F(GifFile, ARecordingThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
 
 TEST_F(GifFile, AWriteThatFailsMidwayEndsTheRecordingWithItsReason) {
     // A file size limit makes the writes fail with EFBIG part way, as a full disk would; coded
-    // on the coder's thread, the failure reaches the side that shows the pictures.
+    // on the coder's thread, the failure reaches the side that shows the pictures. The first
+    // picture does not fit in 20,000 bytes: nothing is left (the case with room for some is
+    // AWriteThatFailsLaterKeepsTheRecordingToItsLastWholePicture).
     for (const bool threaded : {false, true}) {
         const std::string path = (dir / "big.gif").string();
         const pid_t child = fork();
@@ -525,6 +565,81 @@ TEST_F(GifFile, AWriteThatFailsMidwayEndsTheRecordingWithItsReason) {
     }
 }
 
+// Noise, which packs worst, different in every picture.
+void fill_noise(Picture& p, uint32_t& seed) {
+    for (uint8_t& pixel : p.frame) {
+        seed = seed * 1664525u + 1013904223u;
+        pixel = static_cast<uint8_t>(seed >> 24);
+    }
+}
+
+TEST_F(GifFile, AWriteThatFailsLaterKeepsTheRecordingToItsLastWholePicture) {
+    // ulimit -f, or a disk that fills, in the middle of a picture: the file ends whole at the
+    // picture before, and is in place; the run is told, once, and reports a failure.
+    const struct {
+        const char* name;
+        bool threaded;
+        bool hurry;  // the end of a stop's time instead of a failed write
+    } cases[] = {{"a write fails", false, false},
+                 {"a write fails on the coder's thread", true, false},
+                 {"the time runs out", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "big.gif").string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1'000'000, 1'000'000};
+            if (!c.hurry) setrlimit(RLIMIT_FSIZE, &limit);
+            std::string error;
+            if (!gif_begin(*recording, path, PictureScale{}, error)) _exit(10);
+            GifQueue queue;
+            if (c.threaded && !gif_queue_start(queue, *recording, error)) _exit(10);
+            Picture p;
+            uint32_t seed = 1;
+            int shown = 0;
+            for (;
+                 shown < 400 && (c.threaded ? gif_queue_running(queue) : gif_recording(*recording));
+                 ++shown) {
+                fill_noise(p, seed);
+                if (c.threaded) {
+                    gif_queue_add(queue, p.frame.data(), p.colours.data(), shown * 100 * ms,
+                                  nullptr, 0);
+                    usleep(1000);
+                } else {
+                    gif_add(*recording, p.frame.data(), p.colours.data(), shown * 100 * ms);
+                }
+                if (c.hurry && shown == 20) gif_hurry(*recording, gif_steady_now_ns() - 1);
+            }
+            gif_queue_stop(queue);
+            if (gif_recording(*recording)) _exit(11);  // it never ended
+            if (!gif_finish(*recording, shown * 100 * ms, error)) _exit(12);
+            const std::string note = gif_take_note(*recording);
+            const std::string reason =
+                c.hurry ? "the rest could not be written in time" : std::strerror(EFBIG);
+            if (note !=
+                "the recording " + quoted(path) + " ends at its last whole picture: " + reason) {
+                _exit(13);
+            }
+            _exit(recording->ended_by_failure ? 0 : 14);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << "10: no start, 11: no end, 12: no file, 13: another note, 14: not a failure";
+        EXPECT_EQ(files(), std::vector<std::string>{"big.gif"});
+        const DecodedGif gif = decode_gif(path);
+        ASSERT_TRUE(gif.ok) << gif.error;
+        EXPECT_GE(gif.frames.size(), c.hurry ? 10u : 2u);
+        if (!c.hurry) {
+            EXPECT_LE(fs::file_size(path), 1'000'000u);
+        }
+        fs::remove(path);
+    }
+}
+
 TEST(GifRoom, ARecordingEndsBeforeAFrameThatCouldPassItsLimitOrTheDisksFloor) {
     constexpr uint64_t mib = uint64_t{1} << 20;
     const struct {
@@ -565,6 +680,10 @@ TEST(GifRoom, ARecordingEndsBeforeAFrameThatCouldPassItsLimitOrTheDisksFloor) {
         EXPECT_EQ(gif_room_for(c.room, c.frame), c.left) << c.name;
     EXPECT_EQ(gif_space_floor(1 * mib), 64 * mib);
     EXPECT_EQ(gif_space_floor(100'000 * mib), 1000 * mib);
+    // A big disk asks no more than a fixed size: 492 GB with 2.9 GB free still records.
+    EXPECT_EQ(gif_space_floor(492'000'000'000), 1024 * mib);
+    EXPECT_EQ(gif_space_floor(4'000'000'000'000), 1024 * mib);
+    EXPECT_EQ(gif_space_floor(UINT64_MAX), 1024 * mib);
 }
 
 TEST_F(GifFile, AtItsLimitARecordingEndsWholeAndSaysSoOnce) {
@@ -592,7 +711,7 @@ TEST_F(GifFile, AtItsLimitARecordingEndsWholeAndSaysSoOnce) {
         }
     }
     EXPECT_EQ(notes, 1);
-    EXPECT_FALSE(recording->ended_at_floor);
+    EXPECT_FALSE(recording->ended_by_failure);
     EXPECT_TRUE(gif_finish(*recording, 200 * 50 * ms, error)) << error;
     EXPECT_EQ(files(), std::vector<std::string>{"limited.gif"});
     const uint64_t size = fs::file_size(path);

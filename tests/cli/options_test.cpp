@@ -30,6 +30,8 @@ TEST(Options, ValuesAfterAnEqualsSignAndSingleDashForms) {
     EXPECT_TRUE(options->realtime.whole_presents);
     EXPECT_TRUE(options->saver());
     EXPECT_TRUE(options->run.arguments.empty());
+    // More than 0 however small: it comes to no cycle, as the SECONDS word 1E-310 does.
+    EXPECT_EQ(parse_options({"--cycle", "1e-310"}, error)->run.cycle_seconds, 1e-310);
 
     for (const char* help : {"-h", "-help", "--help"}) {
         auto o = parse_options({help}, error);
@@ -83,6 +85,8 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
         {{"--window-id", "-5"}, "--window-id needs a window id in decimal or 0x hex, not '-5'"},
         {{"--cycle", "6001"},
          "--cycle needs 0, or more than 0 and less than 6001 seconds, not '6001'"},
+        {{"--cycle", "-1e-310"},
+         "--cycle needs 0, or more than 0 and less than 6001 seconds, not '-1e-310'"},
         {{"--cycle", "5", "7"}, "--cycle and the SECONDS word '7' cannot go together"},
         {{"--pattern", "Q"}, "--pattern needs one of the letters H V B S C E F A, not 'Q'"},
         {{"--scaling", "smooth"}, "--scaling needs sharp or nearest, not 'smooth'"},
@@ -99,7 +103,17 @@ TEST(Options, BadCommandLinesSayWhatWasWrong) {
         {{"--record-limit", "5 M"},
          "--record-limit needs a size of at least 4M, such as 500M or 2G, not '5 M'"},
         {{"--record-limit", "99999999999T"},
-         "--record-limit needs a size of at least 4M, such as 500M or 2G, not '99999999999T'"},
+         "--record-limit needs a size below 4194304T (2^62 bytes), not '99999999999T'"},
+        {{"--record-limit", "4194304T"},
+         "--record-limit needs a size below 4194304T (2^62 bytes), not '4194304T'"},
+        {{"--record-limit", "123456789012345678901234"},
+         "--record-limit needs a size below 4194304T (2^62 bytes), not '123456789012345678901234'"},
+        {{"--record-limit", "2G"},
+         "--record-limit goes with --record, or with --headless and a "
+         "script that records"},
+        {{"--record-limit=2G", "--root"},
+         "--record-limit goes with --record, or with --headless "
+         "and a script that records"},
         {{"--backend", "sdl"}, "--backend needs x11 or wayland, not 'sdl'"},
         {{"--saver", "-root"}, "--saver and --root cannot go together"},
         {{"--window-id", "7", "--saver"}, "--saver and --window-id cannot go together"},
@@ -127,7 +141,6 @@ TEST(Options, PacesThatFlashNeedAllowFlashing) {
         {{"--speed", "6"}, ""},
         {{"--speed", "0.1"}, ""},
         {{"--speed", "6.0000001"}, "--speed 6.0000001 is above 6" + after},
-        {{"--speed=10", "-root"}, "--speed 10 is above 6" + after},
         {{"--unpaced"}, "--unpaced is faster than --speed 6" + after},
         {{"--unpaced", "--speed", "0.5"}, "--unpaced is faster than --speed 6" + after},
         {{"--speed", "100", "--allow-flashing"}, ""},
@@ -141,6 +154,34 @@ TEST(Options, PacesThatFlashNeedAllowFlashing) {
         EXPECT_EQ(options.has_value(), c.error.empty()) << c.args[0] << " " << error;
         EXPECT_EQ(error, c.error);
     }
+    // A saver that a daemon starts with an old setting runs at the limit, and says so.
+    const struct {
+        std::vector<std::string> args;
+        double speed;
+        std::string notice;
+    } savers[] = {
+        {{"--speed=10", "-root"},
+         6,
+         "--speed 10 is above 6, beyond which the patterns flash over 3 times a second across "
+         "much of the screen, a seizure risk (WCAG 2.3.1); the saver runs at 6 "
+         "(--allow-flashing lifts the limit)"},
+        {{"--speed", "7", "--window-id", "5"}, 6, "--speed 7 is above 6"},
+        {{"--speed", "7", "--saver"}, 6, "--speed 7 is above 6"},
+        {{"--speed", "5", "-root"}, 5, ""},
+        {{"--speed", "9", "-root", "--allow-flashing"}, 9, ""},
+    };
+    for (const auto& c : savers) {
+        std::string error;
+        const std::optional<Options> options = parse_options(c.args, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_DOUBLE_EQ(options->realtime.speed, c.speed) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(options->notice.substr(0, c.notice.size()), c.notice);
+        EXPECT_EQ(options->notice.empty(), c.notice.empty());
+    }
+    std::string unpaced_error;
+    EXPECT_FALSE(parse_options({"--unpaced", "-root"}, unpaced_error));
+    EXPECT_EQ(unpaced_error, "--unpaced is faster than --speed 6" + after);
+
     // The page takes the same rule.
     std::string error;
     EXPECT_FALSE(parse_options({"--speed", "8"}, error, OptionSource::page));
@@ -153,17 +194,23 @@ TEST(Options, RecordLimitsReadInBytesOrIn1024s) {
         const char* text;
         uint64_t bytes;
     } cases[] = {
-        {"4194304", uint64_t{4} << 20}, {"4096k", uint64_t{4} << 20}, {"500M", uint64_t{500} << 20},
-        {"2G", uint64_t{2} << 30},      {"2GiB", uint64_t{2} << 30},  {"1tb", uint64_t{1} << 40},
+        {"4194304", uint64_t{4} << 20},        {"4096k", uint64_t{4} << 20},
+        {"500M", uint64_t{500} << 20},         {"2G", uint64_t{2} << 30},
+        {"2GiB", uint64_t{2} << 30},           {"1tb", uint64_t{1} << 40},
+        {"4194303T", uint64_t{4194303} << 40}, {"0000000000000000000004M", uint64_t{4} << 20},
     };
     for (const auto& c : cases) {
         std::string error;
-        const std::optional<Options> options = parse_options({"--record-limit", c.text}, error);
+        const std::optional<Options> options =
+            parse_options({"--record", "r.gif", "--record-limit", c.text}, error);
         ASSERT_TRUE(options) << c.text << ": " << error;
         EXPECT_EQ(options->run.capture.record_limit, c.bytes) << c.text;
     }
     std::string error;
     EXPECT_EQ(parse_options({}, error)->run.capture.record_limit, uint64_t{1} << 30);
+    // A scripted run's record lines take it too.
+    EXPECT_TRUE(parse_options({"--headless", "--script", "s", "--record-limit", "8M"}, error))
+        << error;
 }
 
 // The scripted run takes --pattern and --cycle as the window does; an option that could only

@@ -97,6 +97,31 @@ TEST(PollKey, AKeyArrivingDuringTheWaitIsTakenAtOnce) {
     EXPECT_EQ(fake.waits, 1);
 }
 
+// The idle program's wait hands in H; H's first key poll comes before it draws anything, and
+// must not find the program waiting: a host that blocked there until the next key (the page,
+// whose wait no key release ends) never drew H. Only two empty polls in a row again are.
+TEST(PollKey, AKeyTakenFromTheWaitEndsTheWaiting) {
+    int idle_waits = 0;
+    Host host;
+    host.context = &idle_waits;
+    host.wait = [](void* c, DisplayState& ds) {
+        if (!program_idle(ds)) return;
+        ++*static_cast<int*>(c);
+        push_key(ds, KeyText::character('h'));
+    };
+    auto ds = std::make_unique<DisplayState>();
+    ds->host = &host;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(poll_key(*ds).empty());
+    EXPECT_EQ(poll_key(*ds), KeyText::character('h'));
+    EXPECT_EQ(idle_waits, 1);
+    EXPECT_TRUE(poll_key(*ds).empty());  // H's first step, before it draws
+    EXPECT_TRUE(poll_key(*ds).empty());
+    EXPECT_EQ(idle_waits, 1);
+    EXPECT_EQ(poll_key(*ds), KeyText::character('h'));
+    EXPECT_EQ(idle_waits, 2);
+}
+
 TEST(PollKey, TheHostIsAttendedBeforeTheBufferIsRead) {
     KeyHost fake;
     fake.key_on_attend = KeyText::character('c');

@@ -9,7 +9,9 @@ Usage: house.py SOURCE_DIR [BUILD_DIR]
    Folders on one level stand side by side, neither including the other: the real-time host,
    the scripted run and the drawing console; os/ and desktop/ (the XScreenSaver list, the
    Windows saver). base/ holds what the hosts share (the system record, the run record, the
-   text helpers, the frame time); os/ implements the system record, one folder a platform,
+   text helpers, the frame time); os/ implements the system record and the safe writer: the
+   writer's policy in os/ itself for every platform, over the calls of one folder a platform
+   (os/posix/ with what is Linux's own in os/linux/, os/win32/, os/browser/ for the page),
    and no other folder includes it. cli/ is the command line (the entry and the option
    table), which the page (web/) reads its query string with. The port (src/port/: the
    window table, its arithmetic and the present path the backends share) includes nothing,
@@ -39,7 +41,9 @@ FIRST_HOST = LEVEL['capture']
 BACKENDS = ('x11', 'wayland', 'win32')
 NOT_INCLUDED = ('os',) + BACKENDS  # implementations: nothing includes them
 # Built only by another toolchain, so a native build compiles them never.
-NOT_NATIVE = ('web/', 'os/win32/', 'desktop/win32/', 'win32/')
+NOT_NATIVE = ('web/', 'os/win32/', 'os/node/', 'os/browser/', 'desktop/win32/', 'win32/')
+# Built only for the systems other than Linux (the WebAssembly build's today).
+NOT_LINUX = ('os/posix/generic.cpp',)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 POSIX = re.compile(r'^(unistd|fcntl|signal|pthread|dlfcn|poll|dirent|termios|time|pwd|grp|'
@@ -129,7 +133,7 @@ def breaches_of_build(src, build):
     for entry in commands:
         path = os.path.realpath(os.path.join(entry['directory'], entry['file']))
         counts[path] = counts.get(path, 0) + 1
-    skipped = NOT_NATIVE + backends_not_built(build)
+    skipped = NOT_NATIVE + NOT_LINUX + backends_not_built(build)
     for path in sources(src):
         if path.endswith('.cpp') and not path.startswith(skipped):
             n = counts.get(os.path.realpath(os.path.join(src, path)), 0)

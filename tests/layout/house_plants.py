@@ -26,6 +26,9 @@ PLANTS = [
     ('src/display/screen.cpp', '#include "port/fit.h"', 'only the hosts use'),
     ('src/port/fit.h', '#include "base/timing.h"', 'stands on nothing'),
     ('src/cli/main.cpp', '#include "os/posix/stop_signals.h"', 'nothing includes'),
+    # The safe writer's policy is every platform's: no platform's headers.
+    ('src/os/safe_file.cpp', '#include <unistd.h>', 'POSIX header'),
+    ('src/os/safe_file.cpp', '#include <windows.h>', 'Windows header'),
     ('src/realtime/realtime.cpp', '#include "x11/x11_foreign.h"', 'nothing includes'),
     ('src/x11/sdl_window.cpp', '#include "display/host.h"', 'x11 module includes'),
     ('src/win32/win32_present.cpp', '#include "realtime/realtime.h"', 'win32 module includes'),

@@ -23,9 +23,12 @@ std::string drain(EventRing& ring) {
     zw_event e{};
     while (pop_event(ring, &e)) {
         if (!out.empty()) out += ' ';
-        out += e.type == ZW_EVENT_KEY_DOWN ? "k" + std::to_string(e.key.scancode)
-               : e.type == ZW_EVENT_QUIT   ? "q"
-                                           : "x";
+        if (e.type == ZW_EVENT_KEY_DOWN) {
+            out += 'k';
+            out += std::to_string(e.key.scancode);
+        } else {
+            out += e.type == ZW_EVENT_QUIT ? 'q' : 'x';
+        }
     }
     return out;
 }

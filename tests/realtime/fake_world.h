@@ -75,6 +75,14 @@ struct World {
     TimeOfDay time_of_day{12, 0, 0, 0};    // the auto-cycle's seed
     // Sees every picture as it goes out: the frame and its colours (0x00RRGGBB).
     std::function<void(const uint8_t* frame, const uint32_t* colours)> on_present;
+    // Print Screen offers its pictures, as the page does, rather than saving them: each kept,
+    // a colour (0x00RRGGBB) a pixel, with its name.
+    bool offers_pictures = false;
+    struct Offer {
+        std::string name;
+        std::vector<uint32_t> picture;
+    };
+    std::vector<Offer> offered;
 
     void at(uint64_t at_ns, zw_event event) { events.push_back({at_ns, event}); }
     // A key as the window system gives it: the key's event, then its text.
@@ -180,7 +188,7 @@ inline constexpr zw_table table{
 };
 
 inline System system(World& w) {
-    return System{
+    System system{
         .context = &w,
         .now_ns = [](void* c) { return static_cast<World*>(c)->now; },
         .sleep_until_ns = [](void* c, uint64_t wake) { static_cast<World*>(c)->pass_to(wake); },
@@ -215,6 +223,16 @@ inline System system(World& w) {
             },
         .entropy = [](void*) { return uint64_t{42}; },
     };
+    if (w.offers_pictures) {
+        system.offer_picture = [](void* c, const uint8_t* frame, const uint32_t* colours,
+                                  std::string_view name) {
+            World::Offer offer{std::string(name), std::vector<uint32_t>(64000)};
+            for (size_t i = 0; i < offer.picture.size(); ++i)
+                offer.picture[i] = colours[frame[i]];
+            static_cast<World*>(c)->offered.push_back(offer);
+        };
+    }
+    return system;
 }
 
 struct RunResult {

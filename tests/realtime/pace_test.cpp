@@ -273,6 +273,7 @@ TEST(PaceTest, UnpacedFramesDoNotAliasWithThePatternsLoop) {
 
 TEST(PaceTest, StatsGiveMeanAndPercentileOfFrameIntervals) {
     FrameStats stats;
+    keep_frame_intervals(stats);
     EXPECT_EQ(mean_interval_ms(stats), 0);
     EXPECT_EQ(interval_percentile_ms(stats, 0.99), 0);
     uint64_t t = 5 * ms;

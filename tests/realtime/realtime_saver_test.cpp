@@ -153,12 +153,16 @@ TEST(RealtimeSaverTest, RestartRequestPressesAPatternAndRestartsThePeriod) {
     EXPECT_EQ(early.window.frame, plain.window.frame);
 }
 
-TEST(RealtimeSaverTest, AWindowThatDoesNotExistEndsWithStatusTwoBeforeTheProgramStarts) {
+// No window: the program never starts. A window that does not exist is the caller's error
+// (status 2), no display a failure (1), and a desktop that another saver of ours covers
+// already is nothing left to do (0).
+TEST(RealtimeSaverTest, NoWindowEndsBeforeTheProgramStartsWithTheStatusOfWhy) {
     struct Case {
         int failure;
         int status;
     };
-    for (Case c : {Case{ZW_OPEN_NO_SUCH_WINDOW, 2}, Case{ZW_OPEN_NO_DISPLAY, 1}}) {
+    for (Case c : {Case{ZW_OPEN_NO_SUCH_WINDOW, 2}, Case{ZW_OPEN_NO_DISPLAY, 1},
+                   Case{ZW_OPEN_ALREADY_COVERED, 0}}) {
         World w;
         w.open_failure = c.failure;
         const RunResult result = run(w, saver_settings('H', std::nullopt));

@@ -92,6 +92,42 @@ TEST_F(Realtime, TheChangeFinderTakesTheWindowsCostOfARectangle) {
     EXPECT_LT(cheap.window.changed_area, plain.window.changed_area * 9 / 10);
 }
 
+// After a stop key or P, every pattern starts; a window whose waits end only for the keys
+// given it (no key releases, as on the page) shows whether the host ever blocks there for
+// another key. Keys 0.3 s apart after the one that leaves the title; the last pattern must
+// keep the picture moving, and Q leads to the farewell.
+TEST_F(Realtime, PatternsStartAfterAStopKeyOrP) {
+    const char* const rows[] = {"vxh", "cxb", "hxv", "exh", "bxh", "cphvb",
+                                "hpv", "eph", "cxe", "cxs", "cxq"};
+    for (const std::string keys : rows) {
+        SCOPED_TRACE(keys);
+        World world;
+        world.now = w.now;
+        world.key(world.now + second, ZW_SCANCODE_SPACE, ' ');
+        uint64_t at = world.now + 2 * second;
+        for (const char c : keys) {
+            world.key(at, static_cast<zw_scancode>(ZW_SCANCODE_A + (c - 'a')), c);
+            at += 300 * fake::ms;
+        }
+        const uint64_t last = at - 300 * fake::ms;
+        if (keys.back() == 'q') {
+            world.key(at + second, ZW_SCANCODE_SPACE, ' ');  // ends the farewell
+        } else {
+            world.stop_at = last + 3 * second;
+        }
+        EXPECT_EQ(fake::run(world, fake::Settings{}).status, 0);
+        if (keys.back() == 'q') {
+            EXPECT_EQ(world.text, "Goodbye...\n");
+            continue;
+        }
+        const auto& shown = world.window.presents_ns;
+        const auto moving = std::count_if(shown.begin(), shown.end(), [&](uint64_t t) {
+            return t > last + second && t <= last + 2 * second;
+        });
+        EXPECT_GT(moving, 30) << "pictures in the second second after the last key";
+    }
+}
+
 TEST_F(Realtime, WithoutAWindowTheProgramSaysSoAndEnds) {
     EXPECT_EQ(run(fake::Settings{}, nullptr), 0);
     EXPECT_EQ(w.text, "Do you here something in the title 'Zandrel' that tells\nyou something?\n");
@@ -228,6 +264,30 @@ TEST_F(Realtime, PrintScreenSaysWhereItSavedAndAFailedOneFailsTheRun) {
         if (c.status == 2) {
             EXPECT_TRUE(w.window.presents_ns.empty());  // refused before the run
         }
+    }
+}
+
+// Where there is no folder (the page), Print Screen offers the picture on screen under the
+// name a folder's file would have, the second in a second numbered 2, and says nothing.
+TEST_F(Realtime, PrintScreenOffersThePictureWhereThereIsNoFolder) {
+    w.offers_pictures = true;
+    const uint64_t start = w.now;
+    w.key(start + second, ZW_SCANCODE_SPACE, ' ');
+    w.key(start + 2 * second, static_cast<zw_scancode>(ZW_SCANCODE_A + 23), 'x');  // stands
+    zw_event print{};
+    print.type = ZW_EVENT_KEY_DOWN;
+    print.key.scancode = ZW_SCANCODE_PRINTSCREEN;
+    w.at(start + 3 * second, print);
+    w.at(start + 3 * second + 100 * fake::ms, print);
+    w.stop_at = start + 4 * second;
+    EXPECT_EQ(run(fake::Settings{}), 0);
+    EXPECT_TRUE(w.errors.empty());
+    ASSERT_EQ(w.offered.size(), 2u);
+    EXPECT_EQ(w.offered[0].name, "zandrel-20260101-000000.png");  // the fake's local time
+    EXPECT_EQ(w.offered[1].name, "zandrel-20260101-000000-2.png");
+    for (size_t i = 0; i < w.offered[0].picture.size(); ++i) {
+        ASSERT_EQ(w.offered[0].picture[i], w.window.colours[w.window.frame[i]]) << "pixel " << i;
+        ASSERT_EQ(w.offered[1].picture[i], w.offered[0].picture[i]) << "pixel " << i;
     }
 }
 

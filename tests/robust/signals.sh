@@ -4,7 +4,9 @@
 # cleaned up the process dies by that same signal (the shell sees 128 + N), within a second.
 # A parent that left the signals blocked changes nothing, and SIGUSR1 soon after the start
 # never ends the process. The recording of a stopped scripted run is finished and in place,
-# with no hidden temporary beside it.
+# with no hidden temporary beside it. A signal that the parent set to be ignored (nohup's
+# SIGHUP, a shell's SIGINT for a job in the background, a parent that ignores TERM) stays
+# ignored in every mode, the drawing console too: the run goes on, and another signal ends it.
 # Usage: signals.sh ZANDREL_BINARY SOURCE_DIR
 set -uo pipefail
 
@@ -16,9 +18,13 @@ x_leak_suppressions
 
 printf 'key space h\nwait 1000000000\n' >"$test_work/long.script"
 mkdir "$test_work/rec"
+# The drawing console waits on a FIFO that this script holds open and never writes.
+mkfifo "$test_work/draw.fifo"
+exec 7<>"$test_work/draw.fifo"
 
-# Runs the program with the signals TERM, INT, HUP and USR1 blocked (blocked), or with
-# SIGINT at its default action, which a shell's background job would have ignored (plain).
+# Runs the program with the signals TERM, INT, HUP and USR1 blocked (blocked), with one of
+# them ignored (ignore:HUP), or with SIGINT at its default action, which a shell's background
+# job would have ignored (plain).
 start() {
     local how=$1
     shift
@@ -27,6 +33,8 @@ signal.signal(signal.SIGINT, signal.SIG_DFL)
 if sys.argv[1] == "blocked":
     signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM, signal.SIGINT, signal.SIGHUP,
                                               signal.SIGUSR1})
+elif sys.argv[1].startswith("ignore:"):
+    signal.signal(getattr(signal, "SIG" + sys.argv[1][7:]), signal.SIG_IGN)
 os.execv(sys.argv[2], sys.argv[2:])' "$how" "$bin" "$@" \
         >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
     app=$!
@@ -43,7 +51,8 @@ under_way() {
 }
 
 start_xvfb
-# name | mode | arguments | launch | signal (USR1: sent early, then TERM ends the run)
+# name | mode | arguments | launch | signal (USR1: sent early, then TERM ends the run;
+# HUP>TERM: the first, which the launch ignores, changes nothing, and the second ends the run)
 cases=(
     "scripted, SIGTERM|scripted|--headless --script long.script|plain|TERM"
     "scripted, SIGINT|scripted|--headless --script long.script|plain|INT"
@@ -59,6 +68,14 @@ cases=(
     "saver, SIGTERM, blocked at start|saver|--root|blocked|TERM"
     "saver, early SIGUSR1|saver|--root|plain|USR1"
     "saver, early SIGUSR1, blocked at start|saver|--root|blocked|USR1"
+    "scripted, SIGHUP ignored as by nohup|scripted|--headless --script long.script|ignore:HUP|HUP>TERM"
+    "scripted, SIGINT ignored as for a background job|scripted|--headless --script long.script|ignore:INT|INT>HUP"
+    "window, SIGINT ignored|window||ignore:INT|INT>TERM"
+    "window, SIGHUP ignored|window||ignore:HUP|HUP>INT"
+    "saver, SIGTERM ignored|saver|--root|ignore:TERM|TERM>INT"
+    "saver, SIGHUP ignored|saver|--root|ignore:HUP|HUP>TERM"
+    "drawing console, SIGHUP ignored|scripted|--draw draw.fifo|ignore:HUP|HUP>TERM"
+    "drawing console, SIGTERM ignored|scripted|--draw draw.fifo|ignore:TERM|TERM>INT"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r name mode args how signal <<<"$entry"
@@ -90,6 +107,14 @@ for entry in "${cases[@]}"; do
         under_way "$mode" "$name"
         kill -0 "$app" 2>/dev/null || fail "$name: SIGUSR1 ended the program"
         signal=TERM
+    elif [[ $signal == *'>'* ]]; then
+        under_way "$mode" "$name"
+        kill -"${signal%%>*}" "$app"
+        under_way "$mode" "$name"
+        sleep 0.5
+        kill -0 "$app" 2>/dev/null ||
+            fail "$name: SIG${signal%%>*}, ignored by the parent, ended the program"
+        signal=${signal#*>}
     else
         under_way "$mode" "$name"
         kill -0 "$app" 2>/dev/null || fail "$name: the program ended before the signal"

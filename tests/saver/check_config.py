@@ -106,11 +106,15 @@ def problem(binary, root, taken=None):
         return 'no spin box of seconds for --cycle'
     if speed is None or speed.get('type') != 'slider':
         return 'no slider for --speed'
-    # Just above the top, zandrel asks for --allow-flashing.
+    # Just above the top, the saver comes down to the top and says so: the slider stops
+    # where zandrel stops without --allow-flashing.
+    top = '%g' % float(speed.get('high'))
     above = '%g' % (float(speed.get('high')) + 0.01)
-    if zandrel_refuses(binary, base + ['--speed', above]) is None:
-        return 'the --speed slider stops at %s, below what zandrel takes: %s' % (
-            speed.get('high'), above)
+    run = subprocess.run([binary] + base + ['--speed', above, '--version'],
+                         capture_output=True, text=True)
+    if 'the saver runs at %s ' % top not in run.stderr:
+        return 'the --speed slider stops at %s, not where zandrel stops: %s' % (
+            speed.get('high'), run.stderr.strip() or 'it takes %s' % above)
     patterns = [o.get('arg-set') for o in root.iter('option') if o.get('arg-set')]
     if len(patterns) != 8 or any(not p.startswith('--pattern ') for p in patterns):
         return 'the choice of --pattern offers %s' % patterns

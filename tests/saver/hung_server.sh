@@ -7,7 +7,7 @@
 # Usage: hung_server.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
-need_tools Xvfb xdotool identify
+need_tools Xvfb xdotool identify python3
 
 # name | arguments | keys once the window is up | signal | tenths of a second allowed
 cases=(
@@ -25,8 +25,11 @@ for round in 1 2 3; do
         server=$xvfb_pid
         # shellcheck disable=SC2086
         rm -rf "$test_work/rec" && mkdir "$test_work/rec"
-        "$bin" $args --record "$test_work/rec/run.gif" >"$test_work/stdout.txt" \
-            2>"$test_work/stderr.txt" &
+        # Through python3, so that SIGINT is not ignored, as it is for a shell's background job.
+        python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execv(sys.argv[1], sys.argv[1:])' "$bin" $args --record "$test_work/rec/run.gif" \
+            >"$test_work/stdout.txt" 2>"$test_work/stderr.txt" &
         app=$!
         track_pid "$app"
         if [ "$keys" = - ]; then

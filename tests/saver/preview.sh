@@ -9,8 +9,9 @@
 #   5. a window id that names no window or an input-only one, and an XSCREENSAVER_WINDOW that
 #      is no id, are errors with status 2 and nothing on standard output; ids with a leading
 #      0 are decimal, never octal.
-#   6. a window of 9000x9000 (larger than the 8192 drawn on a side): the picture box is drawn
-#      within 8192x8192, centred, black around it, and standard error says so once.
+#   6. windows of 9000x9000 and of 32767x32767 (larger than the 8192 drawn on a side) at the
+#      start: the picture box is drawn within 8192x8192, centred, black around it, and standard
+#      error says so once; never a surface of the window's own size (4 GiB at 32767).
 # Usage: preview.sh ZANDREL_BINARY SOURCE_DIR TEST_WINDOW BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -114,16 +115,11 @@ for entry in "${cases[@]}"; do
     [ "$lines" -eq 1 ] || fail "'$args': $lines lines on standard error, not one"
     [ -s "$test_work/stdout.txt" ] && fail "'$args': standard output says '$(head -c 200 "$test_work/stdout.txt")'"
 done
-# A window too large to draw whole, placed so that the screen shows the box's top left corner:
-# the window's 8192x8192 middle starts at (404, 404), the 4:3 box in it 1024 lower, and the
-# window stands at (-300, -1300), so the box starts at (104, 128) on the screen.
-open_test_window d 9000 9000 11 -300 -1300
-"$bin" --window-id "$window" --pattern H --cycle 0 >"$test_work/stdout.txt" \
-    2>"$test_work/stderr.txt" &
-app=$!
-track_pid "$app"
-# The first picture of so large a window can take seconds under a sanitizer and load: the
-# screen is looked at again while the box is still dark, for up to 15 s.
+# A window too large to draw whole, placed so that the screen shows the box's top left corner
+# at (104, 128): the window's 8192x8192 middle starts at ((SIZE - 8192) / 2) on both sides, the
+# 4:3 box in it 1024 lower. The first picture of so large a window can take seconds under a
+# sanitizer and load: the screen is looked at again while the box is still dark, for up to
+# 15 s.
 large_result() {
     python3 - "$test_work/large.ppm" <<'PY'
 import sys
@@ -154,19 +150,35 @@ else:
     print('ok')
 PY
 }
-sleep 3
-for _ in $(seq 12); do
-    capture_root "$test_work/large.ppm" || fail "cannot capture the screen"
-    result=$(large_result)
-    [[ $result == "the box shows only"* ]] || break
-    sleep 1
+fd=11
+for size in 9000 32767; do
+    middle=$(((size - 8192) / 2))
+    open_test_window "large$size" "$size" "$size" "$fd" $((104 - middle)) $((128 - middle - 1024))
+    "$bin" --window-id "$window" --pattern H --cycle 0 >"$test_work/stdout.txt" \
+        2>"$test_work/stderr.txt" &
+    app=$!
+    track_pid "$app"
+    sleep 3
+    for _ in $(seq 12); do
+        kill -0 "$app" 2>/dev/null || break
+        capture_root "$test_work/large.ppm" || fail "cannot capture the screen"
+        result=$(large_result)
+        [[ $result == "the box shows only"* ]] || break
+        sleep 1
+    done
+    kill -0 "$app" 2>/dev/null ||
+        fail "${size}x$size window: zandrel ended at the start: $(head -3 "$test_work/stderr.txt")"
+    kill -TERM "$app"
+    gone_within "$app" 10 || fail "zandrel still runs 1 s after SIGTERM in the ${size}x$size window"
+    wait "$app"
+    [ "$result" = ok ] || fail "${size}x$size window: $result"
+    said=$(grep -c "the window is ${size}x$size; the picture is drawn at most 8192 on a side" \
+        "$test_work/stderr.txt")
+    [ "$said" -eq 1 ] || fail "${size}x$size window: said $said times that the picture is bounded"
+    lines=$(grep -c . "$test_work/stderr.txt")
+    [ "$lines" -eq 1 ] || fail "${size}x$size window: $lines lines on standard error, not one"
+    note "${size}x$size window: the box drawn within 8192, centred on black, said once"
+    tell_window "$fd" destroy
+    fd=$((fd + 2))
 done
-kill -TERM "$app"
-gone_within "$app" 10 || fail "zandrel still runs 1 s after SIGTERM in the large window"
-wait "$app"
-[ "$result" = ok ] || fail "9000x9000 window: $result"
-said=$(grep -c 'the window is 9000x9000; the picture is drawn at most 8192 on a side' \
-    "$test_work/stderr.txt")
-[ "$said" -eq 1 ] || fail "9000x9000 window: said $said times that the picture is bounded"
-note "9000x9000 window: the box drawn within 8192, centred on black, said once"
 note "preview passed"

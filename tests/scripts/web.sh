@@ -2,18 +2,23 @@
 # The WebAssembly build against the native one, and the web page in a real browser:
 #   1. the scripted run built for node writes the tour's .raw snapshots byte for byte as the
 #      native binary does;
-#   2. in headless chromium, driven by playwright-core: the page loads without a console
+#   2. the build for node where node itself differs from a native process: a folder or a
+#      name too long to read or to write, --cycle below the smallest normal double, standard
+#      output closed at the start, a pipe read as it comes, SIGUSR1 ignored with no
+#      inspector's socket, a window run that says the build has none;
+#   3. in headless chromium, driven by playwright-core: the page loads without a console
 #      error and shows the title (its magenta text, the headless picture exactly); a key
 #      leaves the title and H draws a picture that changes; Q and a key leave "Goodbye..."
 #      on the page and a key starts the program again; the window test's keys (a key, F,
 #      then x, taken once F has finished) give the headless picture of the same keys,
-#      through the same colour rule; P turns the yellow of that picture purple; the query
-#      string is the command tail (?1 cycles the patterns) and its options, read by the
-#      command line's own table (?--pattern+F draws F's frames after the first key; a query
-#      it refuses is its message on the page); a tap leaves the title; at two
-#      page sizes (the second by a resize) and a device pixel ratio of 1.25 the screen shows
-#      the picture's columns even: 3 or 4 device pixels of one colour, at most one mixed
-#      between.
+#      through the same colour rule; P turns the yellow of that picture purple; Print Screen
+#      and Ctrl+F5 download that picture as a PNG, named as the window names its file, and
+#      log nothing; the query string is the command tail (?1 cycles the patterns) and its
+#      options, read by the command line's own table (?--pattern+F draws F's frames after the
+#      first key; a query it refuses is its message on the page); after a stop key or P
+#      every pattern starts, with keys pressed and held; a tap leaves the title; at two page
+#      sizes (the second by a resize) and a device pixel ratio of 1.25 the screen shows the
+#      picture's columns even: 3 or 4 device pixels of one colour, at most one mixed between.
 # Usage: web.sh ZANDREL_BINARY SOURCE_DIR. Exit 77 (skipped) where emscripten or chromium is
 # missing, except in CI, where they are installed and a missing one is a failure.
 set -uo pipefail
@@ -52,7 +57,83 @@ done
 cmp -s "$work/native/stdout.txt" "$work/wasm/stdout.txt" ||
     fail "the tour's standard output differs under node"
 
-# 2. The references of the page's keys, from the native scripted run: the window tests' keys,
+# 2. The build for node where node itself would differ from the native binary: each run's
+# standard error and status as natively (a name too long in the C library's own words).
+# name | arguments | where standard output goes
+printf 'key space q x\nwait 100\n' >"$work/goodbye.script"
+printf 'state\n' >"$work/state.draw"
+printf 'wait 1\nkey space\nwait 10\n' >"$work/cycle.script"
+mkdir -p "$work/folder" "$work/folder.raw"
+long=$(printf 'a%.0s' $(seq 300))
+printf 'wait 1\nsnap folder.raw\nsnap %s.raw\n' "$long" >"$work/snap.script"
+node_runs=(
+    "a folder to draw|--draw folder|"
+    "a folder as the script|--headless --script folder|"
+    "a name too long|--draw $long|"
+    "snapshots to a folder and to a name too long|--headless --script snap.script|"
+    "--cycle below the smallest normal double|--cycle 1e-310 --headless --script cycle.script|"
+    "--cycle at the smallest double|--cycle 4.9e-324 --headless --script cycle.script|"
+    "--version, output closed|--version|closed"
+    "--help, output closed|--help|closed"
+    "the console's state, output closed|--draw state.draw|closed"
+    "Goodbye..., output closed|--headless --script goodbye.script|closed"
+    "--version to /dev/null|--version|null"
+)
+# Standard error and the status of one run, in the work folder, without a display.
+run_into() {
+    local sink=$1
+    shift
+    case $sink in
+        closed) (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$@" >&-) ;;
+        null) (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$@" >/dev/null) ;;
+        *) (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$@") ;;
+    esac 2>&1
+    echo "status $?"
+}
+for run in "${node_runs[@]}"; do
+    IFS='|' read -r name args sink <<<"$run"
+    # shellcheck disable=SC2086
+    native=$(run_into "$sink" "$bin" $args)
+    # shellcheck disable=SC2086
+    under_node=$(run_into "$sink" node "$web_build/zandrel.js" $args)
+    # glibc's words for ENAMETOOLONG, and musl's.
+    [ "${under_node//Filename too long/File name too long}" = "$native" ] ||
+        fail "node, $name: '$under_node', where the native binary says '$native'"
+done
+[ "$(run_into "" node "$web_build/zandrel.js" --speed 2 | sed -n '1p;$p')" = \
+  "zandrel: this build has no window; use --headless --script FILE for a scripted run, or --draw FILE for the drawing console
+status 1" ] || fail "node, a window run: does not say that the build has no window"
+# A pipe is read as it comes.
+[ "$( (sleep 0.5; echo state) | node "$web_build/zandrel.js" --draw /dev/stdin 2>&1)" = \
+  "$(echo state | "$bin" --draw /dev/stdin 2>&1)" ] || fail "node reads no pipe"
+# SIGUSR1 while it runs (the console, waiting for its FIFO) is taken and ignored: no inspector
+# starts, and no socket is opened, whatever port node's flags give an inspector.
+for flags in "" "--inspect-port=0"; do
+    rm -f "$work/fifo"
+    mkfifo "$work/fifo"
+    exec 3<>"$work/fifo"  # held open, so that neither side waits for the other
+    NODE_OPTIONS=$flags node "$web_build/zandrel.js" --draw "$work/fifo" >"$work/usr1.txt" \
+        2>"$work/usr1-err.txt" 3>&- &
+    node_pid=$!
+    track_pid "$node_pid"
+    # Once the program has opened the FIFO, its prelude has run.
+    for _ in $(seq 100); do
+        find "/proc/$node_pid/fd" -lname "$work/fifo" 2>/dev/null | grep -q . && break
+        sleep 0.1
+    done
+    kill -USR1 "$node_pid"
+    sleep 1
+    sockets=$(find "/proc/$node_pid/fd" -lname 'socket:*' 2>/dev/null | wc -l)
+    echo state >&3
+    exec 3>&-
+    wait "$node_pid"
+    status=$?
+    [ "$sockets" -eq 0 ] || fail "node${flags:+ $flags}: SIGUSR1 opened $sockets sockets"
+    [ "$status" -eq 0 ] && [ ! -s "$work/usr1-err.txt" ] && grep -q "^last_point" "$work/usr1.txt" ||
+        fail "node${flags:+ $flags}: SIGUSR1 was not ignored (status $status): $(cat "$work/usr1-err.txt")"
+done
+
+# 3. The references of the page's keys, from the native scripted run: the window tests' keys,
 # then P.
 window_reference "$work" p
 
@@ -186,6 +267,39 @@ async function waitFor(test, what, seconds) {
       throw new Error('P did not turn the yellow purple');
     }
 
+    // Print Screen and Ctrl+F5 download the picture on screen as a PNG, named as the window
+    // names its file (the second in one second numbered 2), and the page says nothing.
+    const said = [];
+    const listen = (m) => said.push(m.type() + ': ' + m.text());
+    page.on('console', listen);
+    const names = [];
+    for (const key of ['PrintScreen', 'Control+F5']) {
+      const [download] = await Promise.all([page.waitForEvent('download', { timeout: 10000 }),
+                                            page.keyboard.press(key)]);
+      const name = download.suggestedFilename();
+      if (!/^zandrel-\d{8}-\d{6}(-2)?\.png$/.test(name) || names.includes(name)) {
+        throw new Error(`${key} downloads '${name}' after ${JSON.stringify(names)}`);
+      }
+      names.push(name);
+      const png = fs.readFileSync(await download.path()).toString('base64');
+      const got = await page.evaluate(async (png) => {
+        const bitmap = await createImageBitmap(await (await fetch('data:image/png;base64,' + png)).blob());
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        canvas.getContext('2d').drawImage(bitmap, 0, 0);
+        return { size: [bitmap.width, bitmap.height],
+                 pixels: Array.from(canvas.getContext('2d').getImageData(0, 0, 320, 200).data) };
+      }, png);
+      const shown = await pixels();
+      if (got.size.join('x') !== '320x200' || got.pixels.some((v, i) => v !== shown[i])) {
+        throw new Error(`${key}: the PNG (${got.size.join('x')}) is not the picture on screen`);
+      }
+      const off = differences(got.pixels, reference('purple.raw'), 1);
+      if (off.bad > 0) throw new Error(`${key}: the PNG differs from the headless picture`);
+    }
+    await sleep(500);
+    page.off('console', listen);
+    if (said.length > 0) throw new Error('the capture keys logged: ' + said.join(' | '));
+
     // The query string is the command tail: ?1 switches to a random pattern every second,
     // so a picture left standing by an unlisted key does not stand for long.
     await page.goto(url + '?1');
@@ -213,6 +327,59 @@ async function waitFor(test, what, seconds) {
       await page.goto(url + '?' + query);
       await waitFor(async () => (await text()) === message,
                     `index.html?${query} does not say ${JSON.stringify(message)}`, 10);
+    }
+
+    // After a stop key or P every pattern starts, with the keys pressed and with keys held
+    // (down, 90 ms, up); Q leads to the farewell. The rows one after another, their keys
+    // 0.2 s apart, each pattern moving before the next key; a restart between the two ways.
+    const rows = ['vxh', 'cxb', 'hxv', 'exh', 'bxh', 'cphvb', 'hpv', 'eph', 'cxe', 'cxs', 'cxq'];
+    // A hash of the picture, taken in the page: a whole picture is slow to bring out.
+    const picture = () => page.evaluate(() => {
+      if (ZW.image === null) return 0;
+      const data = ZW.image.data;
+      let hash = 0;
+      for (let i = 0; i < data.length; i++) hash = (Math.imul(hash, 31) + data[i]) | 0;
+      return hash;
+    });
+    await page.goto(url);
+    await expectPicture(title, 0, 'the title before the rows', 10);
+    const titleHash = await picture();
+    for (const held of [false, true]) {
+      await page.keyboard.press('Space');
+      for (const row of rows) {
+        const what = `${row}${held ? ', held' : ''}`;
+        for (const key of row) {
+          if (held) {
+            await page.keyboard.down(key);
+            await sleep(90);
+            await page.keyboard.up(key);
+          } else {
+            await page.keyboard.press(key);
+          }
+          await sleep(200);
+          if (!'hvbcse'.includes(key)) continue;
+          for (let change = 0; change < 2; change++) {
+            const before = await picture();
+            await waitFor(async () => (await picture()) !== before,
+                          `${what}: ${key.toUpperCase()} does not move`, 5);
+          }
+        }
+        if (row.endsWith('s')) {
+          // S takes no key until its run is done (about 6 s); then x leaves its picture.
+          await page.keyboard.press('x');
+          let last = await picture(), since = Date.now();
+          await waitFor(async () => {
+            const now = await picture();
+            if (now !== last) [last, since] = [now, Date.now()];
+            return Date.now() - since > 1000;
+          }, `${what}: S does not finish its run and take x`, 20);
+        }
+      }
+      await page.keyboard.press('Space');  // ends the farewell of the last row's Q
+      await waitFor(async () => (await text()) === 'Goodbye...\n',
+                    `${rows[rows.length - 1]}${held ? ', held' : ''}: no Goodbye...`, 5);
+      await page.keyboard.press('Enter');  // a new run
+      await waitFor(async () => (await picture()) === titleHash, 'no title after a restart', 10);
     }
 
     // Without a keyboard a tap is the next pattern: the first leaves the title.

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The Wayland module where the desktop is broken:
-#   1. no compositor at WAYLAND_DISPLAY: one line saying so; the window run then prints its
-#      two lines for a machine without the graphics mode (status 0), the saver ends (status 1);
+#   1. no compositor at WAYLAND_DISPLAY, or a socket there that is not one (it never accepts,
+#      accepts and says nothing, or sends random bytes): one line saying so, the name quoted
+#      with what would steer a terminal escaped, within the five seconds the compositor has
+#      to answer; the window run then prints its two lines for a machine without the graphics
+#      mode (status 0), the saver ends (status 1);
 #   2. the compositor killed while a pattern runs, in the window and in the saver: one line,
 #      "lost the connection to the Wayland compositor", status 1 within 3 s;
-#   3. one of two outputs disabled under the window and under the saver: both go on (the
-#      window moves, the saver keeps the other output), and end as usual on a key;
-#   4. a virtual keyboard that comes and goes between keys, 20 times: the keys still arrive
+#   3. a virtual keyboard that comes and goes between keys, 20 times: the keys still arrive
 #      and the program ends as usual.
-# Never a crash: every status is checked.
+# An output that goes away is output_gone.sh. Never a crash: every status is checked.
 # Usage: broken.sh ZANDREL_BINARY SOURCE_DIR
 set -uo pipefail
 bin=${1:?usage: broken.sh ZANDREL_BINARY SOURCE_DIR}
@@ -18,23 +19,59 @@ work=$test_work
 app_pid=
 printf "Do you here something in the title 'Zandrel' that tells\nyou something?\n" >"$work/two-lines"
 
-# 1.
+# 1. Side by side, each in a runtime folder of its own: what | the socket's kind (none:
+# nothing there) | WAYLAND_DISPLAY | the line.
 export XDG_RUNTIME_DIR=$work
 unset DISPLAY
-for args in "" "--saver"; do
-    # shellcheck disable=SC2086
-    WAYLAND_DISPLAY=zandrel-none "$bin" $args >"$work/stdout.txt" 2>"$work/stderr.txt"
-    status=$?
-    expected=0
-    [ -n "$args" ] && expected=1
-    [ "$status" -eq "$expected" ] || fail "no compositor, '$args': status $status, not $expected"
-    [ "$(head -1 "$work/stderr.txt")" = "zandrel: no Wayland compositor (WAYLAND_DISPLAY=zandrel-none): No such file or directory" ] ||
-        fail "no compositor, '$args': standard error is '$(cat "$work/stderr.txt")'"
-    [ "$(wc -l <"$work/stderr.txt")" -eq 1 ] || fail "no compositor: more than one line of reasons"
-    if [ -z "$args" ]; then
-        cmp -s "$work/stdout.txt" "$work/two-lines" ||
-            fail "no compositor: standard output is '$(cat "$work/stdout.txt")'"
+cases=(
+    "no compositor|none|zandrel-none|no Wayland compositor (WAYLAND_DISPLAY='zandrel-none'): No such file or directory"
+    "no compositor, a name that steers a terminal|none|"$'zandrel-\e]0;owned\a'"|no Wayland compositor (WAYLAND_DISPLAY='zandrel-\\x1b]0;owned\\x07'): No such file or directory"
+    "a socket that never accepts|listen|zandrel-none|the Wayland compositor (WAYLAND_DISPLAY='zandrel-none') does not answer"
+    "a socket that says nothing|silent|zandrel-none|the Wayland compositor (WAYLAND_DISPLAY='zandrel-none') does not answer"
+    "a socket that sends random bytes|random|zandrel-none|the Wayland compositor (WAYLAND_DISPLAY='zandrel-none') does not answer"
+)
+runs=()
+for i in "${!cases[@]}"; do
+    IFS='|' read -r name kind display _ <<<"${cases[$i]}"
+    mkdir -m 700 "$work/run$i"
+    if [ "$kind" != none ]; then
+        python3 "$src/tests/wayland/not_compositor.py" "$work/run$i/$display" "$kind" &
+        track_pid $!
+        for _ in $(seq 50); do
+            [ -S "$work/run$i/$display" ] && break
+            sleep 0.1
+        done
     fi
+    for args in "" "--saver"; do
+        out="$work/run$i/out${args:+-saver}"
+        # shellcheck disable=SC2086
+        (
+            started=$(now_ms)
+            XDG_RUNTIME_DIR=$work/run$i WAYLAND_DISPLAY=$display timeout 30 "$bin" $args \
+                >"$out.stdout" 2>"$out.stderr"
+            echo "$? $(($(now_ms) - started))" >"$out.status"
+        ) &
+        runs+=($!)
+    done
+done
+wait "${runs[@]}"
+for i in "${!cases[@]}"; do
+    IFS='|' read -r name kind _ line <<<"${cases[$i]}"
+    for args in "" "--saver"; do
+        out="$work/run$i/out${args:+-saver}"
+        read -r status took <"$out.status"
+        expected=0
+        [ -n "$args" ] && expected=1
+        [ "$status" -eq "$expected" ] || fail "$name, '$args': status $status, not $expected"
+        [ "$took" -le 8000 ] || fail "$name, '$args': ended after $took ms, not within 8 s"
+        [ "$(cat "$out.stderr")" = "zandrel: $line" ] ||
+            fail "$name, '$args': standard error is '$(od -c "$out.stderr")'"
+        if [ -z "$args" ]; then
+            cmp -s "$out.stdout" "$work/two-lines" ||
+                fail "$name: standard output is '$(cat "$out.stdout")'"
+        fi
+        note "$name, '$args': status $status after $took ms"
+    done
 done
 
 # 2.
@@ -55,34 +92,6 @@ for args in "--cycle 2 --pattern E" "--saver"; do
 done
 
 # 3.
-for args in "--cycle 2" "--saver"; do
-    start_sway 2
-    # shellcheck disable=SC2086
-    "$bin" $args >"$work/stdout.txt" 2>"$work/stderr.txt" &
-    app_pid=$!
-    [ "$args" = "--saver" ] || wait_window
-    sleep 1
-    swaymsg output HEADLESS-1 disable >/dev/null || fail "sway cannot disable HEADLESS-1"
-    sleep 1.5
-    kill -0 "$app_pid" 2>/dev/null ||
-        fail "'$args' ended when an output went: $(cat "$work/stderr.txt")"
-    if [ "$args" = "--saver" ]; then
-        keys x
-        expect_end 2 "the saver after a key on the output left"
-        [ "$status" -eq 0 ] || fail "the saver ended with status $status after an output went"
-    else
-        wait_window
-        keys " " -s 500 q -s 800 x
-        expect_end 5 "the window after Q on the output left"
-        [ "$status" -eq 0 ] || fail "the window ended with status $status after an output went"
-        [ "$(cat "$work/stdout.txt")" = "Goodbye..." ] ||
-            fail "after an output went, standard output is '$(cat "$work/stdout.txt")'"
-    fi
-    [ ! -s "$work/stderr.txt" ] || fail "'$args': an output going said '$(cat "$work/stderr.txt")'"
-    stop_sway
-done
-
-# 4.
 start_sway 1
 "$bin" --cycle 2 >"$work/stdout.txt" 2>"$work/stderr.txt" &
 app_pid=$!

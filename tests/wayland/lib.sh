@@ -5,22 +5,30 @@ source "$src/tests/lib.sh"
 
 need_tools sway swaymsg grim wtype python3
 
-# Starts sway on the headless backend with the given number of outputs (default 1), each
-# 1280x960. Sets XDG_RUNTIME_DIR, WAYLAND_DISPLAY, SWAYSOCK and sway_pid; DISPLAY goes, so
-# that nothing reaches an X server by mistake.
-start_sway() {
-    local outputs=${1:-1}
-    sway_run=$(mktemp -d /tmp/zandrel-sway.XXXXXX)
-    chmod 700 "$sway_run"
-    local as=()
+# Sway refuses root: as root, it runs as nobody (the command prefix in sway_as), in a runtime
+# folder of nobody's. sway_runtime_folder VARIABLE NAME sets the variable to a new such folder.
+sway_as=()
+[ "$(id -u)" -eq 0 ] && sway_as=(setpriv --reuid nobody --regid nogroup --clear-groups)
+sway_runtime_folder() {
+    local folder
+    folder=$(mktemp -d "/tmp/zandrel-$2.XXXXXX") || fail "cannot make a runtime folder"
+    chmod 700 "$folder"
     if [ "$(id -u)" -eq 0 ]; then
-        chown nobody: "$sway_run" || fail "cannot give the runtime folder to nobody"
-        as=(setpriv --reuid nobody --regid nogroup --clear-groups)
+        chown nobody: "$folder" || fail "cannot give the runtime folder to nobody"
     fi
+    printf -v "$1" '%s' "$folder"
+}
+
+# Starts sway on the headless backend with the given number of outputs (default 1), each of
+# the given mode (default 1280x960). Sets XDG_RUNTIME_DIR, WAYLAND_DISPLAY, SWAYSOCK and
+# sway_pid; DISPLAY goes, so that nothing reaches an X server by mistake.
+start_sway() {
+    local outputs=${1:-1} mode=${2:-1280x960}
+    sway_runtime_folder sway_run sway
     local config="$sway_run/config" i
     {
         for i in $(seq "$outputs"); do
-            echo "output HEADLESS-$i mode 1280x960 position $(((i - 1) * 1280)) 0"
+            echo "output HEADLESS-$i mode $mode position $(((i - 1) * ${mode%x*})) 0"
         done
         echo "default_border none"
         echo "default_floating_border none"
@@ -32,7 +40,7 @@ start_sway() {
     [ "$(id -u)" -eq 0 ] && chown nobody: "$config"
     env -i PATH=/usr/bin:/bin HOME="$sway_run" XDG_RUNTIME_DIR="$sway_run" \
         WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS="$outputs" WLR_LIBINPUT_NO_DEVICES=1 \
-        WLR_RENDERER=pixman "${as[@]}" sway -c "$config" >>"$test_work/sway.log" 2>&1 &
+        WLR_RENDERER=pixman "${sway_as[@]}" sway -c "$config" >>"$test_work/sway.log" 2>&1 &
     sway_pid=$!
     track_pid "$sway_pid"
     export XDG_RUNTIME_DIR=$sway_run
@@ -57,7 +65,7 @@ stop_sway() {
 }
 
 # One field of the Zandrel view in sway's tree: rect (x y w h of its picture), fullscreen
-# (0 or 1), inhibit (True or False). Empty while there is none.
+# (0 or 1), inhibit (True or False), title. Empty while there is none.
 view() {
     swaymsg -t get_tree 2>/dev/null | python3 -c '
 import json, sys
@@ -75,7 +83,8 @@ except ValueError:
 if v:
     r, w = v["rect"], v["window_rect"]
     print({"rect": "%d %d %d %d" % (r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"]),
-           "fullscreen": v["fullscreen_mode"], "inhibit": v["inhibit_idle"]}[sys.argv[1]])' "$1"
+           "fullscreen": v["fullscreen_mode"], "inhibit": v["inhibit_idle"],
+           "title": v["name"]}[sys.argv[1]])' "$1"
 }
 
 # Waits up to 10 s for a view field to read the value.
@@ -122,6 +131,24 @@ expect_window() {
         sleep 0.5
     done
     fail "the window does not show $what at $rect: $(cat "$test_work/compare.txt")"
+}
+
+# saver_covers CAPTURE.ppm [WxH]: whether the capture (of the size given) shows the saver's
+# picture over the output: more than half of its rows lit, sampled every 8 pixels.
+saver_covers() {
+    python3 - "$1" "${2:-}" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+header = data.split(b'\n', 3)
+width, height = map(int, header[1].split())
+pixels = header[3]
+if sys.argv[2] and '%dx%d' % (width, height) != sys.argv[2]:
+    sys.exit('the capture is %dx%d, not %s' % (width, height, sys.argv[2]))
+rows_lit = sum(1 for y in range(0, height, 8)
+               if any(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3] != b'\0\0\0'
+                      for x in range(0, width, 8)))
+sys.exit(0 if rows_lit > height // 8 // 2 else 1)
+PY
 }
 
 # Waits for the program to end by itself within the given seconds; sets status.

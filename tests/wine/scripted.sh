@@ -4,7 +4,11 @@
 #      file and standard output byte for byte the same;
 #   2. the drawing console's examples: the same standard output;
 #   3. a snapshot written twice to one name replaces the first, and leaves no temporary;
-#   4. a snapshot into a folder that is not there fails with status 1 and says so.
+#   4. a snapshot into a folder that is not there fails with status 1 and says so;
+#   5. a folder or a name too long to read or to write, and --cycle below the smallest
+#      normal double, are what the native run says, with the same status;
+#   6. a recording's temporary is named as on POSIX (.NAME.zandrel-PID-RANDOM), and one that
+#      a killed recording left is removed by the next recording there once it is a day old.
 # Usage: scripted.sh WINDOWS_ZANDREL_EXE NATIVE_BUILD SOURCE_DIR
 set -uo pipefail
 bin=${1:?usage: scripted.sh ZANDREL_EXE NATIVE_BUILD SOURCE_DIR}
@@ -104,4 +108,48 @@ status=$?
 [ "$status" -eq 1 ] || fail "a snapshot into a missing folder gave status $status"
 grep -q "cannot write 'nowhere/x.raw'" "$work/missing/stderr.out" ||
     fail "a snapshot into a missing folder said: $(cat "$work/missing/stderr.out")"
+
+# 5. What the native run says and its status, where the C libraries' reasons or numbers
+# differ: a folder to read or to write (Windows: "Permission denied", "Access denied"), a name
+# too long (Windows: not found; the words of glibc and of Windows' C library differ, both
+# right), --cycle below the smallest normal double.
+mkdir -p "$work/said/folder" "$work/said/folder.raw"
+printf 'wait 1\nkey space\nwait 10\n' >"$work/said/cycle.script"
+long=$(printf 'a%.0s' $(seq 300))
+printf 'wait 1\nsnap folder.raw\nsnap %s.raw\n' "$long" >"$work/said/snap.script"
+for args in "--draw folder" "--headless --script folder" "--draw $long" \
+    "--headless --script snap.script" \
+    "--cycle 1e-310 --headless --script cycle.script" \
+    "--cycle 4.9e-324 --headless --script cycle.script"; do
+    # shellcheck disable=SC2086
+    native_said=$(cd "$work/said" && "$native_bin" $args 2>&1; echo "status $?")
+    # shellcheck disable=SC2086
+    wine_said=$(cd "$work/said" && wine "$bin" $args 2>&1 | tr -d '\r'; echo "status ${PIPESTATUS[0]}")
+    [ "${wine_said//Filename too long/File name too long}" = "$native_said" ] ||
+        fail "${args:0:60}: '$wine_said' under wine, '$native_said' natively"
+done
+
+# 6.
+mkdir -p "$work/killed"
+printf 'wait 1\nkey space h\nwait 1000000000\n' >"$work/killed/run.script"
+(cd "$work/killed" && exec wine "$bin" --headless --script run.script --record rec.gif \
+    >/dev/null 2>&1) &
+recorder=$!
+temp=
+for _ in $(seq 100); do
+    temp=$(ls -A "$work/killed" | grep '^\.rec\.gif\.' | head -1)
+    [ -n "$temp" ] && break
+    sleep 0.1
+done
+kill -9 "$recorder"
+wait "$recorder" 2>/dev/null
+[[ $temp =~ ^\.rec\.gif\.zandrel-[0-9]+-[a-z0-9]{12}$ ]] ||
+    fail "the recording's temporary under wine is named '$temp'"
+touch -d '2 days ago' "$work/killed/$temp"
+printf 'wait 1\nkey space c\nwait 100\n' >"$work/killed/short.script"
+(cd "$work/killed" && wine "$bin" --headless --script short.script --record next.gif \
+    >/dev/null 2>"$work/killed/stderr.out") ||
+    fail "the next recording failed: $(cat "$work/killed/stderr.out")"
+[ ! -e "$work/killed/$temp" ] || fail "the killed recording's temporary was left: $temp"
+[ -f "$work/killed/next.gif" ] || fail "the next recording wrote no file"
 echo "the scripted runs under wine are byte for byte the native ones"

@@ -1,12 +1,24 @@
 #include "base/files.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace zandrel {
+
+std::string open_for_reading(const std::string& path, std::ifstream& in) {
+    errno = 0;
+    in.open(path, std::ios::binary);
+    if (!in.is_open()) return errno != 0 ? std::strerror(errno) : "cannot open";
+    struct stat seen {};
+    if (stat(path.c_str(), &seen) == 0 && S_ISDIR(seen.st_mode)) {
+        in.close();
+        return std::strerror(EISDIR);
+    }
+    return {};
+}
 
 bool path_taken(const std::string& path) {
     struct stat seen {};
@@ -18,14 +30,6 @@ int folder_unusable(const std::string& path) {
     if (stat(path.c_str(), &seen) != 0) return errno;
     if (!S_ISDIR(seen.st_mode)) return ENOTDIR;
     return access(path.c_str(), W_OK | X_OK) != 0 ? errno : 0;
-}
-
-bool free_space(const std::string& path, uint64_t& free_bytes, uint64_t& total_bytes) {
-    struct statvfs fs {};
-    if (statvfs(path.c_str(), &fs) != 0) return false;
-    free_bytes = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
-    total_bytes = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize;
-    return true;
 }
 
 }  // namespace zandrel

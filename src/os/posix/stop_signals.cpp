@@ -24,6 +24,9 @@ pthread_t main_thread;
 void (*volatile watchdog_cleanup)() = nullptr;
 
 constexpr int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
+// Of those and SIGUSR1, the ones the parent had set to be ignored (nohup's SIGHUP, a shell's
+// SIGINT for a job in the background): they stay ignored, as they do for any program.
+sigset_t ignored_at_entry;
 
 constexpr suseconds_t watchdog_us = 200'000;
 
@@ -58,7 +61,13 @@ void on_restart(int) {
     restart = 1;
 }
 
+bool ignored(int signal) {
+    struct sigaction now {};
+    return sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
 void handle(int signal, void (*handler)(int)) {
+    if (sigismember(&ignored_at_entry, signal) == 1) return;
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
@@ -71,6 +80,10 @@ void handle(int signal, void (*handler)(int)) {
 
 void install_stop_signals() {
     main_thread = pthread_self();
+    sigemptyset(&ignored_at_entry);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) {
+        if (ignored(signal)) sigaddset(&ignored_at_entry, signal);
+    }
     handle(SIGALRM, on_watchdog);
     handle(SIGUSR1, on_restart);
     sigset_t handled;
@@ -86,8 +99,9 @@ void install_stop_signals() {
 }
 
 void default_stop_signals() {
-    for (int signal : stop_signals)
-        std::signal(signal, SIG_DFL);
+    for (int signal : stop_signals) {
+        if (sigismember(&ignored_at_entry, signal) != 1) std::signal(signal, SIG_DFL);
+    }
 }
 
 bool stop_requested() {

@@ -15,6 +15,7 @@
 
 #include "base/output.h"
 #include "base/timing.h"
+#include "os/posix/flavour.h"
 #include "os/posix/stop_signals.h"
 
 namespace zandrel {
@@ -27,12 +28,9 @@ uint64_t process_now_ns(void*) {
     return static_cast<uint64_t>(ts.tv_sec) * ns_per_second + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+// A signal cuts the sleep short; the caller looks at the events next, so that is fine.
 void process_sleep_until_ns(void*, uint64_t wake_ns) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(wake_ns / ns_per_second);
-    ts.tv_nsec = static_cast<long>(wake_ns % ns_per_second);
-    // A signal cuts the sleep short; the caller looks at the events next, so that is fine.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+    sleep_until_monotonic_ns(wake_ns);
 }
 
 TimeOfDay process_time_of_day(void*) {
@@ -120,8 +118,10 @@ void prepare_process() {
             close(opened);
         }
     }
-    // A reader that went away is a write error (EPIPE), reported like any other.
+    // A reader that went away is a write error (EPIPE), reported like any other, and so is a
+    // write past the file size limit (ulimit -f: EFBIG).
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace zandrel

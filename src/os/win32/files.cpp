@@ -4,9 +4,35 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "os/win32/misreported.h"
+
 namespace zandrel {
+
+namespace {
+
+// The name as the C library's narrow calls take it (the ANSI code page).
+std::wstring wide_name(const std::string& path) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
+    wide.pop_back();  // the terminator, which the string keeps of its own
+    return wide;
+}
+
+}  // namespace
+
+std::string open_for_reading(const std::string& path, std::ifstream& in) {
+    errno = 0;
+    in.open(path, std::ios::binary);
+    if (in.is_open()) return {};
+    const int failure = errno;
+    if (const int what = misreported(wide_name(path)); what != 0) return std::strerror(what);
+    return failure != 0 ? std::strerror(failure) : "cannot open";
+}
 
 bool path_taken(const std::string& path) {
     const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
@@ -25,20 +51,6 @@ int folder_unusable(const std::string& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return ENOENT;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ENOTDIR;
     return 0;
-}
-
-bool free_space(const std::string& path, uint64_t& free_bytes, uint64_t& total_bytes) {
-    std::string folder = path;
-    const size_t slash = folder.find_last_of("/\\:");
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
-    const int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide.data(), n);
-    ULARGE_INTEGER available{}, total{};
-    if (!GetDiskFreeSpaceExW(wide.c_str(), &available, &total, nullptr)) return false;
-    free_bytes = available.QuadPart;
-    total_bytes = total.QuadPart;
-    return true;
 }
 
 }  // namespace zandrel

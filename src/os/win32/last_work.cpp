@@ -2,9 +2,25 @@
 
 namespace zandrel {
 
-// Windows ends no run from a signal handler or a lost X display, the two endings this guards
-// against; a run there ends through its own cleanup, which finishes the recording.
-void guard_work(void (*)(void*), void*, const std::string&) {}
-void finish_guarded_work() {}
+namespace {
+
+void (*guarded_work)(void*) = nullptr;
+void* guarded_context = nullptr;
+
+}  // namespace
+
+// Windows ends no run from a signal handler or a lost X display, the endings this guards
+// against: the work runs on the caller's thread, as the run's own cleanup.
+void guard_work(void (*work)(void*), void* context, const SafeFile&) {
+    guarded_work = work;
+    guarded_context = context;
+}
+
+LastWork finish_guarded_work() {
+    void (*work)(void*) = guarded_work;
+    guarded_work = nullptr;
+    if (work != nullptr) work(guarded_context);
+    return LastWork::done;
+}
 
 }  // namespace zandrel

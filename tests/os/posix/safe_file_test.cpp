@@ -5,12 +5,14 @@
 #include "scratch_dir.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -384,6 +386,222 @@ TEST(SafeFile, TwoWritersOnOneNameAlwaysLeaveAWholePicture) {
     EXPECT_EQ(seen_black + seen_white, 300);
     EXPECT_EQ(dir.names(), std::set<std::string>{"pic.png"});
     EXPECT_EQ(png_pixels(path).size(), size_t{frame_bytes});
+}
+
+// Runs write_file_safely on path as the user and group given (root: as it is) in a process of
+// its own: "" when it wrote, else its error.
+std::string write_as(uid_t user, gid_t group, const std::string& path) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        if (user != 0 && (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0 ||
+                          setresuid(user, user, user) != 0)) {
+            _exit(2);
+        }
+        std::string error;
+        if (!write_file_safely(path, "new", 3, error)) {
+            if (write(out[1], error.data(), error.size()) < 0) _exit(3);
+        }
+        _exit(0);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the writer did not run";
+    return said;
+}
+
+TEST(SafeFile, AReplacedFileKeepsItsOwnerAndGroupOrIsNotReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give files to other users";
+    ScratchDir dir;
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    const struct {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        uid_t writer;  // 0: root
+        gid_t writer_group;
+        const char* refused;  // nullptr: replaced, owner and group kept
+    } cases[] = {
+        // Root writing for a user (HOME=/home/u) leaves the user's file the user's.
+        {"root for a user", 1234, 1234, 0, 0, nullptr},
+        // /etc/shadow is root's in group shadow, which its readers need.
+        {"root's file of another group", 0, 42, 0, 0, nullptr},
+        {"a user's own file", 1234, 1234, 1234, 1234, nullptr},
+        {"another user's file", 4321, 4321, 1234, 1234, "it belongs to another user (4321)"},
+        {"a group the user is not in", 1234, 4321, 1234, 1234,
+         "its group cannot be kept (Operation not permitted)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir.path / (std::string(c.name) + ".png");
+        write_plain(path, "old");
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+        const std::string said = write_as(c.writer, c.writer_group, path.string());
+        struct stat now {};
+        ASSERT_EQ(lstat(path.c_str(), &now), 0);
+        EXPECT_EQ(now.st_uid, c.owner);
+        EXPECT_EQ(now.st_gid, c.group);
+        EXPECT_EQ(now.st_mode & 07777, 0664u);
+        if (c.refused == nullptr) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(read_file(path), "new");
+        } else {
+            EXPECT_EQ(said, "cannot write " + quoted_path(path.string()) + ": " + c.refused +
+                                ", so it is not replaced");
+            EXPECT_EQ(read_file(path), "old");
+        }
+    }
+    EXPECT_EQ(dir.names().size(), std::size(cases));  // no temporary left
+}
+
+// The access control list "user::rw-, user:1:rw-, group::r--, mask::rw-, other::r--" in the
+// form the system keeps it as an attribute.
+std::string daemon_may_write() {
+    std::string list;
+    auto put = [&](uint32_t value, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i)
+            list += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    put(2, 4);  // the version
+    const uint32_t entries[][3] = {{0x01, 6, UINT32_MAX},
+                                   {0x02, 6, 1},
+                                   {0x04, 4, UINT32_MAX},
+                                   {0x10, 6, UINT32_MAX},
+                                   {0x20, 4, UINT32_MAX}};
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+    }
+    return list;
+}
+
+std::string attribute_of(const fs::path& path, const char* name) {
+    char value[256];
+    const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string() : std::string(value, static_cast<size_t>(n));
+}
+
+TEST(SafeFile, AReplacedFileKeepsItsAccessControlListAndUserAttributes) {
+    ScratchDir dir;
+    const fs::path path = dir.path / "shared.png";
+    write_plain(path, "old");
+    const std::string list = daemon_may_write();
+    if (setxattr(path.c_str(), "user.origin", "camera", 6, 0) != 0 ||
+        setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
+        GTEST_SKIP() << "the scratch folder's file system keeps no attributes";
+    }
+    const mode_t mode = mode_of(path);  // 0664: the group bits show the list's mask
+    std::string error;
+    ASSERT_TRUE(write_file_safely(path.string(), "new", 3, error)) << error;
+    EXPECT_EQ(read_file(path), "new");
+    EXPECT_EQ(attribute_of(path, "user.origin"), "camera");
+    EXPECT_EQ(attribute_of(path, "system.posix_acl_access"), list);
+    EXPECT_EQ(mode_of(path), mode);
+    EXPECT_EQ(dir.names(), std::set<std::string>{"shared.png"});
+}
+
+TEST(SafeFile, AFolderMovedOrRelinkedMidwayKeepsTheFile) {
+    ScratchDir dir;
+    const struct {
+        const char* name;
+        const char* begun_in;  // the folder named at the start
+        void (*meanwhile)(const fs::path& dir);
+        const char* ends_in;  // where the file is
+    } cases[] = {
+        {"moved", "mv1", [](const fs::path& d) { fs::rename(d / "mv1", d / "mv1b"); }, "mv1b"},
+        {"relinked", "ldir",
+         [](const fs::path& d) {
+             fs::remove(d / "ldir");
+             fs::create_directory_symlink("real2", d / "ldir");
+         },
+         "real1"},
+    };
+    fs::create_directory(dir.path / "mv1");
+    fs::create_directory(dir.path / "real1");
+    fs::create_directory(dir.path / "real2");
+    fs::create_directory_symlink("real1", dir.path / "ldir");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = (dir.path / c.begun_in / "y.gif").string();
+        SafeFile file;
+        std::string error;
+        ASSERT_TRUE(safe_file_begin(target, file, error)) << error;
+        ASSERT_TRUE(safe_file_write(file, "GIF", 3, error)) << error;
+        c.meanwhile(dir.path);
+        ASSERT_TRUE(safe_file_commit(file, error)) << error;
+        EXPECT_EQ(read_file(dir.path / c.ends_in / "y.gif"), "GIF");
+        for (const char* folder : {"mv1b", "real1", "real2"}) {
+            if (!fs::exists(dir.path / folder)) continue;
+            for (const auto& entry : fs::directory_iterator(dir.path / folder))
+                EXPECT_EQ(entry.path().filename(), "y.gif") << folder;  // no temporary
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.path / "real2" / "y.gif"));
+}
+
+TEST(SafeFile, ARecordingIsRefusedWhileAnotherLiveOneWritesToItsName) {
+    ScratchDir dir;
+    const std::string long_name(40, 'n');  // names alike in their first 32 bytes
+    const struct {
+        const char* name;
+        std::string rival_target;  // what another process writes, or "" for none
+        bool rival_killed;         // and it was killed, its temporary left behind
+        std::string target;
+        bool refused;
+    } cases[] = {
+        {"the same name", "x.gif", false, "x.gif", true},
+        {"another name", "x.gif", false, "z.gif", false},
+        {"long names alike at first", long_name + "-1.gif", false, long_name + "-2.gif", false},
+        {"a killed run's temporary", "k.gif", true, "k.gif", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ready[2], done[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t rival = fork();
+        if (rival == 0) {
+            SafeFile file;
+            std::string error;
+            const bool begun =
+                safe_file_begin_sole((dir.path / c.rival_target).string(), file, error);
+            char byte = begun ? 1 : 0;
+            if (write(ready[1], &byte, 1) != 1) _exit(1);
+            if (c.rival_killed) raise(SIGKILL);
+            if (read(done[0], &byte, 1) < 0) _exit(1);
+            safe_file_abandon(file);
+            _exit(0);
+        }
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 1);
+        if (c.rival_killed) waitpid(rival, nullptr, 0);
+        SafeFile file;
+        std::string error;
+        const std::string target = (dir.path / c.target).string();
+        EXPECT_EQ(safe_file_begin_sole(target, file, error), !c.refused) << error;
+        if (c.refused) {
+            EXPECT_EQ(error, "cannot write " + quoted_path(target) + ": process " +
+                                 std::to_string(rival) + " records to that name now");
+        }
+        safe_file_abandon(file);
+        if (!c.rival_killed) {
+            EXPECT_EQ(write(done[1], &byte, 1), 1);
+            waitpid(rival, nullptr, 0);
+        }
+        for (int fd : {ready[0], ready[1], done[0], done[1]})
+            close(fd);
+    }
 }
 
 }  // namespace

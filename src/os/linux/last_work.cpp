@@ -1,6 +1,6 @@
 #include "base/last_work.h"
 
-#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
@@ -9,11 +9,9 @@
 
 #include <atomic>
 #include <cstring>
-#endif
 
 namespace zandrel {
 
-#ifndef __EMSCRIPTEN__
 namespace {
 
 // Process-wide, as the endings that use it are: a signal and the display's last call.
@@ -26,7 +24,9 @@ Guarded slots[2];  // the one being set up is never the one a finisher may read
 int next_slot = 0;
 std::atomic<bool> claimed{false};   // the one finishing has begun
 std::atomic<bool> finished{false};  // and is done
-char fallback[4096];                // removed when time runs out
+// Removed when time runs out: a name in a folder held open.
+int fallback_folder = -1;
+char fallback_name[256];
 sem_t go;
 bool finisher_started = false;
 
@@ -60,7 +60,7 @@ void start_finisher() {
 
 }  // namespace
 
-void guard_work(void (*work)(void*), void* context, const std::string& fallback_path) {
+void guard_work(void (*work)(void*), void* context, const SafeFile& fallback) {
     if (work == nullptr) {
         guarded.store(nullptr);
         return;
@@ -72,25 +72,28 @@ void guard_work(void (*work)(void*), void* context, const std::string& fallback_
     slot.work = work;
     slot.context = context;
     guarded.store(nullptr);
-    std::strncpy(fallback, fallback_path.c_str(), sizeof fallback - 1);
+    if (fallback_folder >= 0) close(fallback_folder);
+    fallback_folder = fcntl(static_cast<int>(fallback.folder), F_DUPFD_CLOEXEC, 0);
+    std::strncpy(fallback_name, fallback.temp_name.c_str(), sizeof fallback_name - 1);
     guarded.store(&slot);
 }
 
-void finish_guarded_work() {
-    if (guarded.load() == nullptr || claimed.exchange(true)) return;
+LastWork finish_guarded_work() {
+    if (guarded.load() == nullptr) return LastWork::done;
+    if (claimed.exchange(true)) return finished.load() ? LastWork::done : LastWork::running;
     sem_post(&go);
     const int64_t deadline = monotonic_ns() + finish_budget_ns;
     while (!finished.load() && monotonic_ns() < deadline) {
         const timespec pause{0, 5'000'000};
         nanosleep(&pause, nullptr);
     }
-    if (!finished.load() && fallback[0] != 0) unlink(fallback);
+    if (finished.load()) return LastWork::done;
+    // A temporary already gone was put in place, or removed, by the work itself.
+    if (fallback_folder >= 0 && fallback_name[0] != 0 &&
+        unlinkat(fallback_folder, fallback_name, 0) == 0) {
+        return LastWork::removed;
+    }
+    return LastWork::running;
 }
-
-#else
-// The page has neither threads nor files to finish.
-void guard_work(void (*)(void*), void*, const std::string&) {}
-void finish_guarded_work() {}
-#endif
 
 }  // namespace zandrel
