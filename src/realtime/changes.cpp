@@ -157,4 +157,14 @@ size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& ou
     return count;
 }
 
+void copy_changes(const uint8_t* frame, uint8_t* shown, const zw_rect* rects, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const zw_rect& r = rects[i];
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const ptrdiff_t at = static_cast<ptrdiff_t>(y) * screen_width + r.x;
+            std::memcpy(shown + at, frame + at, static_cast<size_t>(r.w));
+        }
+    }
+}
+
 }  // namespace zandrel

@@ -28,4 +28,8 @@ inline constexpr int64_t default_rect_cost = 32;
 size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& out,
                     int64_t rect_cost = default_rect_cost);
 
+// Copies what the count rectangles hold of frame into shown: after find_changes gave them,
+// shown is frame again, for a fraction of a whole copy.
+void copy_changes(const uint8_t* frame, uint8_t* shown, const zw_rect* rects, size_t count);
+
 }  // namespace zandrel

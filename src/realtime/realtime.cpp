@@ -66,8 +66,12 @@ void show_if_due(RealtimeHost& host, const DisplayState& ds, uint64_t now) {
         return;
     }
     if (changed) {
-        if (recoloured) host.colours = colours_of(ds.palette);
-        host.shown_frame = ds.frame;
+        if (recoloured) {
+            host.colours = colours_of(ds.palette);
+            host.shown_frame = ds.frame;
+        } else {
+            copy_changes(ds.frame.data(), host.shown_frame.data(), host.changed.data(), changes);
+        }
         host.shown_palette = ds.palette;
         host.shown_any = true;
     }

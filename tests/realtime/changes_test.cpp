@@ -223,6 +223,29 @@ TEST(FindChanges, ThinOutlinesAreSentCloseToTheirOwnPixels) {
     }
 }
 
+// The rectangles found are all that a copy of the shown frame needs to become the new one.
+TEST(FindChanges, CopyingTheRectanglesMakesTheShownFrameTheNewOne) {
+    Frame shown{};
+    uint32_t seed = 11;
+    for (uint8_t& b : shown) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    Frame frame = shown;
+    for (auto [x, y] : ring(100, 80, 70))
+        ++frame[static_cast<size_t>(y * screen_width + x)];
+    for (auto [x, y] : many_spans())
+        frame[static_cast<size_t>(y * screen_width + x)] ^= 0x80;
+    frame[0] ^= 1;
+    frame[frame_bytes - 1] ^= 1;
+    ChangedRects rects{};
+    const size_t count = find_changes(shown.data(), frame.data(), rects);
+    ASSERT_GT(count, 0u);
+    copy_changes(frame.data(), shown.data(), rects.data(), count);
+    EXPECT_EQ(shown, frame);
+    EXPECT_EQ(find_changes(shown.data(), frame.data(), rects), 0u);
+}
+
 // A window that says a rectangle costs less gets narrower rectangles: less sent beside the
 // changes, all of them still covered. What it saves is what the default pays for its fewer
 // rectangles.
