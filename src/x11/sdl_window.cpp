@@ -205,11 +205,12 @@ uint32_t rect_cost(zw_window* w) {
     // At the default size (960x720) a rectangle's request and setup cost what 32 picture
     // pixels sent do; at a larger scale each picture pixel is more window pixels, and fewer
     // of them cost a request. No less than 16: the change finder's rectangles run out below.
+    // A GPU's texture takes each rectangle as an upload of its own, whatever its size.
     constexpr int64_t default_box = 960 * 720;
     constexpr int64_t most = 32;
     constexpr int64_t least = 16;
     const int64_t box = int64_t{w->scaling.box.w} * w->scaling.box.h;
-    if (box <= default_box) return most;
+    if (w->renderer != nullptr || box <= default_box) return most;
     return static_cast<uint32_t>(std::max(least, most * default_box / box));
 }
 
