@@ -5,7 +5,8 @@
 # every pixel of the window must be the headless run's picture scaled as the module scales it:
 # mixed edges included, black around the picture. Done with the sharp scaling and nearest
 # neighbour through memory shared with the server, with SDL's window surface on a server that
-# shares none, and with SDL's renderer.
+# shares none and on one that refuses ours (another user's, as one across ssh does), and with
+# SDL's renderer.
 #
 # The outer ring of picture pixels is left out: F never draws there, so it keeps whatever H
 # had drawn by the time P came, which depends on the clock.
@@ -23,6 +24,18 @@ xvfb_start 1280x1024x24 -extension MIT-SHM
 unshared_display=$xvfb_display
 ! DISPLAY=$unshared_display xdpyinfo -queryExtensions | grep -q MIT-SHM ||
     fail "the server started without MIT-SHM still has it"
+# A server of nobody's cannot attach our memory, which only we may read.
+runs=(sharp nearest sharp:unshared)
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
+    xvfb_runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    xvfb_start
+    xvfb_runner=()
+    refused_display=$xvfb_display
+    runs+=(sharp:refused)
+else
+    note "not root: no server of another user, which refuses our shared memory, to run on"
+fi
+runs+=(sharp:software)
 work=$test_work
 
 # The reference: the same keys on the scripted keyboard. F draws no key polls, so x waits
@@ -60,14 +73,16 @@ expect_scaled() {
     fail "in the $run run the window does not show $what: $(cat "$work/compare.txt")"
 }
 
-# Shared memory with each scaling, SDL's window surface where the server has no MIT-SHM, then
-# SDL's renderer (the path taken with a GPU), here with the renderer that draws on the CPU.
-for run in sharp nearest sharp:unshared sharp:software; do
+# Shared memory with each scaling, SDL's window surface where the server has no MIT-SHM or
+# refuses ours, then SDL's renderer (the path taken with a GPU), here with the renderer that
+# draws on the CPU.
+for run in "${runs[@]}"; do
     scaling=${run%%:*}
     renderer=
     export DISPLAY=$shared_display
     case $run in
         *:unshared) DISPLAY=$unshared_display ;;
+        *:refused) DISPLAY=$refused_display ;;
         *:*) renderer=${run#*:} ;;
     esac
     env ${renderer:+SDL_RENDER_DRIVER=$renderer} "$bin" --scaling "$scaling" \
