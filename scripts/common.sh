@@ -104,12 +104,18 @@ zandrel_build_quietly() {
 # one): the page in site/ and zandrel.js, the scripted run for node. Emscripten needs node's
 # acorn, which Debian keeps in /usr/share/nodejs, and it passes CMake a test emulator flag that
 # today's node refuses.
+# Tests that start together (the web test, the conformance table's page) build it once: the
+# second waits for the first's lock.
 zandrel_web_build() {
     local dir=$1 source=${2:-$ZANDREL_ROOT}
     export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
-    emcmake cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" >&2 || exit 1
-    cmake --build "$dir" -j 4 >&2 || exit 1
+    mkdir -p "$(dirname "$dir")"
+    (
+        flock 9
+        emcmake cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" >&2 || exit 1
+        cmake --build "$dir" -j 4 >&2 || exit 1
+    ) 9>"$dir.lock" || exit 1
 }
 
 # playwright-core from npm in the given folder (its node_modules), once; never a browser of
@@ -118,13 +124,16 @@ zandrel_web_build() {
 ZANDREL_PLAYWRIGHT_VERSION=1.56.1
 zandrel_playwright() {
     local dir=$1
-    [ -f "$dir/node_modules/playwright-core/package.json" ] &&
-        grep -q "\"version\": \"$ZANDREL_PLAYWRIGHT_VERSION\"" \
-            "$dir/node_modules/playwright-core/package.json" && return 0
     mkdir -p "$dir"
-    HOME=${test_user_home:-$HOME} PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$dir" \
-        --no-audit --no-fund --no-save --loglevel=error \
-        "playwright-core@$ZANDREL_PLAYWRIGHT_VERSION" >&2
+    (
+        flock 9
+        [ -f "$dir/node_modules/playwright-core/package.json" ] &&
+            grep -q "\"version\": \"$ZANDREL_PLAYWRIGHT_VERSION\"" \
+                "$dir/node_modules/playwright-core/package.json" && exit 0
+        HOME=${test_user_home:-$HOME} PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install \
+            --prefix "$dir" --no-audit --no-fund --no-save --loglevel=error \
+            "playwright-core@$ZANDREL_PLAYWRIGHT_VERSION" >&2
+    ) 9>"$dir.lock"
 }
 
 # Windows: Debian's mingw-w64 cross compiler, and wine on Xvfb to run what it makes.

@@ -67,14 +67,14 @@ endfunction()
 
 # Fails the configuration when a script in FOLDER (under tests/, or all of tests/ when empty)
 # is not registered: one left out would never run. lib.sh files are libraries; EXCEPT names
-# folders that another build registers.
+# folders, or scripts, that another build registers.
 function(zandrel_check_registered folder)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCEPT")
   get_property(registered GLOBAL PROPERTY ZANDREL_TEST_SCRIPTS)
   file(GLOB_RECURSE scripts CONFIGURE_DEPENDS RELATIVE ${ZANDREL_TESTS_DIR}
     ${ZANDREL_TESTS_DIR}/${folder}*.sh ${ZANDREL_TESTS_DIR}/${folder}*_test.py)
   foreach(except ${arg_EXCEPT})
-    list(FILTER scripts EXCLUDE REGEX "^${except}/")
+    list(FILTER scripts EXCLUDE REGEX "^${except}(/|$)")
   endforeach()
   foreach(script ${scripts})
     get_filename_component(file ${script} NAME)

@@ -1,5 +1,7 @@
 #include "realtime/keymap.h"
 
+#include "display/code_page.h"
+
 namespace zandrel {
 
 namespace {
@@ -129,58 +131,6 @@ char base_character(zw_keycode key, zw_scancode code) {
     return 0;
 }
 
-// The characters of the PC's code page for bytes 0x80 to 0xFF, as Unicode code points: the
-// national letters, currency signs, box drawing, Greek and mathematical signs. A national
-// keyboard driver gave these bytes for the keys that type them.
-constexpr char32_t code_page_high[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 0x88
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 0x98
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 0xA8
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 0xB8
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 0xC8
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 0xD8
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 0xE8
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
-};
-
-// The byte of the code page for a code point from U+00A0 up, or the stand-in.
-uint8_t code_page_byte(char32_t code_point) {
-    for (size_t i = 0; i < 128; ++i) {
-        if (code_page_high[i] == code_point) return static_cast<uint8_t>(0x80 + i);
-    }
-    return unmapped_character_byte;
-}
-
-// Decodes one UTF-8 character at p, returning its length; a malformed sequence is one byte
-// long and decodes to U+FFFD, so that it still counts as a key.
-size_t decode_utf8(const unsigned char* p, char32_t& code_point) {
-    const unsigned char lead = p[0];
-    code_point = lead < 0x80 ? lead : 0xFFFD;
-    if (lead < 0x80) return 1;
-    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead >= 0xF5 || length == 0) return 1;
-    char32_t value = lead & (0x3F >> (length - 1));
-    for (size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 1;  // also stops at the terminating NUL
-        value = (value << 6) | (p[i] & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < least[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-        return 1;
-    }
-    code_point = value;
-    return length;
-}
-
 KeyText answer(KeyPairing& pairing, KeyText text) {
     pairing.expected = TextExpected::swallow;
     return text;
@@ -297,7 +247,8 @@ size_t text_input(KeyPairing& pairing, const char* text, KeyText* out, size_t ca
         p += decode_utf8(p, c);
         // Control characters, ASCII's and the C1 ones, are no typed text.
         if (c < 0x20 || (c >= 0x7F && c < 0xA0)) continue;
-        const auto byte = c < 0x7F ? static_cast<uint8_t>(c) : code_page_byte(c);
+        uint8_t byte = c < 0x7F ? static_cast<uint8_t>(c) : code_page_byte(c);
+        if (byte == 0) byte = unmapped_character_byte;
         out[count++] = KeyText::character(static_cast<char>(byte));
     }
     return count;

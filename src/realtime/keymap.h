@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+#include "display/code_page.h"
 #include "display/display_state.h"
 
 namespace zandrel {
@@ -31,14 +32,9 @@ struct KeyPairing {
 // The key text of a key-down event (empty when it waits for its text event or is dropped).
 KeyText key_down(KeyPairing& pairing, const zw_keysym& key);
 
-// What a typed character outside ASCII and the PC's code page (the euro sign, a CJK
-// character, an emoji) gives, so that any key still means any key: 0xFE, the code page's
-// small black square.
-inline constexpr uint8_t unmapped_character_byte = 0xFE;
-
 // The key texts of a text event (UTF-8, NUL-terminated), unless the pending key swallows it:
 // one per character: printable ASCII as itself, a character the PC's code page holds as its
-// byte there (é 0x82, ü 0x81, ß 0xE1, Ä 0x8E, £ 0x9C), any other as unmapped_character_byte;
+// byte there (display/code_page.h), any other as unmapped_character_byte;
 // control characters are dropped. Writes at most capacity texts to out and returns how many.
 size_t text_input(KeyPairing& pairing, const char* text, KeyText* out, size_t capacity);
 

@@ -7,6 +7,7 @@
 #include "base/line_file.h"
 #include "base/text.h"
 #include "capture/snapshot.h"
+#include "display/code_page.h"
 
 namespace zandrel {
 
@@ -104,6 +105,24 @@ std::variant<KeyText, std::string> read_key_name(std::string_view word) {
         if (c > ' ' && c < 0x7F) return KeyText::character(c);
         return "key " + quoted(word) + " is not a printable character; use a name such as space";
     }
+    // A national letter or sign, as the window types it: its byte in the PC's code page.
+    if (static_cast<unsigned char>(word[0]) >= 0x80) {
+        const std::string character(word);
+        char32_t code_point = 0;
+        const size_t length =
+            decode_utf8(reinterpret_cast<const unsigned char*>(character.c_str()), code_point);
+        if (length != word.size()) {
+            return "key " + quoted(word) + " is not one character in UTF-8";
+        }
+        if (code_point < 0xA0) {
+            return "key " + quoted(word) + " is a control character; use a name such as esc";
+        }
+        if (const uint8_t byte = code_page_byte(code_point); byte != 0) {
+            return KeyText::character(static_cast<char>(byte));
+        }
+        return "key " + quoted(word) +
+               " is not in the PC's code page; the window types such a character as ■ (0xFE)";
+    }
     std::string name = lower(word);
     for (const NamedKey& named : named_keys) {
         if (name == named.name) return named.key;
@@ -122,7 +141,7 @@ std::variant<KeyText, std::string> read_key_name(std::string_view word) {
         return "a scan code must be a whole number from 0 to 255, not " + quoted(word);
     }
     return "unknown key " + quoted(word) +
-           " (a printable character, space, enter, esc, tab, backspace, ctrl-a to ctrl-z, "
+           " (a printable character such as h or é, space, enter, esc, tab, backspace, ctrl-a to ctrl-z, "
            "f1 to f12 or scan:N)";
 }
 

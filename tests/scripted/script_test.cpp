@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "realtime/keymap.h"
+
 namespace zandrel {
 namespace {
 
@@ -136,6 +138,31 @@ TEST(ScriptLine, KeyNames) {
     }
 }
 
+// A national keyboard's character is the byte the window types for it: its byte in the PC's
+// code page.
+TEST(ScriptLine, NationalCharactersAreTheirCodePageBytes) {
+    const struct {
+        std::string_view word;
+        uint8_t byte;
+    } cases[] = {
+        {"Ç", 0x80}, {"ü", 0x81}, {"é", 0x82}, {"Ä", 0x8E}, {"£", 0x9C}, {"ñ", 0xA4},
+        {"½", 0xAB}, {"░", 0xB0}, {"╬", 0xCE}, {"ß", 0xE1}, {"π", 0xE3}, {"■", 0xFE},
+        {"\xc2\xa0", 0xFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        auto key = read_key_name(c.word);
+        ASSERT_TRUE(std::holds_alternative<KeyText>(key)) << std::get<std::string>(key);
+        EXPECT_EQ(std::get<KeyText>(key), ch(c.byte));
+        KeyPairing pairing;
+        KeyText typed[2];
+        const std::string text(c.word);
+        ASSERT_EQ(text_input(pairing, text.c_str(), typed, 2), 1u);
+        EXPECT_EQ(typed[0], std::get<KeyText>(key)) << "the window types it otherwise";
+    }
+    EXPECT_EQ(read_good("key é h ß").keys, (std::vector<KeyText>{ch(0x82), ch('h'), ch(0xE1)}));
+}
+
 TEST(ScriptLine, KeyTakesSeveralKeysInOrder) {
     ScriptCommand command = read_good("key h  H\t5 ; space f1 ctrl-c");
     EXPECT_EQ(command.verb, ScriptVerb::key);
@@ -149,8 +176,8 @@ TEST(ScriptLine, BadLinesSayWhatIsWrong) {
     const std::string ticks = "tick needs a whole number of clock ticks from 1 to 4294967295, not ";
     const std::string time_form = "time needs H:M:S or H:M:S.hh (00:00:00.00 to 23:59:59.99)";
     const std::string keys =
-        " (a printable character, space, enter, esc, tab, backspace, ctrl-a to ctrl-z, f1 to f12 "
-        "or scan:N)";
+        " (a printable character such as h or é, space, enter, esc, tab, backspace, ctrl-a to "
+        "ctrl-z, f1 to f12 or scan:N)";
     struct Case {
         std::string_view line;
         std::string reason;
@@ -184,7 +211,12 @@ TEST(ScriptLine, BadLinesSayWhatIsWrong) {
         {"key f13", "unknown key 'f13'" + keys},
         {"key f01", "unknown key 'f01'" + keys},
         {"key ctrl-1", "unknown key 'ctrl-1'" + keys},
-        {"key \xc3\xa9", "unknown key '\xc3\xa9'" + keys},
+        {"key \xc3\xa9x", "key '\xc3\xa9x' is not one character in UTF-8"},
+        {"key \xc3", "key '\xc3' is not a printable character; use a name such as space"},
+        {"key \xc3\xa9\xa9", "key '\xc3\xa9\xa9' is not one character in UTF-8"},
+        {"key \xc2\x85", "key '\\xc2\\x85' is a control character; use a name such as esc"},
+        {"key €", "key '€' is not in the PC's code page; the window types such a character as ■ "
+                  "(0xFE)"},
         {"key \xe9", "key '\xe9' is not a printable character; use a name such as space"},
         {"key scan:256", "a scan code must be a whole number from 0 to 255, not 'scan:256'"},
         {"key scan:", "a scan code must be a whole number from 0 to 255, not 'scan:'"},

@@ -8,6 +8,11 @@ foreach(name scripted window saver preview settings)
     LABELS windows)
 endforeach()
 
+# The conformance table (tests/conform/keys.table) through zandrel.exe's window.
+zandrel_test(windows.conform conform/wine.sh TIMEOUT 900
+  ARGS $<TARGET_FILE:zandrel> ${ZANDREL_NATIVE_BUILD} ${PROJECT_SOURCE_DIR}
+  LABELS windows conform)
+
 # The preview test's parent window, a program of another process as the settings' is.
 add_executable(zandrel_test_parent ${CMAKE_CURRENT_LIST_DIR}/parent.cpp)
 set_target_properties(zandrel_test_parent PROPERTIES OUTPUT_NAME zandrel-test-parent
