@@ -151,8 +151,7 @@ int main(int argc, char** argv) {
         for (const Frame& f : frames) {
             const bool same_colours = f.colours == shown->colours;
             // The window's own cost of a rectangle, as the real-time host asks it.
-            const int64_t rect_cost =
-                table->rect_cost != nullptr ? table->rect_cost(window) : zandrel::default_rect_cost;
+            const int64_t rect_cost = zandrel::rect_cost_of(*table, window);
             const size_t n = same_colours ? zandrel::find_changes(shown->pixels.data(),
                                                                   f.pixels.data(), rects, rect_cost)
                                           : 0;

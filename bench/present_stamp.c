@@ -5,8 +5,9 @@
  * to a window not yet shown (a black first frame drawn before showing it) are not frames the
  * user sees, and are left out. zandrel's X11 module puts its pictures from shared memory
  * itself, the last request of each present asking for the server's word: that put is the
- * present there (SDL's own puts of the bare loops go through its own look-ups, not this). It is C, with no runtime of its own: preloaded into the plain C
- * loop, it adds no C++ runtime to the memory it is the floor of. */
+ * present there (SDL's own puts of the bare loops go through its own look-ups, not this). It
+ * is C, with no runtime of its own: preloaded into the plain C loop, it adds no C++ runtime to
+ * the memory it is the floor of. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
@@ -78,8 +79,8 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
 
 /* XShmPutImage(display, drawable, gc, image, src_x, src_y, dst_x, dst_y, width, height,
  * send_event), declared by its types' sizes: this file includes no X header. */
-int XShmPutImage(void* display, unsigned long drawable, void* gc, void* image, int src_x,
-                 int src_y, int dst_x, int dst_y, unsigned width, unsigned height, int send_event) {
+int XShmPutImage(void* display, unsigned long drawable, void* gc, void* image, int src_x, int src_y,
+                 int dst_x, int dst_y, unsigned width, unsigned height, int send_event) {
     static int (*real)(void*, unsigned long, void*, void*, int, int, int, int, unsigned, unsigned,
                        int) = NULL;
     if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "XShmPutImage");

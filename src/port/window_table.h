@@ -16,7 +16,7 @@
 extern "C" {
 #endif
 
-#define ZW_TABLE_VERSION 3u
+#define ZW_TABLE_VERSION 4u
 #define ZW_TABLE_ENTRY "zandrel_window_table"
 
 /* A key's position: its USB HID keyboard usage. */

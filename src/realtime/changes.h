@@ -21,6 +21,11 @@ using ChangedRects = std::array<zw_rect, max_changed_rects>;
 // less (zw_table's rect_cost).
 inline constexpr int64_t default_rect_cost = 32;
 
+// The window's own cost of a rectangle, where its table says one.
+inline int64_t rect_cost_of(const zw_table& table, zw_window* window) {
+    return table.rect_cost != nullptr ? table.rect_cost(window) : default_rect_cost;
+}
+
 // Compares two 320x200 frames and puts rectangles that together hold every changed pixel into
 // out; returns how many (0: the frames are equal). A row's changes split at every unchanged
 // word of 8 bytes; changed rows that follow each other share a rectangle while what that adds

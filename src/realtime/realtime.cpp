@@ -54,8 +54,7 @@ void show_if_due(RealtimeHost& host, const DisplayState& ds, uint64_t now) {
         host.holding = false;
     }
     const bool recoloured = !host.shown_any || host.shown_palette != ds.palette;
-    const int64_t rect_cost =
-        host.table->rect_cost != nullptr ? host.table->rect_cost(host.window) : default_rect_cost;
+    const int64_t rect_cost = rect_cost_of(*host.table, host.window);
     const size_t changes = recoloured ? 0
                                       : find_changes(host.shown_frame.data(), ds.frame.data(),
                                                      host.changed, rect_cost);

@@ -16,7 +16,7 @@ src=${2:?usage: window_changes.sh ZANDREL_BINARY SOURCE_DIR}
 set -uo pipefail
 source "$src/tests/lib.sh"
 
-need_tools Xvfb xdotool xwd convert identify python3 xdpyinfo
+need_tools Xvfb xdotool xwd convert identify python3 xdpyinfo ipcs
 x_leak_suppressions
 start_xvfb
 shared_display=$DISPLAY
@@ -73,6 +73,14 @@ expect_scaled() {
     fail "in the $run run the window does not show $what: $(cat "$work/compare.txt")"
 }
 
+# The segments of shared memory the program made that only it may read (the module's; SDL's
+# own window surface shares its memory with anyone).
+own_segments() {
+    ipcs -m -p | awk -v pid="$app_pid" '$3 == pid { print $1 }' | while read -r id; do
+        ipcs -m | awk -v id="$id" '$2 == id && $4 == 600'
+    done | wc -l
+}
+
 # Shared memory with each scaling, SDL's window surface where the server has no MIT-SHM or
 # refuses ours, then SDL's renderer (the path taken with a GPU), here with the renderer that
 # draws on the CPU.
@@ -104,6 +112,12 @@ for run in "${runs[@]}"; do
     sleep 0.3
     xdotool key x
     expect_scaled "$wid" "$scaling" frames.raw "F after H and P at the first size"
+    segments=$(own_segments)
+    case $run in
+        sharp | nearest) [ "$segments" -gt 0 ] || fail "the $run run drew without shared memory" ;;
+        *:unshared | *:refused)
+            [ "$segments" = 0 ] || fail "the $run run kept its shared memory" ;;
+    esac
     # A over that, resized while A draws: several rectangles a picture, then a new size.
     xdotool key a
     sleep 0.4
