@@ -185,10 +185,13 @@ server_answer() {
     fail "$3 gave no $4"
 }
 
+# -noreset: an X server resets when its last client leaves, and it drops a client that
+# connects meanwhile ("cannot open display"), which a test's own tools do all the time.
 xvfb_runner=()
 xvfb_start() {
     local out="$test_work/display.$RANDOM$RANDOM"
-    "${xvfb_runner[@]}" Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp "${@:2}" 3>"$out" \
+    "${xvfb_runner[@]}" Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024x24}" -nolisten tcp \
+        "${@:2}" 3>"$out" \
         2>>"$test_work/xvfb.log" &
     xvfb_pid=$!
     track_pid "$xvfb_pid"

@@ -25,6 +25,9 @@ struct SafeFile {
     // Steady-clock nanoseconds by which the commit's sync must be done, else the file is not
     // put in place (INT64_MAX: no limit).
     int64_t sync_by_ns = INT64_MAX;
+    // Set by a commit whose sync was still running at sync_by_ns: every byte was written and
+    // the file is in place, but the disk had not yet said it holds them.
+    bool unconfirmed = false;
 };
 
 // Creates a fresh temporary in the target's folder, .NAME.zandrel-PID-RANDOM
@@ -42,7 +45,8 @@ bool safe_file_begin(const std::string& target, SafeFile& file, std::string& err
 bool safe_file_begin_sole(const std::string& target, SafeFile& file, std::string& error);
 
 // fsync, close, rename over the target (checked again first); on any failure removes the
-// temporary and says why.
+// temporary and says why. A sync still running at sync_by_ns does not fail it: all was
+// written, so the file is put in place all the same, and unconfirmed says so.
 bool safe_file_commit(SafeFile& file, std::string& error);
 
 // fsync, close, and give the file the first of name_of(1) ... name_of(tries) that no file has
@@ -80,7 +84,7 @@ void remove_stale_temporaries(const std::string& folder);
 // that a run ended meanwhile leaves the old file or the new one, and no temporary. unchanged,
 // when given, runs once all is written, just before the commit: false leaves the target as it
 // is, and the call false with error empty (another program changed the file meanwhile).
-bool write_file_safely(const std::string& target, const void* data, size_t size,
-                       std::string& error, const std::function<bool()>& unchanged = {});
+bool write_file_safely(const std::string& target, const void* data, size_t size, std::string& error,
+                       const std::function<bool()>& unchanged = {});
 
 }  // namespace zandrel

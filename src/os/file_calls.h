@@ -53,8 +53,9 @@ int write_some(SafeFile& file, const void* data, size_t size, size_t& done);
 int cut_file(SafeFile& file, uint64_t length);
 // Flushes the file to the disk and closes it (file.fd -1 either way).
 int sync_and_close(SafeFile& file);
-// The same, waiting at most within_ns: ETIMEDOUT when the disk has not taken the file by
-// then. The flush goes on where it cannot hold up the end of this process.
+// The same, waiting at most within_ns (none when it is 0 or less): ETIMEDOUT when the disk
+// has not taken the file by then. The flush goes on where it cannot hold up the end of this
+// process.
 int sync_and_close_within(SafeFile& file, int64_t within_ns);
 void close_file(SafeFile& file);
 
@@ -70,7 +71,8 @@ int rename_over(const SafeFile& file, const std::string& from, const std::string
 // Never replaces: EEXIST when to is taken.
 int rename_new(const SafeFile& file, const std::string& from, const std::string& to);
 int remove_name(const SafeFile& file, const std::string& name);
-// Makes the folder's new names durable, where that can be done.
+// Makes the folder's new names durable, where that can be done; waiting at most until
+// file.sync_by_ns, the flush going on where it cannot hold up the end of this process.
 void sync_folder(const SafeFile& file);
 std::vector<std::string> folder_names(const SafeFile& file);
 

@@ -206,17 +206,22 @@ int64_t steady_now_ns() {
         .count();
 }
 
-// fsync and close the temporary; false with the reason, and the temporary removed.
+// fsync and close the temporary; false with the reason, and the temporary removed. A sync that
+// is still running when its time is up leaves every byte written, and only the disk's word
+// missing: the file is kept, since removing it would lose a whole recording to a busy disk.
 bool close_for_commit(SafeFile& file, const std::string& target, std::string& error) {
     int failure = EBADF;
+    file.unconfirmed = false;
     if (file.fd >= 0 && file.sync_by_ns == INT64_MAX) {
         failure = sync_and_close(file);
     } else if (file.fd >= 0) {
         failure = sync_and_close_within(file, file.sync_by_ns - steady_now_ns());
     }
+    if (failure == ETIMEDOUT) {
+        file.unconfirmed = true;
+        return true;
+    }
     if (failure == 0) return true;
-    if (failure == ETIMEDOUT)
-        return fail(file, error, cannot_write(target, "the disk did not take it in time"));
     return fail(file, error, cannot_write(target, failure));
 }
 
@@ -339,8 +344,8 @@ void remove_stale_temporaries(const std::string& folder) {
     close_folder(dir);
 }
 
-bool write_file_safely(const std::string& target, const void* data, size_t size,
-                       std::string& error, const std::function<bool()>& unchanged) {
+bool write_file_safely(const std::string& target, const void* data, size_t size, std::string& error,
+                       const std::function<bool()>& unchanged) {
     hold_stop_signals(true);
     SafeFile file;
     const bool written = safe_file_begin(target, file, error) &&

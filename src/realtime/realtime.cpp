@@ -202,7 +202,7 @@ bool open_graphics(void* context) {
     if (host.run->no_vga || host.table == nullptr) return false;
     zw_open_settings open = host.settings->window;
     open.size = sizeof open;
-    open.display_lost = [] { finish_guarded_work(); };
+    open.display_lost = [] { finish_guarded_work(lost_display_last_work_ns); };
     std::array<char, 512> error{};
     host.open_failure = ZW_OPEN_NO_DISPLAY;
     {

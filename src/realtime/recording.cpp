@@ -1,6 +1,7 @@
 // --record in the window: every picture shown, at the time it was presented. A recording that
 // cannot be written is said once and fails the run; the program runs on. One that is finished
 // is named with its length, as Print Screen names its picture.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -22,10 +23,15 @@ void record_failure(RealtimeHost& host, const std::string& error) {
     notice(host, "recording stopped: " + error);
 }
 
+// What a file put in place in a hurry adds to its line: its sync was still running.
+std::string unconfirmed_text(const RealtimeHost& host) {
+    return host.recording->file.unconfirmed ? "; the disk had not yet confirmed it" : "";
+}
+
 // A recording that ended by itself says so once; the run goes on.
 void say_record_note(RealtimeHost& host) {
     if (const std::string note = gif_take_note(*host.recording); !note.empty()) {
-        report_error(host, note);
+        report_error(host, note + unconfirmed_text(host));
         if (host.recording->ended_by_failure) host.record_failed = true;
     }
 }
@@ -50,31 +56,34 @@ bool finish_and_say(RealtimeHost& host, uint64_t now, std::string& error, bool s
     if (!gif_finish(*host.recording, now, error)) return false;
     if (say_saved && host.recording->ended_note.empty()) {
         report_error(host, "saved the recording to " + quoted_path(host.run->capture.record_file) +
-                               " (" + length_text(length) + ")");
+                               " (" + length_text(length) + unconfirmed_text(host) + ")");
     }
     say_record_note(host);
     return true;
 }
 
-// What the last work writes at most, so that the file is in place before the finisher's time
-// is up (base/last_work.h): what the disk cannot take by then is left out.
-constexpr int64_t last_work_writes_ns = 450'000'000;
+// The part of the last work's time (base/last_work.h) that its writes leave for the sync and
+// the commit, so that the file is in place before the time is up: what the disk cannot take
+// by then is left out.
+constexpr int64_t last_work_commit_ns = 150'000'000;
 
 // The last work of a run that ends at a stop or where no cleanup of ours runs (the watchdog
 // of a stop, a lost display: the thread that would write the recording is stuck in the
 // window system then, and only the end's own line is said). It writes what fits in its
 // time, and the file ends at its last whole picture.
-void finish_at_the_end(void* context) {
+void finish_at_the_end(void* context, int64_t within_ns) {
     RealtimeHost& host = *static_cast<RealtimeHost*>(context);
     host.recording_claimed.store(true);
     while (host.recording_busy.load()) {
         std::this_thread::yield();
     }
-    gif_hurry(*host.recording, gif_steady_now_ns() + last_work_writes_ns);
+    gif_hurry(*host.recording,
+              gif_steady_now_ns() + std::max<int64_t>(within_ns - last_work_commit_ns, 0));
     gif_queue_stop(*host.coder);
     std::string error;
     if (!gif_recording(*host.recording)) {
-        if (host.recording->failed && !host.record_failed) report_error(host, host.recording->error);
+        if (host.recording->failed && !host.record_failed)
+            report_error(host, host.recording->error);
         say_record_note(host);
     } else if (!finish_and_say(host, now_ns(host), error, host.stopping)) {
         report_error(host, error);
@@ -88,7 +97,7 @@ bool stop_asked(void* context) {
 }
 
 void finish_now() {
-    finish_guarded_work();
+    finish_guarded_work(stop_last_work_ns);
 }
 
 // The host's own use of the recording, unless the last work has taken it over.
@@ -177,7 +186,7 @@ void finish_recording_at_stop(RealtimeHost& host) {
     if (host.recording == nullptr) return;
     const std::string target = host.recording->file.target;
     host.stopping = true;
-    const LastWork end = finish_guarded_work();
+    const LastWork end = finish_guarded_work(stop_last_work_ns);
     if (end == LastWork::done) {
         guard_work(nullptr, nullptr, {});
         // Unless the last work had it (no thread to guard it could start), as at any end.

@@ -141,7 +141,8 @@ std::variant<KeyText, std::string> read_key_name(std::string_view word) {
         return "a scan code must be a whole number from 0 to 255, not " + quoted(word);
     }
     return "unknown key " + quoted(word) +
-           " (a printable character such as h or é, space, enter, esc, tab, backspace, ctrl-a to ctrl-z, "
+           " (a printable character such as h or é, space, enter, esc, tab, backspace, ctrl-a to "
+           "ctrl-z, "
            "f1 to f12 or scan:N)";
 }
 

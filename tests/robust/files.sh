@@ -3,7 +3,10 @@
 # make it:
 #   1. a stop on a slow disk (each write or each sync delayed with strace): the process ends
 #      within a second, saying what became of the recording (all of it saved, or ended at its
-#      last whole picture, or removed), and its folder holds a whole GIF or nothing;
+#      last whole picture, or removed), and its folder holds a whole GIF or nothing; a slow
+#      sync of the file or its folder holds up neither the end nor the file (kept, said as not
+#      yet confirmed by the disk); and when the X server goes
+#      away (no stop: no one waits for the end) a sync that takes a second still saves it all;
 #   2. ulimit -f: no death by SIGXFSZ; the recording ends at its last whole picture, status 1;
 #   3. the recording's folder moved or re-linked mid-run: the file ends up in that folder;
 #   4. a second recording to a name another live one writes to: refused at the start;
@@ -66,39 +69,56 @@ temporary_of() {
     return 1
 }
 
-# 1. name | what strace delays | by (microseconds) | the line said (a regular expression):
-# the file ends at its last whole picture, or it goes when even that cannot be done in time.
-start_xvfb
-cut_or_gone="saved the recording to|ends at its last whole picture: the rest could not be written in time|its temporary is removed|the disk did not take it in time"
+# 1. name | what strace delays | by (microseconds) | of what: the recording's temporary or its
+# folder | how the run ends: SIGTERM (stop) or its X server killed (display) | what the folder
+# may hold after: the whole GIF (whole) or that or nothing (either) | the line said (a regular
+# expression, the rest of the row).
+# A busy machine may leave a stop's writes too little time: the file ends at its last picture.
+whole="saved the recording to|ends at its last whole picture: the rest could not be written in time"
+cut_or_gone="$whole|its temporary is removed"
 slow_cases=(
-    "each write 20 ms later|write|20000|$cut_or_gone"
-    "each write 300 ms later|write|300000|$cut_or_gone"
-    "each sync 1.5 s later|fsync|1500000|the disk did not take it in time"
+    "each write 20 ms later|write|20000|temporary|stop|either|$cut_or_gone"
+    "each write 300 ms later|write|300000|temporary|stop|either|$cut_or_gone"
+    "each sync 1.5 s later|fsync|1500000|temporary|stop|whole|the disk had not yet confirmed it"
+    "the folder's sync 1.5 s later|fsync|1500000|folder|stop|whole|$whole"
+    "each sync 1 s later, the display gone|fsync|1000000|temporary|display|whole|lost the connection to the X display"
 )
 for c in "${slow_cases[@]}"; do
-    IFS='|' read -r name call delay said <<<"$c"
+    IFS='|' read -r name call delay slowed ending holds said <<<"$c"
     mkdir -p "$test_work/slow" && rm -rf "$test_work/slow/"{*,.??*}
+    start_xvfb
+    server=$xvfb_pid
     "$bin" --root --capture-4x3 --unpaced --allow-flashing --record "$test_work/slow/y.gif" \
         2>"$test_work/slow.txt" &
     app=$!
     track_pid "$app"
     temp=$(temporary_of "$test_work/slow" y.gif) || fail "$name: no recording began"
-    # Only the recording's own file is slowed, not what the run says on standard error.
+    [ "$slowed" = folder ] && temp=$test_work/slow
+    # Only the recording's own file (or folder) is slowed, not what the run says on standard
+    # error.
     strace -qq -f -p "$app" -P "$temp" -o /dev/null -e trace="$call" \
         -e inject="$call:delay_enter=$delay" 2>"$test_work/strace.txt" &
     track_pid $!
     sleep 2.5
     start=$(now_ms)
-    kill -TERM "$app"
+    if [ "$ending" = stop ]; then
+        kill -TERM "$app"
+        after=SIGTERM want_status=143 within_ms=1000
+    else
+        kill -KILL "$server"
+        after="the X server's end" want_status=1 within_ms=3000
+    fi
     wait "$app"
     status=$?
     took=$(($(now_ms) - start))
     unset app
-    note "$name: ended $took ms after SIGTERM, status $status: $(tr '\n' ' ' <"$test_work/slow.txt")"
-    [ "$status" = 143 ] || fail "$name: status $status, not death by SIGTERM"
-    [ "$took" -le 1000 ] || fail "$name: it took $took ms to end"
+    stop_pid "$server"
+    note "$name: ended $took ms after $after, status $status: $(tr '\n' ' ' <"$test_work/slow.txt")"
+    [ "$status" = "$want_status" ] || fail "$name: status $status, not $want_status"
+    [ "$took" -le "$within_ms" ] || fail "$name: it took $took ms to end"
     grep -Eq "$said" "$test_work/slow.txt" || fail "$name: it did not say what became of the file"
     whole_or_nothing "$test_work/slow" y.gif "$name"
+    [ "$holds" = either ] || [ -f "$test_work/slow/y.gif" ] || fail "$name: the recording is lost"
 done
 
 # 2. A file size limit of 4 MB under a recording that would take more.

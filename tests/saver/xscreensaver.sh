@@ -18,7 +18,7 @@ rounds=20
 selects=3  # rounds that start the saver over first
 start_xvfb
 copy_binary_for_nobody
-home="$test_work/home"
+home="$test_work/daemon-home"  # not the script's own, which lib.sh made
 mkdir "$home"
 cat >"$home/.xscreensaver" <<END
 mode:		one

@@ -145,9 +145,9 @@ TEST(ScriptLine, NationalCharactersAreTheirCodePageBytes) {
         std::string_view word;
         uint8_t byte;
     } cases[] = {
-        {"Ç", 0x80}, {"ü", 0x81}, {"é", 0x82}, {"Ä", 0x8E}, {"£", 0x9C}, {"ñ", 0xA4},
-        {"½", 0xAB}, {"░", 0xB0}, {"╬", 0xCE}, {"ß", 0xE1}, {"π", 0xE3}, {"■", 0xFE},
-        {"\xc2\xa0", 0xFF},
+        {"Ç", 0x80}, {"ü", 0x81}, {"é", 0x82},        {"Ä", 0x8E}, {"£", 0x9C},
+        {"ñ", 0xA4}, {"½", 0xAB}, {"░", 0xB0},        {"╬", 0xCE}, {"ß", 0xE1},
+        {"π", 0xE3}, {"■", 0xFE}, {"\xc2\xa0", 0xFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
@@ -215,8 +215,9 @@ TEST(ScriptLine, BadLinesSayWhatIsWrong) {
         {"key \xc3", "key '\xc3' is not a printable character; use a name such as space"},
         {"key \xc3\xa9\xa9", "key '\xc3\xa9\xa9' is not one character in UTF-8"},
         {"key \xc2\x85", "key '\\xc2\\x85' is a control character; use a name such as esc"},
-        {"key €", "key '€' is not in the PC's code page; the window types such a character as ■ "
-                  "(0xFE)"},
+        {"key €",
+         "key '€' is not in the PC's code page; the window types such a character as ■ "
+         "(0xFE)"},
         {"key \xe9", "key '\xe9' is not a printable character; use a name such as space"},
         {"key scan:256", "a scan code must be a whole number from 0 to 255, not 'scan:256'"},
         {"key scan:", "a scan code must be a whole number from 0 to 255, not 'scan:'"},

@@ -71,7 +71,8 @@ bool read_file(const char* path, std::string& data) {
 // A palette entry as 0xRRGGBB, through the colour rule.
 uint32_t eight_bits(const unsigned char* dac) {
     uint32_t rgb = 0;
-    for (int c = 0; c < 3; ++c) rgb = rgb << 8 | zandrel::eight_bit(dac[c]);
+    for (int c = 0; c < 3; ++c)
+        rgb = rgb << 8 | zandrel::eight_bit(dac[c]);
     return rgb;
 }
 
@@ -87,9 +88,11 @@ bool read_reference(const char* path, Reference& reference) {
         return false;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    for (size_t e = 0; e < 256; ++e) reference.palette[e] = eight_bits(bytes + frame_bytes + 3 * e);
+    for (size_t e = 0; e < 256; ++e)
+        reference.palette[e] = eight_bits(bytes + frame_bytes + 3 * e);
     reference.picture.rgb.resize(frame_bytes);
-    for (size_t i = 0; i < frame_bytes; ++i) reference.picture.rgb[i] = reference.palette[bytes[i]];
+    for (size_t i = 0; i < frame_bytes; ++i)
+        reference.picture.rgb[i] = reference.palette[bytes[i]];
     return true;
 }
 
@@ -303,14 +306,16 @@ int check_stands(const Picture& shown, const Reference& reference, int ring) {
 
 int check_still(const Picture& before, const Picture& after, const Reference& reference) {
     long moved = 0;
-    for (size_t i = 0; i < frame_bytes; ++i) moved += before.rgb[i] != after.rgb[i];
+    for (size_t i = 0; i < frame_bytes; ++i)
+        moved += before.rgb[i] != after.rgb[i];
     if (moved > 0) {
         std::printf("%ld pixels changed: the picture does not stand\n", moved);
         return 1;
     }
     for (size_t i = 0; i < frame_bytes; ++i) {
         bool known = false;
-        for (uint32_t colour : reference.palette) known = known || colour == after.rgb[i];
+        for (uint32_t colour : reference.palette)
+            known = known || colour == after.rgb[i];
         if (!known) {
             std::printf("(%zu,%zu) shows %06x, a colour the scripted run's palette lacks\n",
                         i % screen_width, i / screen_width, after.rgb[i]);

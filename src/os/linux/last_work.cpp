@@ -16,7 +16,7 @@ namespace {
 
 // Process-wide, as the endings that use it are: a signal and the display's last call.
 struct Guarded {
-    void (*work)(void*) = nullptr;
+    void (*work)(void*, int64_t) = nullptr;
     void* context = nullptr;
 };
 std::atomic<Guarded*> guarded{nullptr};
@@ -24,13 +24,12 @@ Guarded slots[2];  // the one being set up is never the one a finisher may read
 int next_slot = 0;
 std::atomic<bool> claimed{false};   // the one finishing has begun
 std::atomic<bool> finished{false};  // and is done
+std::atomic<int64_t> given_ns{0};   // the time the one finishing gave the work
 // Removed when time runs out: a name in a folder held open.
 int fallback_folder = -1;
 char fallback_name[256];
 sem_t go;
 bool finisher_started = false;
-
-constexpr int64_t finish_budget_ns = 600'000'000;
 
 int64_t monotonic_ns() {
     timespec now{};
@@ -41,7 +40,8 @@ int64_t monotonic_ns() {
 void* finisher(void*) {
     while (sem_wait(&go) != 0) {
     }
-    if (const Guarded* g = guarded.load(); g != nullptr && g->work != nullptr) g->work(g->context);
+    if (const Guarded* g = guarded.load(); g != nullptr && g->work != nullptr)
+        g->work(g->context, given_ns.load());
     finished.store(true);
     return nullptr;
 }
@@ -60,7 +60,7 @@ void start_finisher() {
 
 }  // namespace
 
-void guard_work(void (*work)(void*), void* context, const SafeFile& fallback) {
+void guard_work(void (*work)(void*, int64_t), void* context, const SafeFile& fallback) {
     if (work == nullptr) {
         guarded.store(nullptr);
         return;
@@ -78,11 +78,12 @@ void guard_work(void (*work)(void*), void* context, const SafeFile& fallback) {
     guarded.store(&slot);
 }
 
-LastWork finish_guarded_work() {
+LastWork finish_guarded_work(int64_t within_ns) {
     if (guarded.load() == nullptr) return LastWork::done;
     if (claimed.exchange(true)) return finished.load() ? LastWork::done : LastWork::running;
+    given_ns.store(within_ns);
     sem_post(&go);
-    const int64_t deadline = monotonic_ns() + finish_budget_ns;
+    const int64_t deadline = monotonic_ns() + within_ns;
     while (!finished.load() && monotonic_ns() < deadline) {
         const timespec pause{0, 5'000'000};
         nanosleep(&pause, nullptr);

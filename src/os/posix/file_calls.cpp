@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "os/posix/flavour.h"
@@ -96,16 +97,19 @@ int sync_and_close(SafeFile& file) {
     return failure;
 }
 
-// The flush in a child process of its own: a process stuck in it, waiting for a slow disk,
-// cannot be ended until the disk is done, and this one is to end in time.
-int sync_and_close_within(SafeFile& file, int64_t within_ns) {
-    const pid_t child = within_ns > 0 ? fork() : -1;
-    if (child < 0) {
-        close_file(file);
-        return within_ns > 0 ? errno : ETIMEDOUT;
-    }
-    if (child == 0) _exit(fsync(file.fd) == 0 ? 0 : (errno & 0x7f) != 0 ? errno & 0x7f : EIO);
-    close_file(file);
+namespace {
+
+// A flush in a child process of its own: a process stuck in one, waiting for a slow disk,
+// cannot be ended until the disk is done, and this one is to end in time. The child's id, or
+// -1 with errno.
+pid_t flush_in_child(int fd) {
+    const pid_t child = fork();
+    if (child == 0) _exit(fsync(fd) == 0 ? 0 : (errno & 0x7f) != 0 ? errno & 0x7f : EIO);
+    return child;
+}
+
+// Waits at most within_ns for that flush: 0, its failure, or ETIMEDOUT (it goes on alone).
+int flush_done_within(pid_t child, int64_t within_ns) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const int64_t start_ns = now.tv_sec * int64_t{1'000'000'000} + now.tv_nsec;
@@ -120,6 +124,15 @@ int sync_and_close_within(SafeFile& file, int64_t within_ns) {
         const timespec pause{0, 1'000'000};
         nanosleep(&pause, nullptr);
     }
+}
+
+}  // namespace
+
+int sync_and_close_within(SafeFile& file, int64_t within_ns) {
+    // No process for the flush (fork refused) leaves it to the system, as a late one does.
+    const pid_t child = flush_in_child(file.fd);
+    close_file(file);
+    return child < 0 ? ETIMEDOUT : flush_done_within(child, within_ns);
 }
 
 void close_file(SafeFile& file) {
@@ -167,9 +180,21 @@ int remove_name(const SafeFile& file, const std::string& name) {
     return unlinkat(folder_of(file), name.c_str(), 0) == 0 ? 0 : errno;
 }
 
-// A folder that cannot be synced leaves the file whole all the same.
+// A folder that cannot be synced leaves the file whole all the same. In a hurry its flush
+// waits only until the file's time is up, as the file's own does: the file is in place by
+// then, and a process stuck in the flush could not end in time.
 void sync_folder(const SafeFile& file) {
-    fsync(folder_of(file));
+    if (file.sync_by_ns == INT64_MAX) {
+        fsync(folder_of(file));
+        return;
+    }
+    const int64_t left_ns =
+        file.sync_by_ns - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    if (left_ns <= 0) return;
+    if (const pid_t child = flush_in_child(folder_of(file)); child > 0)
+        flush_done_within(child, left_ns);
 }
 
 std::vector<std::string> folder_names(const SafeFile& file) {

@@ -42,8 +42,8 @@ void sleep_until_monotonic_ns(uint64_t wake_ns) {
 }
 
 // Neither threads nor files to finish there.
-void guard_work(void (*)(void*), void*, const SafeFile&) {}
-LastWork finish_guarded_work() {
+void guard_work(void (*)(void*, int64_t), void*, const SafeFile&) {}
+LastWork finish_guarded_work(int64_t) {
     return LastWork::done;
 }
 

@@ -133,6 +133,22 @@ TEST(SafeFile, AbandonedOrFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(dir.names(), (std::set<std::string>{"taken", "x.raw"}));
 }
 
+// A commit whose time for the sync is up (a stop on a busy machine) still puts every byte
+// written in place; only the disk's word is missing, and the file says so.
+TEST(SafeFile, ACommitPastItsSyncTimeKeepsTheWrittenFile) {
+    ScratchDir dir;
+    const fs::path path = dir.path / "late.gif";
+    write_plain(path, "old");
+    SafeFile file;
+    std::string error;
+    ASSERT_TRUE(safe_file_begin(path.string(), file, error)) << error;
+    ASSERT_TRUE(safe_file_write(file, "all of it", 9, error)) << error;
+    file.sync_by_ns = 0;  // long past
+    ASSERT_TRUE(safe_file_commit(file, error)) << error;
+    EXPECT_EQ(read_file(path), "all of it");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"late.gif"});
+}
+
 // The pixels of a PNG read whole, or empty when the file is not a complete PNG.
 std::vector<uint8_t> png_pixels(const std::string& path) {
     png_image image;
