@@ -141,10 +141,71 @@ ZANDREL_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 c
     ninja-build dpkg-dev xz-utils bzip2 zip icoutils)
 ZANDREL_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick python3-pil unzip)
 
+# The machine's own Debian mirrors for SUITE (and its -updates and -security), as deb-src
+# lines: the archives its apt sources name for the main component, in either format
+# (one-line .list files, deb822 .sources), with their keys.
+zandrel_debian_source_lines() {
+    local suite=$1 list parts f
+    eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
+    {
+        for f in "$list" "$parts"*.list; do
+            [ -f "$f" ] || continue
+            # deb [options] URI SUITE COMPONENT...
+            sed -e 's/#.*//' "$f" | awk -v suite="$suite" '
+                $1 == "deb" || $1 == "deb-src" {
+                    options = ""; at = 2
+                    if ($2 ~ /^\[/) {
+                        while ($at !~ /\]$/ && at < NF) { options = options " " $at; at++ }
+                        options = options " " $at; at++
+                    }
+                    uri = $at; dist = $(at + 1); main = 0
+                    for (i = at + 2; i <= NF; i++) if ($i == "main") main = 1
+                    if (main && (dist == suite || dist == suite "-updates" ||
+                                 dist == suite "-security"))
+                        print "deb-src" options " " uri " " dist " main"
+                }'
+        done
+        for f in "$parts"*.sources; do
+            [ -f "$f" ] || continue
+            # Paragraphs of "Field: value" lines; lines that go on a field start with a blank.
+            awk -v suite="$suite" '
+                function flush(   n, m, dists, mirrors, i, j, options) {
+                    if (types ~ /(^| )deb(-src)?( |$)/ && enabled != "no" && components ~ /(^| )main( |$)/) {
+                        options = signed != "" ? " [signed-by=" signed "]" : ""
+                        n = split(suites, dists, " ")
+                        m = split(uris, mirrors, " ")
+                        for (i = 1; i <= n; i++)
+                            if (dists[i] == suite || dists[i] == suite "-updates" ||
+                                dists[i] == suite "-security")
+                                for (j = 1; j <= m; j++)
+                                    print "deb-src" options " " mirrors[j] " " dists[i] " main"
+                    }
+                    types = uris = suites = components = signed = enabled = ""
+                }
+                /^[ \t]*#/ { next }
+                /^[ \t]*$/ { flush(); next }
+                /^[ \t]/ { next }
+                {
+                    field = tolower($1); sub(/:$/, "", field); value = $0
+                    sub(/^[^:]*:[ \t]*/, "", value)
+                    if (field == "types") types = value
+                    else if (field == "uris") uris = value
+                    else if (field == "suites") suites = value
+                    else if (field == "components") components = value
+                    else if (field == "signed-by" && value ~ /^\//) signed = value
+                    else if (field == "enabled") enabled = tolower(value)
+                }
+                END { flush() }' "$f"
+        done
+    } | awk '!seen[$0]++'
+}
+
 # zlib, libpng and giflib for mingw-w64, from Debian's own source packages (the same versions
 # the Linux build links, so that snapshots and recordings come out byte for byte the same),
-# built static into DIR/prefix, once. apt-get reads a private source list and keeps its
-# lists in DIR, leaving the machine's own configuration alone.
+# built static into DIR/prefix, once. They come from the mirrors the machine's own apt
+# sources name (behind the proxy its apt configuration names, if any); apt-get reads a
+# source list made of them in DIR and keeps its lists there, leaving the machine's own
+# configuration alone.
 zandrel_windows_deps() {
     local dir=$1
     local prefix=$dir/prefix
@@ -153,14 +214,26 @@ zandrel_windows_deps() {
         "$prefix/include"
     local suite
     suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
-        "http://deb.debian.org/debian $suite main" >"$dir/apt/sources.list"
+    zandrel_debian_source_lines "$suite" >"$dir/apt/sources.list"
+    if [ ! -s "$dir/apt/sources.list" ]; then
+        echo "the machine's apt sources name no Debian archive of $suite main to take the" \
+            "Windows libraries' sources from" >&2
+        exit 1
+    fi
     local apt=(apt-get -q -o Dir::Etc::SourceList="$dir/apt/sources.list"
         -o Dir::Etc::SourceParts=/dev/null -o Dir::State::Lists="$dir/apt/lists"
         -o Dir::Cache="$dir/apt/cache" -o APT::Sandbox::User=root)
     "${apt[@]}" update >&2 || { echo "apt-get update of the source list failed" >&2; exit 1; }
-    (cd "$dir/src" && "${apt[@]}" source --only-source zlib libpng1.6 giflib >&2) ||
-        { echo "apt-get source failed" >&2; exit 1; }
+    # The versions the Linux build links where the mirrors still have them, else their newest.
+    local pair package version
+    for pair in zlib:zlib1g-dev libpng1.6:libpng-dev giflib:libgif-dev; do
+        package=${pair%%:*}
+        version=$(dpkg-query -W -f='${source:Version}' "${pair#*:}" 2>/dev/null) || version=
+        (cd "$dir/src" && { [ -n "$version" ] &&
+            "${apt[@]}" source --only-source "$package=$version" >&2 2>/dev/null ||
+            "${apt[@]}" source --only-source "$package" >&2; }) ||
+            { echo "apt-get source $package failed" >&2; exit 1; }
+    done
     local cc=x86_64-w64-mingw32-gcc-posix ar=x86_64-w64-mingw32-ar
     local flags=(-O2 -g0)
     local zlib png gif
@@ -237,12 +310,23 @@ zandrel_windows_package() {
     local stage=$dir/zip/$name
     rm -rf "$dir/zip" "$dir/$name.zip"
     mkdir -p "$stage"
-    x86_64-w64-mingw32-strip -o "$stage/zandrel.scr" "$dir/zandrel.scr" &&
-        x86_64-w64-mingw32-strip -o "$stage/zandrel.exe" "$dir/zandrel.exe" || exit 1
+    # The time of the commit stands for the time of the build: in the programs' headers, which
+    # strip writes anew (from SOURCE_DATE_EPOCH, where set), and in the zip.
+    local epoch=${SOURCE_DATE_EPOCH:-}
+    [ -n "$epoch" ] || epoch=$(git -C "$ZANDREL_ROOT" log -1 --format=%ct 2>/dev/null) || epoch=
+    [ -n "$epoch" ] || epoch=315532800  # 1980-01-01, the first time a zip can hold
+    SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip -o "$stage/zandrel.scr" "$dir/zandrel.scr" &&
+        SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip -o "$stage/zandrel.exe" \
+            "$dir/zandrel.exe" || exit 1
     # Text files with the line ends Notepad shows.
     sed 's/$/\r/' "$ZANDREL_ROOT/README.md" >"$stage/README.txt"
     sed 's/$/\r/' "$ZANDREL_ROOT/LICENSE" >"$stage/LICENSE.txt"
     sed 's/$/\r/' "$ZANDREL_ROOT/packaging/windows/INSTALL.txt" >"$stage/INSTALL.txt"
-    (cd "$dir/zip" && zip -q -X -r "$dir/$name.zip" "$name") || { echo "zip failed" >&2; exit 1; }
+    # The same zip from every build of one commit: each entry's time the commit's (or
+    # SOURCE_DATE_EPOCH's), in UTC, its mode fixed, the entries in one order, no extra fields.
+    chmod 755 "$stage" "$stage"/*.exe "$stage"/*.scr && chmod 644 "$stage"/*.txt &&
+        touch -h -d "@$epoch" "$stage" "$stage"/* || exit 1
+    (cd "$dir/zip" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$dir/$name.zip") ||
+        { echo "zip failed" >&2; exit 1; }
     echo "$dir/$name.zip"
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "display/host.h"
 
@@ -69,6 +70,16 @@ struct DesktopEnvironment {
     std::optional<std::string> daemon_window;  // XSCREENSAVER_WINDOW: a saver daemon's window
 };
 DesktopEnvironment desktop_environment();
+
+// The platform the program is built for, which decides the options it has (a desktop of X
+// windows and XScreenSaver, or Windows with its own way of starting savers).
+enum class Platform { posix, windows };
+Platform this_platform();
+
+// The words of the command line after the program's name, as UTF-8. POSIX hands them to main
+// as they are; Windows hands main the ANSI code page's rendering of them (a name outside it
+// in question marks, a full-width 5 as a 5), so there they come from its UTF-16 command line.
+std::vector<std::string> command_line_words(int argc, char** argv);
 
 // Before anything else runs: the standard descriptors held, a reader that went away a write
 // error rather than death by signal.

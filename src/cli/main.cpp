@@ -47,8 +47,7 @@ int run_window(zandrel::Options& options) {
     return zandrel::run_realtime(options.run, options.realtime, window, system);
 }
 
-int run(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+int run(std::vector<std::string> args) {
     // Started by the desktop as its screen saver, with a command line of its own.
     if (const std::optional<int> status = zandrel::take_desktop_saver_command(args)) return *status;
     std::string error;
@@ -105,5 +104,5 @@ int main(int argc, char** argv) {
     zandrel::install_stop_signals();
     zandrel::prepare_process();
     // The run has cleaned up after a stop signal too; then it ends as the signal ends a process.
-    return zandrel::end_process(run(argc, argv));
+    return zandrel::end_process(run(zandrel::command_line_words(argc, argv)));
 }

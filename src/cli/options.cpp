@@ -17,6 +17,15 @@ namespace zandrel {
 
 namespace {
 
+// The platforms an option is there on (Platform's bits).
+constexpr unsigned on_posix = 1u << static_cast<int>(Platform::posix);
+constexpr unsigned on_windows = 1u << static_cast<int>(Platform::windows);
+constexpr unsigned everywhere = on_posix | on_windows;
+
+bool has(unsigned platforms, Platform platform) {
+    return (platforms & (1u << static_cast<int>(platform))) != 0;
+}
+
 // Where an option belongs, for the checks of options that cannot go together.
 // program: any run of the program (the window, saver mode, the scripted run); window: only
 // what a window shows; setup: a one-off change to the desktop's settings, then the end.
@@ -32,6 +41,8 @@ struct OptionRow {
     const char* text;
     // Sets the option from its value (nullptr for a switch); false with error set.
     bool (*set)(Options& options, const std::string* value, std::string& error);
+    // The platforms that have it; elsewhere it is an unknown option, and --help leaves it out.
+    unsigned platforms = everywhere;
 };
 
 bool read_double(const std::string& text, double& value) {
@@ -121,13 +132,17 @@ constexpr const char* flash_reason =
     ", beyond which the patterns flash over 3 times a second across much of the screen, a "
     "seizure risk (WCAG 2.3.1)";
 
-// An option's text with the pattern table's facts in their places: {letters}, {first}; and
-// the pace's: {safe-speed}.
-std::string with_patterns(std::string text) {
+// An option's text with the pattern table's facts in their places ({letters}, {first}), the
+// pace's ({safe-speed}), and the platform's ({saver_starter}: what starts the full-screen
+// saver there).
+std::string with_facts(std::string text, Platform platform) {
     const std::pair<std::string_view, std::string> facts[] = {
         {"{letters}", pattern_letters(", ", " or ")},
         {"{first}", std::string(1, patterns.front().letter)},
         {"{safe-speed}", speed_text(safe_speed_limit)},
+        {"{saver_starter}", platform == Platform::windows ? "the saver Windows starts (as /s)"
+                                                          : "the saver for an idle daemon "
+                                                            "(swayidle, xidlehook)"},
     };
     for (const auto& [mark, fact] : facts) {
         for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
@@ -230,7 +245,8 @@ const OptionRow option_rows[] = {
              return needs(error, "--backend", "x11 or wayland", *v);
          }
          return true;
-     }},
+     },
+     on_posix},
 
     {"root", true, 0, nullptr, Kind::saver, "Saver mode",
      "draw in the window a screen-saver daemon hands over ($XSCREENSAVER_WINDOW), else in "
@@ -239,7 +255,8 @@ const OptionRow option_rows[] = {
          o.root = true;
          o.realtime.window.saver = 1;
          return true;
-     }},
+     },
+     on_posix},
     {"window-id", true, 0, "ID", Kind::saver, "Saver mode",
      "draw in the window ID (decimal or 0x hex), as a saver's preview does",
      [](Options& o, const std::string* v, std::string& error) {
@@ -250,8 +267,8 @@ const OptionRow option_rows[] = {
          return true;
      }},
     {"saver", false, 0, nullptr, Kind::saver, "Saver mode",
-     "the saver for an idle daemon (swayidle, xidlehook): full screen on every output, any "
-     "key, button or pointer motion ends it; not a lock screen",
+     "{saver_starter}: full screen on every output, any key, button or pointer motion ends "
+     "it; not a lock screen",
      [](Options& o, const std::string*, std::string&) {
          o.realtime.window.idle_saver = 1;
          return true;
@@ -291,7 +308,8 @@ const OptionRow option_rows[] = {
     {"add-to-xscreensaver", false, 0, nullptr, Kind::setup, "Setup",
      "add zandrel to XScreenSaver's programs list in ~/.xscreensaver (made from the daemon's "
      "defaults when there is none), say what was done and how to undo it, and end",
-     [](Options& o, const std::string*, std::string&) { return o.add_to_xscreensaver = true; }},
+     [](Options& o, const std::string*, std::string&) { return o.add_to_xscreensaver = true; },
+     on_posix},
 
     {"draw", false, 0, "FILE", Kind::console, "Without a window",
      "run a drawing-console file (see docs/console.md)",
@@ -321,9 +339,11 @@ const OptionRow option_rows[] = {
      [](Options& o, const std::string*, std::string&) { return o.run.no_vga = true; }},
 };
 
-// The row an option word names: --name, or -name and -LETTER where the row takes them.
-const OptionRow* find_row(std::string_view name, bool two_dashes) {
+// The row an option word names on the platform: --name, or -name and -LETTER where the row
+// takes them.
+const OptionRow* find_row(std::string_view name, bool two_dashes, Platform platform) {
     for (const OptionRow& row : option_rows) {
+        if (!has(row.platforms, platform)) continue;
         if (two_dashes || row.single_dash) {
             if (name == row.name) return &row;
         }
@@ -353,7 +373,7 @@ std::string shown_as(const std::string& arg) {
 }  // namespace
 
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error,
-                                     OptionSource source) {
+                                     OptionSource source, Platform platform) {
     Options options;
     std::vector<std::string> words;
     bool options_ended = false;
@@ -378,7 +398,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             inline_value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const OptionRow* row = find_row(name, two_dashes);
+        const OptionRow* row = find_row(name, two_dashes, platform);
         if (row == nullptr) {
             error = "unknown option " + quoted(shown_as(arg)) + " (see --help)";
             return std::nullopt;
@@ -492,32 +512,43 @@ std::optional<uint64_t> saver_window(const Options& options, const char* xscreen
     return std::nullopt;
 }
 
-const std::vector<OptionHelp>& option_help() {
-    // The forms and texts are built once and live as long as the program, so the list can
-    // point at them.
-    static const std::vector<std::pair<std::string, std::string>> built = [] {
-        std::vector<std::pair<std::string, std::string>> list;
-        for (const OptionRow& row : option_rows) {
-            std::string form = std::string("--") + row.name;
-            if (row.letter != 0) {
-                form += std::string(", -") + row.letter;
-            } else if (row.single_dash) {
-                form += ", -" + std::string(row.name);
-            }
-            if (row.value_name != nullptr) form += std::string(" ") + row.value_name;
-            list.emplace_back(form, with_patterns(row.text));
+namespace {
+
+// The platform's rows as --help shows them. The forms and texts live as long as the program,
+// so the list can point at them.
+struct HelpList {
+    std::vector<std::pair<std::string, std::string>> built;
+    std::vector<OptionHelp> help;
+};
+
+HelpList help_list(Platform platform) {
+    HelpList list;
+    std::vector<const OptionRow*> rows;
+    for (const OptionRow& row : option_rows) {
+        if (!has(row.platforms, platform)) continue;
+        std::string form = std::string("--") + row.name;
+        if (row.letter != 0) {
+            form += std::string(", -") + row.letter;
+        } else if (row.single_dash) {
+            form += ", -" + std::string(row.name);
         }
-        return list;
-    }();
-    static const std::vector<OptionHelp> help = [] {
-        std::vector<OptionHelp> list;
-        for (size_t i = 0; i < built.size(); ++i) {
-            list.push_back(
-                OptionHelp{option_rows[i].group, built[i].first.c_str(), built[i].second.c_str()});
-        }
-        return list;
-    }();
-    return help;
+        if (row.value_name != nullptr) form += std::string(" ") + row.value_name;
+        list.built.emplace_back(form, with_facts(row.text, platform));
+        rows.push_back(&row);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        list.help.push_back(
+            OptionHelp{rows[i]->group, list.built[i].first.c_str(), list.built[i].second.c_str()});
+    }
+    return list;
+}
+
+}  // namespace
+
+const std::vector<OptionHelp>& option_help(Platform platform) {
+    static const HelpList posix = help_list(Platform::posix);
+    static const HelpList windows = help_list(Platform::windows);
+    return platform == Platform::windows ? windows.help : posix.help;
 }
 
 std::string pattern_key_name(const Pattern& pattern) {
@@ -526,7 +557,7 @@ std::string pattern_key_name(const Pattern& pattern) {
     return text;
 }
 
-std::string usage_text() {
+std::string usage_text(Platform platform) {
     std::string text = R"(Usage: zandrel [OPTIONS] [SECONDS]
 
 A screen saver of flowing colour bands in 320x200 with 256 colours.
@@ -557,7 +588,7 @@ Keys:
   title names the file for two seconds.
 )";
     const char* group = nullptr;
-    for (const OptionHelp& option : option_help()) {
+    for (const OptionHelp& option : option_help(platform)) {
         if (group == nullptr || std::string_view(group) != option.group) {
             group = option.group;
             text += std::string("\n") + group + ":\n";
@@ -595,7 +626,20 @@ Keys:
 
 Exit status:
   0  the farewell and a key, the close button, or no display to show on
-  1  the window module is missing or broken, the display was lost, the window's
+)";
+    if (platform == Platform::windows) {
+        text += R"(  1  the display was lost, or a picture, a recording (a console or script snap
+     included) or standard output could not be written
+  2  a bad command line, a window id that names no window, or a console or
+     script file that cannot be read
+  Ctrl+C, Ctrl+Break and closing the console end a run once it has cleaned up,
+  with the status Windows gives a process that Ctrl+C ended:
+  STATUS_CONTROL_C_EXIT (0xC000013A).
+
+See README.txt beside the program for more.
+)";
+    } else {
+        text += R"(  1  the window module is missing or broken, the display was lost, the window's
      visual cannot be drawn on, or a picture, a recording (a console or script
      snap included) or standard output could not be written
   2  a bad command line, a window id that names no window or an input-only one,
@@ -606,6 +650,7 @@ Exit status:
 
 See man zandrel for the whole manual.
 )";
+    }
     return text;
 }
 

@@ -52,8 +52,11 @@ struct Options {
 enum class OptionSource { command_line, page };
 
 // Reads argv[1..]; on a bad command line returns nothing and sets error to a one-line reason.
+// An option that the platform has not (--backend, --root and --add-to-xscreensaver, which
+// are the X desktop's, on Windows) is unknown there.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error,
-                                     OptionSource source = OptionSource::command_line);
+                                     OptionSource source = OptionSource::command_line,
+                                     Platform platform = this_platform());
 
 // The window saver mode draws in: --window-id, else $XSCREENSAVER_WINDOW (the daemon's, in
 // decimal or 0x hex), else 0 for the root window. Nothing, with a one-line reason, when the
@@ -67,13 +70,14 @@ struct OptionHelp {
     const char* form;   // "--speed X"
     const char* text;   // what it does, one sentence
 };
-const std::vector<OptionHelp>& option_help();
+// The platform's options, in the table's order.
+const std::vector<OptionHelp>& option_help(Platform platform = this_platform());
 
 // A pattern as the keys' list names it: "horizontal bars (default)".
 std::string pattern_key_name(const Pattern& pattern);
 
-// The --help text.
-std::string usage_text();
+// The --help text: the platform's options and its ways to end.
+std::string usage_text(Platform platform = this_platform());
 
 // The --version text: the version and the licence.
 std::string version_text();

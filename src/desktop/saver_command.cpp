@@ -167,7 +167,7 @@ std::vector<std::string> saver_options(const SaverCommand& command, const SaverS
     if (command.action == SaverAction::preview) {
         args = {"--window-id", std::to_string(command.window)};
     } else {
-        args = {"--root"};
+        args = {"--saver"};
     }
     char cycle[32];
     std::snprintf(cycle, sizeof cycle, "%g", settings.cycle_seconds);

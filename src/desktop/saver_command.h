@@ -1,6 +1,6 @@
 // The command line a Windows screen saver (zandrel.scr) is started with, and its settings.
 //
-//   /s            run full screen                       -> --root
+//   /s            run full screen                       -> --saver
 //   /p HWND       draw the preview in that window       -> --window-id HWND
 //   /p:HWND       the same
 //   /c, /c:HWND   show the settings (over that window)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "port/window_table.h"
@@ -39,6 +40,29 @@ constexpr zw_rect picture_box(int width, int height, bool square_pixels) {
     h = std::max<int64_t>(h, 1);
     return zw_rect{static_cast<int>((width - w) / 2), static_cast<int>((height - h) / 2),
                    static_cast<int>(w), static_cast<int>(h)};
+}
+
+// A window over several monitors (a saver over the whole desktop) shows the picture on each in
+// a box of that monitor's own size and shape, centred on it. The window covers the monitors'
+// bounding rectangle; each box is in the window's pixels, from its top left corner.
+constexpr zw_rect covering(const zw_rect* monitors, size_t count) {
+    if (count == 0) return zw_rect{0, 0, 0, 0};
+    int64_t left = monitors[0].x, top = monitors[0].y;
+    int64_t right = left + monitors[0].w, bottom = top + monitors[0].h;
+    for (size_t i = 1; i < count; ++i) {
+        left = std::min<int64_t>(left, monitors[i].x);
+        top = std::min<int64_t>(top, monitors[i].y);
+        right = std::max<int64_t>(right, int64_t{monitors[i].x} + monitors[i].w);
+        bottom = std::max<int64_t>(bottom, int64_t{monitors[i].y} + monitors[i].h);
+    }
+    return zw_rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                   static_cast<int>(bottom - top)};
+}
+constexpr zw_rect monitor_box(const zw_rect& monitor, const zw_rect& window, bool square_pixels) {
+    zw_rect box = picture_box(monitor.w, monitor.h, square_pixels);
+    box.x += monitor.x - window.x;
+    box.y += monitor.y - window.y;
+    return box;
 }
 
 // The picture column (or row) under the centre of output column i of n: nearest neighbour.

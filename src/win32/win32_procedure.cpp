@@ -1,6 +1,8 @@
 // The window procedure: one message a line, each turned into the table's events or answered
-// here. The saver over the whole screen ends on any input of the person in front of it, as a
-// Windows saver must do itself: a key, a button, a mouse move of more than a few pixels.
+// here. The saver over the whole screen ends as a Windows saver must end itself: on any input
+// of the person in front of it (a key, a button, a wheel turn, a mouse move of more than a
+// few pixels), and when it is no longer the active window (another program took the
+// foreground), since the keys then go elsewhere.
 #include <windows.h>
 
 #include <cstdlib>
@@ -37,15 +39,19 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
+            // What the last present drew, where each output still has its size; else the
+            // host draws it all again.
             PAINTSTRUCT paint{};
             const HDC dc = BeginPaint(hwnd, &paint);
-            RECT client{};
-            GetClientRect(hwnd, &client);
-            const zw_rect& box = w->scaling.box;
-            if (w->bits != nullptr && client.right == w->scaling.output_w &&
-                client.bottom == w->scaling.output_h) {
+            bool drawn = true;
+            for (size_t i = 0; i < w->output_count; ++i) {
+                const Output& o = w->outputs[i];
+                drawn = drawn && o.bits != nullptr && o.area.w == o.scaling.output_w &&
+                        o.area.h == o.scaling.output_h;
+            }
+            if (drawn) {
                 paint_borders(*w, dc);
-                BitBlt(dc, box.x, box.y, box.w, box.h, w->memory, 0, 0, SRCCOPY);
+                paint_pictures(*w, dc);
             } else {
                 port::push_event(w->events, ZW_EVENT_EXPOSE);
             }
@@ -53,8 +59,8 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             return 0;
         }
         case WM_SIZE:
-            w->client_w = LOWORD(lparam);
-            w->client_h = HIWORD(lparam);
+            // The saver's outputs are its monitors; the others' the client area.
+            if (!screen) w->outputs[0].area = zw_rect{0, 0, LOWORD(lparam), HIWORD(lparam)};
             w->must_redraw = true;
             port::push_event(w->events, ZW_EVENT_EXPOSE);
             return 0;
@@ -101,6 +107,8 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
         case WM_XBUTTONDOWN:
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
             if (screen) port::push_event(w->events, ZW_EVENT_QUIT);
             return 0;
         case WM_MOUSEMOVE:
@@ -114,6 +122,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             return 0;
         case WM_ACTIVATEAPP:
         case WM_NCACTIVATE:
+            if (screen && wparam == FALSE) port::push_event(w->events, ZW_EVENT_QUIT);
             break;
         default:
             break;

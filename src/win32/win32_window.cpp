@@ -6,10 +6,11 @@
 // title, close.
 //
 // Three kinds of window: a normal one (resizable, 4:3 on black, Alt+Enter for full screen);
-// in saver mode with no window named (and for the idle saver), a topmost one over the whole virtual
-// screen that ends the run on a key, a button or a mouse move of more than a few pixels, as a
-// Windows saver must do itself; in saver mode with a window named (the preview), a child covering
-// that window's client area, which ends the run when that window goes.
+// in saver mode with no window named (and for the idle saver), a topmost one over every
+// monitor, each showing the picture in its own box, that ends the run on the person's input
+// or on losing the foreground, as a Windows saver must do itself (win32_procedure.cpp); in
+// saver mode with a window named (the preview), a child covering that window's client area,
+// which ends the run when that window goes.
 #include <windows.h>
 
 #include <algorithm>
@@ -55,7 +56,7 @@ void toggle_fullscreen(zw_window* w) {
 }
 
 void close_window(zw_window* w) {
-    release_dib(*w);
+    release_dibs(*w);
     if (w->hwnd != nullptr) {
         SetWindowLongPtrW(w->hwnd, GWLP_USERDATA, 0);
         // The full-screen saver's window goes with the process, which ends next: destroying
@@ -72,6 +73,39 @@ void set_title(zw_window* w, const char* title) {
     if (MultiByteToWideChar(CP_UTF8, 0, title, -1, text, static_cast<int>(std::size(text))) == 0)
         return;
     SetWindowTextW(w->hwnd, text);
+}
+
+// The saver's monitors (EnumDisplayMonitors, in desktop pixels) as the outputs of the one
+// window over them all, whose place it returns: each output shows the picture in its own box.
+zw_rect place_on_monitors(zw_window& w) {
+    struct Monitors {
+        std::array<zw_rect, most_outputs> rects{};
+        size_t count = 0;
+    } monitors;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR, HDC, LPRECT rect, LPARAM list) -> BOOL {
+            auto& m = *reinterpret_cast<Monitors*>(list);
+            if (m.count < m.rects.size()) {
+                m.rects[m.count++] = zw_rect{rect->left, rect->top, rect->right - rect->left,
+                                             rect->bottom - rect->top};
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&monitors));
+    if (monitors.count == 0) {
+        monitors.rects[0] =
+            zw_rect{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                    GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        monitors.count = 1;
+    }
+    const zw_rect window = fit::covering(monitors.rects.data(), monitors.count);
+    for (size_t i = 0; i < monitors.count; ++i) {
+        const zw_rect& m = monitors.rects[i];
+        w.outputs[i].area = zw_rect{m.x - window.x, m.y - window.y, m.w, m.h};
+    }
+    w.output_count = monitors.count;
+    return window;
 }
 
 uint64_t display_period_ns() {
@@ -91,7 +125,8 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
         delete w;
         return nullptr;
     }
-    w->scaling.look = port::look_of(*settings);
+    for (Output& o : w->outputs)
+        o.scaling.look = port::look_of(*settings);
     w->period_ns = display_period_ns();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     DWORD style = 0;
@@ -120,16 +155,18 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
         w->kind = Kind::screen;
         style = WS_POPUP | WS_VISIBLE;
         ex_style = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
-        x = GetSystemMetrics(SM_XVIRTUALSCREEN);
-        y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-        width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-        height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        const zw_rect desktop = place_on_monitors(*w);
+        x = desktop.x;
+        y = desktop.y;
+        width = desktop.w;
+        height = desktop.h;
         GetCursorPos(&w->mouse_start);
     } else {
         RECT work{};
         if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) work = RECT{};
-        const zandrel::fit::Size size = zandrel::fit::initial_size(
-            w->scaling.look.square_pixels, work.right - work.left, work.bottom - work.top);
+        const zandrel::fit::Size size =
+            zandrel::fit::initial_size(w->outputs[0].scaling.look.square_pixels,
+                                       work.right - work.left, work.bottom - work.top);
         style = WS_OVERLAPPEDWINDOW;
         RECT frame{0, 0, size.w, size.h};
         AdjustWindowRectEx(&frame, style, FALSE, 0);
@@ -151,8 +188,8 @@ zw_window* open_window(const zw_open_settings* settings, int* failure, char* err
     w->dc = GetDC(w->hwnd);
     RECT client_area{};
     GetClientRect(w->hwnd, &client_area);
-    w->client_w = client_area.right;
-    w->client_h = client_area.bottom;
+    if (w->kind != Kind::screen)
+        w->outputs[0].area = zw_rect{0, 0, client_area.right, client_area.bottom};
     if (w->kind == Kind::normal) {
         ShowWindow(w->hwnd, SW_SHOWNORMAL);
         if (settings->fullscreen != 0) toggle_fullscreen(w);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,9 +17,23 @@
 
 namespace zandrel::win32 {
 
-// A normal window (resizable, 4:3 on black, Alt+Enter for full screen); the saver over the
-// whole virtual screen; the preview, a child of someone else's window.
+// A normal window (resizable, 4:3 on black, Alt+Enter for full screen); the saver over every
+// monitor; the preview, a child of someone else's window.
 enum class Kind { normal, screen, preview };
+
+// Where the picture is shown in the window: the whole client area (as WM_SIZE last told it:
+// presenting asks the system nothing), or for the saver each monitor, with its own box, its
+// scaling to it and a DIB section of the box's size.
+struct Output {
+    zw_rect area{};  // in client pixels
+    port::Scaling scaling;
+    HDC memory = nullptr;  // holds the DIB section
+    HBITMAP dib = nullptr;
+    HGDIOBJ old_bitmap = nullptr;
+    uint32_t* bits = nullptr;  // the DIB's pixels, top-down, box.w x box.h
+};
+// The monitors the saver shows the picture on; any more show black.
+inline constexpr size_t most_outputs = 16;
 
 }  // namespace zandrel::win32
 
@@ -28,21 +43,16 @@ struct zw_window {
     HWND hwnd = nullptr;
     HWND parent = nullptr;  // the preview's
     HDC dc = nullptr;       // the window's own (CS_OWNDC)
-    HDC memory = nullptr;   // holds the DIB section
-    HBITMAP dib = nullptr;
-    HGDIOBJ old_bitmap = nullptr;
-    uint32_t* bits = nullptr;  // the DIB's pixels, top-down, box.w x box.h
     bool must_redraw = true;
     POINT mouse_start{};
     WINDOWPLACEMENT placement{};
     uint64_t period_ns = zandrel::port::ns_per_second / 70;
     bool print_screen_down = false;
-    // The client area's size, as WM_SIZE last told it: presenting asks the system nothing.
-    int client_w = 0;
-    int client_h = 0;
 
+    // One picture, presented into each output's box.
     zandrel::port::Picture picture;
-    zandrel::port::Scaling scaling;
+    std::array<zandrel::win32::Output, zandrel::win32::most_outputs> outputs;
+    size_t output_count = 1;
     zandrel::port::Flush flush{};
 
     // Events the window procedure produced, waiting for poll_event.
@@ -60,9 +70,11 @@ inline constexpr wchar_t window_class[] = L"ZandrelWindow";
 void key_down(zw_window& w, WPARAM vk, LPARAM lparam);
 void character(zw_window& w, WPARAM unit);
 
-// The picture (win32_present.cpp).
+// The picture (win32_present.cpp): the black around each output's box, each output's picture
+// as it stands, and the DIB sections given back.
 void paint_borders(zw_window& w, HDC dc);
-void release_dib(zw_window& w);
+void paint_pictures(zw_window& w, HDC dc);
+void release_dibs(zw_window& w);
 int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const zw_rect* changed,
             size_t count);
 

@@ -267,19 +267,45 @@ TEST(Options, ThePageTakesTheOptionsOfARunInAWindowOnly) {
 }
 
 TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
-    const std::string text = usage_text();
-    for (const OptionHelp& option : option_help()) {
-        const std::string form = option.form;
-        EXPECT_NE(text.find(form.substr(0, form.find(' '))), std::string::npos) << form;
+    for (const Platform platform : {Platform::posix, Platform::windows}) {
+        const std::string text = usage_text(platform);
+        for (const OptionHelp& option : option_help(platform)) {
+            const std::string form = option.form;
+            EXPECT_NE(text.find(form.substr(0, form.find(' '))), std::string::npos) << form;
+        }
+        size_t start = 0;
+        while (start < text.size()) {
+            const size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            EXPECT_LE(line.size(), 79u) << line;
+            EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
+            start = end + 1;
+        }
     }
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end - start);
-        EXPECT_LE(line.size(), 79u) << line;
-        EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
-        start = end + 1;
+}
+
+// The X desktop's options are not Windows's: unknown there, and not in its --help, which says
+// how a run ends there instead.
+TEST(Options, WindowsHasOnlyItsOwnOptions) {
+    const std::vector<std::vector<std::string>> x_desktop = {
+        {"--backend", "x11"}, {"--root"}, {"-root"}, {"--add-to-xscreensaver"}};
+    for (const std::vector<std::string>& args : x_desktop) {
+        std::string error;
+        EXPECT_TRUE(parse_options(args, error, OptionSource::command_line, Platform::posix))
+            << args[0] << ": " << error;
+        EXPECT_FALSE(parse_options(args, error, OptionSource::command_line, Platform::windows));
+        EXPECT_EQ(error, "unknown option '" + args[0] + "' (see --help)");
     }
+    const std::string windows = usage_text(Platform::windows);
+    const std::string posix = usage_text(Platform::posix);
+    for (const char* word : {"--backend", "--root", "XSCREENSAVER_WINDOW", "--add-to-xscreensaver",
+                             "SIGUSR1", "man zandrel", "swayidle"}) {
+        EXPECT_EQ(windows.find(word), std::string::npos) << word;
+        EXPECT_NE(posix.find(word), std::string::npos) << word;
+    }
+    EXPECT_NE(windows.find("STATUS_CONTROL_C_EXIT"), std::string::npos);
+    for (const char* word : {"--saver", "--window-id", "--record", "--headless", "--draw"})
+        EXPECT_NE(windows.find(word), std::string::npos) << word;
 }
 
 }  // namespace

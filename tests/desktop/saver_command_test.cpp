@@ -81,16 +81,20 @@ TEST(SaverCommand, SettingsSurviveTheirFileAndBadLinesKeepTheDefaults) {
 
 TEST(SaverCommand, SaverRunsBecomeTheOrdinaryOptions) {
     std::string error;
+    // As Windows reads them, which has no root window to draw in.
     const std::optional<Options> screen =
-        parse_options(saver_options({SaverAction::screen, 0}, {'F', 30, true}), error);
+        parse_options(saver_options({SaverAction::screen, 0}, {'F', 30, true}), error,
+                      OptionSource::command_line, Platform::windows);
     ASSERT_TRUE(screen) << error;
-    EXPECT_TRUE(screen->root);
+    EXPECT_EQ(screen->realtime.window.idle_saver, 1);
+    EXPECT_FALSE(screen->saver());
     EXPECT_EQ(screen->run.first_pattern, 'F');
     EXPECT_EQ(screen->run.cycle_seconds, 30.0);
     EXPECT_TRUE(screen->realtime.window.square_pixels);
 
     const std::optional<Options> preview =
-        parse_options(saver_options({SaverAction::preview, 4242}, SaverSettings{}), error);
+        parse_options(saver_options({SaverAction::preview, 4242}, SaverSettings{}), error,
+                      OptionSource::command_line, Platform::windows);
     ASSERT_TRUE(preview) << error;
     EXPECT_EQ(preview->window_id, 4242u);
     EXPECT_FALSE(preview->run.first_pattern);

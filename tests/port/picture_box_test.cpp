@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "port/fit.h"
 
 namespace zandrel::fit {
@@ -50,6 +52,58 @@ TEST(PictureBox, ThePixelCentreFallsOnTheOutputThatShowsIt) {
     }
     EXPECT_EQ(output_centre(0, picture_height, 720), 1);  // rows of 3.6: the middle of 0..3
     EXPECT_EQ(output_centre(199, picture_height, 720), 718);
+}
+
+// The saver over the whole desktop: each monitor's own 4:3 box (8:5 with square pixels),
+// centred on it, in the pixels of the one window over them all.
+TEST(PictureBox, EachMonitorHasItsOwnBoxInTheWindowOverThemAll) {
+    struct Case {
+        const char* layout;
+        std::vector<zw_rect> monitors;
+        bool square_pixels;
+        zw_rect window;
+        std::vector<zw_rect> boxes;
+    };
+    const Case cases[] = {
+        {"one", {{0, 0, 1280, 1024}}, false, {0, 0, 1280, 1024}, {{0, 32, 1280, 960}}},
+        {"two side by side",
+         {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}},
+         false,
+         {0, 0, 3840, 1080},
+         {{240, 0, 1440, 1080}, {2160, 0, 1440, 1080}}},
+        {"stacked",
+         {{0, 0, 1600, 1200}, {0, 1200, 1600, 1200}},
+         false,
+         {0, 0, 1600, 2400},
+         {{0, 0, 1600, 1200}, {0, 1200, 1600, 1200}}},
+        {"different sizes, the second lower",
+         {{0, 0, 2560, 1440}, {2560, 200, 1280, 1024}},
+         false,
+         {0, 0, 3840, 1440},
+         {{320, 0, 1920, 1440}, {2560, 232, 1280, 960}}},
+        {"a negative origin, left of the primary",
+         {{0, 0, 1920, 1080}, {-1280, -100, 1280, 1024}},
+         false,
+         {-1280, -100, 3200, 1180},
+         {{1520, 100, 1440, 1080}, {0, 32, 1280, 960}}},
+        {"portrait beside landscape",
+         {{0, 0, 1920, 1080}, {1920, -420, 1080, 1920}},
+         false,
+         {0, -420, 3000, 1920},
+         {{240, 420, 1440, 1080}, {1920, 555, 1080, 810}}},
+        {"square pixels, side by side",
+         {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}},
+         true,
+         {0, 0, 3840, 1080},
+         {{96, 0, 1728, 1080}, {2016, 0, 1728, 1080}}},
+    };
+    for (const Case& c : cases) {
+        const zw_rect window = fit::covering(c.monitors.data(), c.monitors.size());
+        EXPECT_EQ(window, c.window) << c.layout;
+        for (size_t i = 0; i < c.monitors.size(); ++i)
+            EXPECT_EQ(fit::monitor_box(c.monitors[i], window, c.square_pixels), c.boxes[i])
+                << c.layout << ", monitor " << i;
+    }
 }
 
 TEST(PictureBox, FirstSizeIs960WideWhereItFits) {

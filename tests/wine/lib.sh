@@ -6,10 +6,15 @@ source "$src/tests/robust/lib.sh"
 
 need_tools wine wineserver Xvfb xdotool xwd convert python3
 windows_build=$(dirname "$bin")
+native_bin="$native/zandrel"
+[ -x "$native_bin" ] || fail "no native zandrel in $native"
 scr="$windows_build/zandrel.scr"
 # The prefix the copies come from: the build folder's, also for programs from elsewhere (the
 # zip's).
 wine_template="${ZANDREL_WINEPREFIX:-$windows_build/wine}"
+# The tests' own Windows helpers (zandrel-test-parent.exe): the build folder's, also for
+# programs from elsewhere.
+test_helpers="${ZANDREL_TEST_HELPERS:-$windows_build}"
 export WINEDEBUG=-all
 # No .NET or browser engine: the first start would offer to download them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -67,7 +72,7 @@ reference_steps() {
         printf 'wait 1\nkey space %s\n' "$(echo "$letter" | tr A-Z a-z)"
         for i in $(seq 1 520); do printf 'wait 1\nsnap %03d.raw\n' "$i"; done
     } >"$dir/steps.script"
-    (cd "$dir" && "$native/zandrel" --headless --script steps.script 0 >/dev/null 2>&1) ||
+    (cd "$dir" && "$native_bin" --headless --script steps.script 0 >/dev/null 2>&1) ||
         fail "the native reference run of $letter failed"
 }
 

@@ -10,7 +10,7 @@ native=${2:?}
 src=${3:?}
 source "$src/tests/wine/lib.sh"
 work=$robust_work
-parent_exe="$windows_build/zandrel-test-parent.exe"
+parent_exe="$test_helpers/zandrel-test-parent.exe"
 [ -x "$parent_exe" ] || fail "no $parent_exe"
 start_xvfb
 

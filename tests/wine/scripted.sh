@@ -8,7 +8,8 @@
 #   5. a folder or a name too long to read or to write, and --cycle below the smallest
 #      normal double, are what the native run says, with the same status;
 #   6. a recording's temporary is named as on POSIX (.NAME.zandrel-PID-RANDOM), and one that
-#      a killed recording left is removed by the next recording there once it is a day old.
+#      a killed recording left is removed by the next recording there once it is a day old;
+#   7. --help lists only the options Windows has, and the X desktop's are unknown there.
 # Usage: scripted.sh WINDOWS_ZANDREL_EXE NATIVE_BUILD SOURCE_DIR
 set -uo pipefail
 bin=${1:?usage: scripted.sh ZANDREL_EXE NATIVE_BUILD SOURCE_DIR}
@@ -16,8 +17,6 @@ native=${2:?}
 src=${3:?}
 source "$src/tests/wine/lib.sh"
 work=$robust_work
-native_bin="$native/zandrel"
-[ -x "$native_bin" ] || fail "no native zandrel in $native"
 
 # Runs one script both ways in folders of its own and compares all they wrote.
 same_run() {
@@ -152,4 +151,20 @@ printf 'wait 1\nkey space c\nwait 100\n' >"$work/killed/short.script"
     fail "the next recording failed: $(cat "$work/killed/stderr.out")"
 [ ! -e "$work/killed/$temp" ] || fail "the killed recording's temporary was left: $temp"
 [ -f "$work/killed/next.gif" ] || fail "the next recording wrote no file"
+
+# 7.
+wine "$bin" --help >"$work/help.txt" 2>&1 || fail "--help failed under wine"
+for word in --backend --root XSCREENSAVER_WINDOW --add-to-xscreensaver SIGUSR1; do
+    ! grep -q -e "$word" "$work/help.txt" || fail "--help under wine offers $word"
+done
+for word in --saver --window-id --record STATUS_CONTROL_C_EXIT; do
+    grep -q -e "$word" "$work/help.txt" || fail "--help under wine does not list $word"
+done
+for option in --backend=x11 --root -root --add-to-xscreensaver; do
+    wine "$bin" "$option" >"$work/x-option.txt" 2>&1
+    status=$?
+    [ "$status" -eq 2 ] || fail "$option gave status $status under wine"
+    [ "$(tr -d '\r' <"$work/x-option.txt")" = "zandrel: unknown option '${option%=*}' (see --help)" ] ||
+        fail "$option under wine said: $(cat "$work/x-option.txt")"
+done
 echo "the scripted runs under wine are byte for byte the native ones"

@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <fstream>
 #include <string>
 
+#include "base/files.h"
 #include "base/safe_file.h"
+#include "base/wide_text.h"
 #include "desktop/win32/resources.h"
 #include "patterns/patterns.h"
 
@@ -17,49 +20,45 @@ namespace {
 // The dialog's list: "Random", then each pattern's letter in the order of the keys.
 constexpr size_t pattern_choices = patterns.size() + 1;
 
-std::string narrow(const wchar_t* text) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return {};
-    std::string out(static_cast<size_t>(n - 1), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 std::string settings_folder() {
     const wchar_t* appdata = _wgetenv(L"APPDATA");
     if (appdata == nullptr || *appdata == 0) return {};
-    return narrow(appdata) + "\\Zandrel";
+    return utf8_text(appdata) + "\\Zandrel";
+}
+
+void message_box(HWND owner, const std::string& text, const wchar_t* caption, UINT kind) {
+    MessageBoxW(owner, wide_text(text).c_str(), caption, MB_OK | kind);
 }
 
 void fill_dialog(HWND dialog, const SaverSettings& settings) {
     const HWND pattern = GetDlgItem(dialog, ZANDREL_PATTERN);
-    SendMessageA(pattern, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Random"));
+    SendMessageW(pattern, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Random"));
     size_t selected = 0;
     for (size_t i = 0; i < patterns.size(); ++i) {
-        const char letter[2] = {patterns[i].letter, 0};
-        SendMessageA(pattern, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(letter));
+        const wchar_t letter[2] = {static_cast<wchar_t>(patterns[i].letter), 0};
+        SendMessageW(pattern, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(letter));
         if (patterns[i].letter == settings.pattern) selected = i + 1;
     }
-    SendMessageA(pattern, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
-    char cycle[32];
-    std::snprintf(cycle, sizeof cycle, "%g", settings.cycle_seconds);
-    SetDlgItemTextA(dialog, ZANDREL_CYCLE, cycle);
+    SendMessageW(pattern, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    wchar_t cycle[32];
+    std::swprintf(cycle, std::size(cycle), L"%g", settings.cycle_seconds);
+    SetDlgItemTextW(dialog, ZANDREL_CYCLE, cycle);
     CheckDlgButton(dialog, ZANDREL_SQUARE_PIXELS,
                    settings.square_pixels ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // What the dialog shows, or nothing with the field at fault focused.
 bool read_dialog(HWND dialog, SaverSettings& settings) {
-    const auto choice = SendDlgItemMessageA(dialog, ZANDREL_PATTERN, CB_GETCURSEL, 0, 0);
+    const auto choice = SendDlgItemMessageW(dialog, ZANDREL_PATTERN, CB_GETCURSEL, 0, 0);
     settings.pattern = choice > 0 && choice < static_cast<LRESULT>(pattern_choices)
                            ? patterns[static_cast<size_t>(choice) - 1].letter
                            : 0;
-    char cycle[64] = {};
-    GetDlgItemTextA(dialog, ZANDREL_CYCLE, cycle, sizeof cycle);
-    const std::optional<double> seconds = read_cycle_seconds(cycle);
+    wchar_t cycle[64] = {};
+    GetDlgItemTextW(dialog, ZANDREL_CYCLE, cycle, static_cast<int>(std::size(cycle)));
+    const std::optional<double> seconds = read_cycle_seconds(utf8_text(cycle));
     if (!seconds) {
-        MessageBoxA(dialog, "The seconds per pattern are 0, or more than 0 and less than 6001.",
-                    "Zandrel settings", MB_OK | MB_ICONWARNING);
+        MessageBoxW(dialog, L"The seconds per pattern are 0, or more than 0 and less than 6001.",
+                    L"Zandrel settings", MB_OK | MB_ICONWARNING);
         SetFocus(GetDlgItem(dialog, ZANDREL_CYCLE));
         return false;
     }
@@ -85,7 +84,7 @@ INT_PTR CALLBACK dialog_procedure(HWND dialog, UINT message, WPARAM wparam, LPAR
                 if (!read_dialog(dialog, state->settings)) return TRUE;
                 std::string error;
                 if (!save_saver_settings(state->settings, error)) {
-                    MessageBoxA(dialog, error.c_str(), "Zandrel settings", MB_OK | MB_ICONERROR);
+                    message_box(dialog, error, L"Zandrel settings", MB_ICONERROR);
                     state->status = 1;
                 }
                 EndDialog(dialog, IDOK);
@@ -117,14 +116,12 @@ std::string saver_settings_path() {
 
 SaverSettings load_saver_settings() {
     const std::string path = saver_settings_path();
-    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return SaverSettings{};
+    std::ifstream file;
+    if (path.empty() || !open_for_reading(path, file).empty()) return SaverSettings{};
     std::string text;
     char buffer[512];
-    size_t n = 0;
-    while (text.size() < 4096 && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    std::fclose(file);
+    while (text.size() < 4096 && file.read(buffer, sizeof buffer).gcount() > 0)
+        text.append(buffer, static_cast<size_t>(file.gcount()));
     return parse_saver_settings(text);
 }
 
@@ -134,7 +131,7 @@ bool save_saver_settings(const SaverSettings& settings, std::string& error) {
         error = "cannot save the settings: APPDATA names no folder";
         return false;
     }
-    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryW(wide_text(folder).c_str(), nullptr);
     const std::string text = format_saver_settings(settings);
     return write_file_safely(saver_settings_path(), text.data(), text.size(), error);
 }
@@ -181,7 +178,7 @@ void show_error(const std::string& text) {
     std::fflush(stderr);
     // Nobody reads standard error of a saver that Windows started.
     if (GetStdHandle(STD_ERROR_HANDLE) == nullptr)
-        MessageBoxA(nullptr, text.c_str(), "Zandrel", MB_OK | MB_ICONERROR);
+        message_box(nullptr, text, L"Zandrel", MB_ICONERROR);
 }
 
 }  // namespace zandrel::win32

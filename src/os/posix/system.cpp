@@ -109,6 +109,14 @@ System process_system() {
 // (the X connection, a snapshot), which would then receive what is meant for the terminal.
 // Standard output is opened read-only, so that text for a closed output still fails and is
 // reported rather than vanishing into /dev/null.
+Platform this_platform() {
+    return Platform::posix;
+}
+
+std::vector<std::string> command_line_words(int argc, char** argv) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
 void prepare_process() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -15,28 +15,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/wide_text.h"
+#include "os/win32/device_names.h"
 #include "os/win32/misreported.h"
 
 namespace zandrel {
 
 namespace {
 
-// Paths come in the program's code page, as its command line does; the wide calls take them
-// whole.
+// Paths are UTF-8, as every name in the program; the wide calls take them whole.
 std::wstring wide(const std::string& path) {
-    const int n =
-        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(std::max(n, 0)), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), text.data(), n);
-    return text;
+    return wide_text(path);
 }
 
 std::string narrow(const wchar_t* text) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(n, 1)), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
+    return utf8_text(text);
 }
 
 std::wstring path_of(const SafeFile& file, const std::string& name) {
@@ -104,6 +97,12 @@ void close_folder(SafeFile& file) {
 
 int look_at(const SafeFile& file, const std::string& name, EntryFacts& facts) {
     facts = EntryFacts{};
+    // A device's name (NUL.gif) is the device in any folder: a move onto it would fail only
+    // after the whole recording.
+    if (!reserved_device(name).empty()) {
+        facts.kind = EntryKind::char_device;
+        return 0;
+    }
     WIN32_FILE_ATTRIBUTE_DATA seen{};
     if (!GetFileAttributesExW(path_of(file, name).c_str(), GetFileExInfoStandard, &seen)) {
         const DWORD code = GetLastError();

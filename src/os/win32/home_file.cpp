@@ -7,28 +7,21 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/wide_text.h"
+
 namespace zandrel {
 
 namespace {
 
 constexpr uint32_t the_user = 1;
 
-// Paths come in the program's code page; the wide calls take them whole.
+// Paths are UTF-8, as every name in the program; the wide calls take them whole.
 std::wstring wide(const std::string& path) {
-    const int n =
-        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), text.data(), n);
-    return text;
+    return wide_text(path);
 }
 
 std::string narrow(const std::wstring& text) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), n,
-                        nullptr, nullptr);
-    return result;
+    return utf8_text(text);
 }
 
 std::string system_reason(DWORD code) {

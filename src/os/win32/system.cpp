@@ -1,7 +1,8 @@
 // The real-time run's outside world on Windows: the performance counter for the clock, a
 // high-resolution waitable timer for the sleep (an alertable wait, so that Ctrl+C ends it at
 // once), the local time, the process's CPU time, the system's random source, and standard
-// output and error as the C library has them (binary: main sets that).
+// output and error as the C library has them (binary: main sets that), and the command line
+// as Windows keeps it, in UTF-16.
 #include "base/system.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <bcrypt.h>
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +20,7 @@
 
 #include "base/output.h"
 #include "base/timing.h"
+#include "base/wide_text.h"
 #include "os/win32/stop_signals.h"
 
 namespace zandrel {
@@ -150,6 +153,22 @@ System process_system() {
             },
         .entropy = process_entropy,
     };
+}
+
+Platform this_platform() {
+    return Platform::windows;
+}
+
+// The system's own reading of its command line, by the rules main's argv follows.
+std::vector<std::string> command_line_words(int argc, char** argv) {
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (words == nullptr) return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+    std::vector<std::string> utf8;
+    for (int i = 1; i < count; ++i)
+        utf8.push_back(utf8_text(words[i]));
+    LocalFree(words);
+    return utf8;
 }
 
 // The same bytes on standard output and error as everywhere: no carriage return before each
