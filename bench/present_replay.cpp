@@ -150,9 +150,11 @@ int main(int argc, char** argv) {
     for (int loop = 0; loop < loops; ++loop) {
         for (const Frame& f : frames) {
             const bool same_colours = f.colours == shown->colours;
-            const size_t n =
-                same_colours ? zandrel::find_changes(shown->pixels.data(), f.pixels.data(), rects)
-                             : 0;
+            // The window's own cost of a rectangle, as the real-time host asks it.
+            const int64_t rect_cost = zandrel::rect_cost_of(*table, window);
+            const size_t n = same_colours ? zandrel::find_changes(shown->pixels.data(),
+                                                                  f.pixels.data(), rects, rect_cost)
+                                          : 0;
             if (same_colours && n == 0) {
                 shown = &f;
                 continue;

@@ -3,8 +3,11 @@
  * ZANDREL_PRESENT_LOG. It wraps the calls that put a frame on the screen, so zandrel and the
  * bare loops are timed by the same code, from outside, without a marker of their own. Presents
  * to a window not yet shown (a black first frame drawn before showing it) are not frames the
- * user sees, and are left out. It is C, with no runtime of its own: preloaded into the plain C
- * loop, it adds no C++ runtime to the memory it is the floor of. */
+ * user sees, and are left out. zandrel's X11 module puts its pictures from shared memory
+ * itself, the last request of each present asking for the server's word: that put is the
+ * present there (SDL's own puts of the bare loops go through its own look-ups, not this). It
+ * is C, with no runtime of its own: preloaded into the plain C loop, it adds no C++ runtime to
+ * the memory it is the floor of. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
@@ -72,4 +75,17 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
     if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
     real(window);
     stamp(window);
+}
+
+/* XShmPutImage(display, drawable, gc, image, src_x, src_y, dst_x, dst_y, width, height,
+ * send_event), declared by its types' sizes: this file includes no X header. */
+int XShmPutImage(void* display, unsigned long drawable, void* gc, void* image, int src_x, int src_y,
+                 int dst_x, int dst_y, unsigned width, unsigned height, int send_event) {
+    static int (*real)(void*, unsigned long, void*, void*, int, int, int, int, unsigned, unsigned,
+                       int) = NULL;
+    if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "XShmPutImage");
+    const int result =
+        real(display, drawable, gc, image, src_x, src_y, dst_x, dst_y, width, height, send_event);
+    if (send_event) stamp(NULL);
+    return result;
 }

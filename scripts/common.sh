@@ -53,7 +53,7 @@ zandrel_need_packages() {
     fi
 }
 
-ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev
+ZANDREL_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev libgif-dev
     libwayland-dev wayland-protocols libxkbcommon-dev)
 # What ./scripts/run needs besides the build: xdpyinfo, to see whether a display answers.
 ZANDREL_RUN_PACKAGES=(x11-utils)

@@ -14,8 +14,10 @@
 #   need_tools TOOL...     exit 77 (skipped) when one is missing, except in CI (a failure)
 #   window_module_built    true unless the build has no window module (module_built NAME)
 #   x_leak_suppressions    under the sanitizers, what the X and GL libraries keep is theirs
-#   xvfb_start [SCREEN]    a new Xvfb on a free display, its screen WxHxDEPTH (1280x1024x24
-#                          unless given): sets xvfb_display and xvfb_pid
+#   xvfb_start [SCREEN [OPTION...]]   a new Xvfb on a free display, its screen WxHxDEPTH
+#                          (1280x1024x24 unless given), with the server's options (such as
+#                          -extension MIT-SHM), run through the command prefix xvfb_runner (an
+#                          array, empty unless set): sets xvfb_display and xvfb_pid
 #   start_xvfb [SCREEN]    the same, exported as DISPLAY
 #   start_site_server DIR  DIR over HTTP on a free port of 127.0.0.1: site_url, site_pid
 #   window_id, capture_window ID OUT.ppm, capture_root OUT.ppm, window_compare ARGS...
@@ -185,9 +187,11 @@ server_answer() {
 
 # -noreset: an X server resets when its last client leaves, and it drops a client that
 # connects meanwhile ("cannot open display"), which a test's own tools do all the time.
+xvfb_runner=()
 xvfb_start() {
     local out="$test_work/display.$RANDOM$RANDOM"
-    Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3>"$out" \
+    "${xvfb_runner[@]}" Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024x24}" -nolisten tcp \
+        "${@:2}" 3>"$out" \
         2>>"$test_work/xvfb.log" &
     xvfb_pid=$!
     track_pid "$xvfb_pid"

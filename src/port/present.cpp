@@ -90,7 +90,10 @@ size_t shown_rects(const Scaling& s, const zw_rect* changed, size_t count, Flush
     return n;
 }
 
-void scale_rect(const Picture& p, Scaling& s, Target t, const zw_rect& r) {
+namespace {
+
+// Scales box rectangle r into the pixels from `to` on, a row of r every pitch pixels.
+void scale_into(const Picture& p, Scaling& s, uint32_t* to, ptrdiff_t pitch, const zw_rect& r) {
     const int x0 = r.x;
     const int x1 = r.x + r.w - 1;
     const size_t row_bytes = static_cast<size_t>(r.w) * sizeof(uint32_t);
@@ -114,8 +117,17 @@ void scale_rect(const Picture& p, Scaling& s, Target t, const zw_rect& r) {
             }
             fit::scale_line(s.columns, from, row, x0, x1);
         }
-        std::memcpy(t.origin + static_cast<ptrdiff_t>(y) * t.pitch + x0, row + x0, row_bytes);
+        std::memcpy(to + static_cast<ptrdiff_t>(y - r.y) * pitch, row + x0, row_bytes);
     }
+}
+
+// The pixels of a 64-byte line.
+constexpr size_t line_pixels = 64 / sizeof(uint32_t);
+
+}  // namespace
+
+void scale_rect(const Picture& p, Scaling& s, Target t, const zw_rect& r) {
+    scale_into(p, s, t.origin + static_cast<ptrdiff_t>(r.y) * t.pitch + r.x, t.pitch, r);
 }
 
 size_t scale_changes(const Picture& p, Scaling& s, Target t, bool whole, const zw_rect* changed,
@@ -129,6 +141,29 @@ size_t scale_changes(const Picture& p, Scaling& s, Target t, bool whole, const z
     for (size_t i = 0; i < n; ++i)
         scale_rect(p, s, t, out[i]);
     return n;
+}
+
+size_t scale_packed(const Picture& p, Scaling& s, uint32_t* buffer, bool whole,
+                    const zw_rect* changed, size_t count, Flush& out, Offsets& at) {
+    if (!whole && changed != nullptr) {
+        const size_t n = shown_rects(s, changed, count, out);
+        const size_t capacity = static_cast<size_t>(s.box.w) * static_cast<size_t>(s.box.h);
+        size_t end = 0;
+        for (size_t i = 0; i < n; ++i) {
+            at[i] = end;
+            const auto pixels = static_cast<size_t>(area(out[i]));
+            end += (pixels + line_pixels - 1) / line_pixels * line_pixels;
+        }
+        if (end <= capacity) {
+            for (size_t i = 0; i < n; ++i)
+                scale_into(p, s, buffer + at[i], out[i].w, out[i]);
+            return n;
+        }
+    }
+    out[0] = zw_rect{0, 0, s.box.w, s.box.h};
+    at[0] = 0;
+    scale_into(p, s, buffer, s.box.w, out[0]);
+    return 1;
 }
 
 void copy_rects(Target from, Target to, const zw_rect* rects, size_t n) {

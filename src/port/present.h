@@ -117,6 +117,20 @@ inline size_t scale_changes(const Picture& p, Scaling& s, Target t, const RectLi
     return scale_changes(p, s, t, changes.whole, changes.rects.data(), changes.count, out);
 }
 
+// Where each box rectangle of a packed present lies in the buffer, in pixels from its start.
+using Offsets = std::array<size_t, most_rects>;
+
+// Scales what changed as scale_changes does, but each box rectangle into a block of its own,
+// its rows one after another each its width long, the blocks one after another from the start
+// of a buffer of the box's size (aligned to 64 bytes), each beginning a 64-byte line. For an
+// output that copies a rectangle from wherever it lies (an X server's shared image): the
+// writes and the copies then go through only lines of pixels that are sent, in one stretch of
+// memory, not a few pixels of each of the box's rows. With whole (or changed nullptr), or when
+// the blocks would not fit, all of the box is one block of the box's width. The box rectangles
+// go into out and their blocks' offsets into at; returns how many.
+size_t scale_packed(const Picture& p, Scaling& s, uint32_t* buffer, bool whole,
+                    const zw_rect* changed, size_t count, Flush& out, Offsets& at);
+
 // Copies the n box rectangles from one buffer of the box's layout into another.
 void copy_rects(Target from, Target to, const zw_rect* rects, size_t n);
 

@@ -16,7 +16,7 @@
 extern "C" {
 #endif
 
-#define ZW_TABLE_VERSION 3u
+#define ZW_TABLE_VERSION 4u
 #define ZW_TABLE_ENTRY "zandrel_window_table"
 
 /* A key's position: its USB HID keyboard usage. */
@@ -274,6 +274,11 @@ typedef struct zw_table {
     /* Sets the title of our own window (UTF-8); a foreign or title-less window keeps its own.
      * May be NULL: the host then shows its notices nowhere but on standard error. */
     void (*set_title)(zw_window* window, const char* title);
+    /* What a rectangle of changes costs the window beside the pixels it sends, in picture
+     * pixels: the host's change finder joins changes into a rectangle while what that adds
+     * costs less. A larger window sends more pixels for each picture pixel, and says less.
+     * May be NULL: the finder's own measure. */
+    uint32_t (*rect_cost)(zw_window* window);
 } zw_table;
 
 /* The module's one entry: its table for this version, or NULL. */

@@ -10,11 +10,6 @@ namespace zandrel {
 
 namespace {
 
-// What a rectangle costs the window beside the pixels it sends: a request of its own, and the
-// scaling and conversion started again. Measured (the bare loop's --split) at well under a
-// microsecond, the time of a few dozen picture pixels scaled and sent at the default size.
-constexpr int64_t rect_cost = 32;
-
 constexpr int word = sizeof(uint64_t);
 constexpr int row_words = screen_width / word;
 static_assert(screen_width % word == 0 && row_words <= 64);
@@ -88,7 +83,8 @@ zw_rect joined(const zw_rect& r, const Span& s, int y) {
 
 }  // namespace
 
-size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& out) {
+size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& out,
+                    int64_t rect_cost) {
     size_t count = 0;
     std::array<int64_t, max_changed_rects> useful{};  // changed spans in each rectangle, in pixels
     std::array<int, max_changed_rects> bottom{};      // the last row of each rectangle
@@ -159,6 +155,16 @@ size_t find_changes(const uint8_t* shown, const uint8_t* frame, ChangedRects& ou
         open_row = y;
     }
     return count;
+}
+
+void copy_changes(const uint8_t* frame, uint8_t* shown, const zw_rect* rects, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const zw_rect& r = rects[i];
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const ptrdiff_t at = static_cast<ptrdiff_t>(y) * screen_width + r.x;
+            std::memcpy(shown + at, frame + at, static_cast<size_t>(r.w));
+        }
+    }
 }
 
 }  // namespace zandrel

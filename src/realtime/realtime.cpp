@@ -54,8 +54,10 @@ void show_if_due(RealtimeHost& host, const DisplayState& ds, uint64_t now) {
         host.holding = false;
     }
     const bool recoloured = !host.shown_any || host.shown_palette != ds.palette;
-    const size_t changes =
-        recoloured ? 0 : find_changes(host.shown_frame.data(), ds.frame.data(), host.changed);
+    const int64_t rect_cost = rect_cost_of(*host.table, host.window);
+    const size_t changes = recoloured ? 0
+                                      : find_changes(host.shown_frame.data(), ds.frame.data(),
+                                                     host.changed, rect_cost);
     const bool changed = recoloured || changes > 0;
     if (!changed && !host.must_redraw) {
         frame_shown(host.frames, now);  // the beat goes on: a change waits for the next frame
@@ -63,8 +65,12 @@ void show_if_due(RealtimeHost& host, const DisplayState& ds, uint64_t now) {
         return;
     }
     if (changed) {
-        if (recoloured) host.colours = colours_of(ds.palette);
-        host.shown_frame = ds.frame;
+        if (recoloured) {
+            host.colours = colours_of(ds.palette);
+            host.shown_frame = ds.frame;
+        } else {
+            copy_changes(ds.frame.data(), host.shown_frame.data(), host.changed.data(), changes);
+        }
         host.shown_palette = ds.palette;
         host.shown_any = true;
     }

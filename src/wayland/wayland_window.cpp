@@ -393,6 +393,7 @@ constexpr zw_table table{
     .toggle_fullscreen = toggle_fullscreen,
     .close = close_window,
     .set_title = set_title,
+    .rect_cost = nullptr,
 };
 
 }  // namespace

@@ -104,6 +104,7 @@ constexpr zw_table table{
     .toggle_fullscreen = canvas_toggle_fullscreen,
     .close = canvas_close,
     .set_title = nullptr,  // no title notices yet
+    .rect_cost = nullptr,
 };
 
 }  // namespace

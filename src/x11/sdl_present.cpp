@@ -1,6 +1,7 @@
-// The present: the port's present path scales what changed onto the window surface, into a
-// canvas sent in pieces to a window too large for a surface or to the GPU's texture, and SDL
-// sends the rectangles it drew.
+// The present: the port's present path scales what changed into memory shared with the X
+// server, which copies it to the window (x11_shm.h); where the server cannot share memory,
+// onto the window surface, into a canvas sent in pieces to a window too large for a surface,
+// or to the GPU's texture, and SDL sends the rectangles it drew.
 #include <SDL.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "x11/sdl_window.h"
 #include "x11/x11_foreign.h"
+#include "x11/x11_shm.h"
 
 namespace zandrel::sdl {
 
@@ -76,20 +78,50 @@ bool draw_surface(zw_window& w, bool whole, const zw_rect* changed, size_t count
     return SDL_UpdateWindowSurfaceRects(w.window, w.updates.data(), static_cast<int>(n)) == 0;
 }
 
-// A foreign window larger than largest_drawn_side: the box fits within that size, centred, and
-// goes to the window from a canvas of its own size; the server paints the rest black. A
-// surface of the window's size would take its width times height times four bytes (a gigabyte
-// at 16000x16000), or fail and show nothing.
+constexpr int side = zandrel::x11::largest_drawn_side;
+
+// Said once for a window larger than largest_drawn_side.
+void say_bounded(zw_window& w, int width, int height) {
+    if (w.said_bounded || std::max(width, height) <= side) return;
+    w.said_bounded = true;
+    std::fprintf(stderr,
+                 "zandrel: the window is %dx%d; the picture is drawn at most %d on a side, "
+                 "centred on black\n",
+                 width, height, side);
+}
+
+// What changed, each rectangle scaled into a block of its own in memory shared with the
+// server (port::scale_packed), the box centred in the window (within largest_drawn_side on a
+// side), the server painting the rest black.
+bool draw_shared(zw_window& w, int width, int height, bool whole, const zw_rect* changed,
+                 size_t count) {
+    say_bounded(w, width, height);
+    const int shown_w = std::min(width, side);
+    const int shown_h = std::min(height, side);
+    fit_output(w, shown_w, shown_h, false);
+    const zw_rect& box = w.scaling.box;
+    bool fresh = false;
+    uint32_t* pixels = zandrel::x11::shared_pixels(*w.shared, box.w, box.h, fresh);
+    if (pixels == nullptr) return false;
+    if (fresh) w.must_redraw = true;
+    const int x = (width - shown_w) / 2 + box.x;
+    const int y = (height - shown_h) / 2 + box.y;
+    const bool redraw = w.must_redraw;
+    const size_t n = port::scale_packed(w.picture, w.scaling, pixels, whole || redraw, changed,
+                                        count, w.flush, w.offsets);
+    if (redraw && (box.w < width || box.h < height))
+        zandrel::x11::black_outside(w.window, x, y, box.w, box.h);
+    zandrel::x11::put_blocks(*w.shared, x, y, w.flush.data(), w.offsets.data(), n);
+    return true;
+}
+
+// Without shared memory, a foreign window larger than largest_drawn_side: the box fits within
+// that size, centred, and goes to the window from a canvas of its own size; the server paints
+// the rest black. A surface of the window's size would take its width times height times four
+// bytes (a gigabyte at 16000x16000), or fail and show nothing.
 bool draw_bounded(zw_window& w, int width, int height, bool whole, const zw_rect* changed,
                   size_t count) {
-    constexpr int side = zandrel::x11::largest_drawn_side;
-    if (!w.said_bounded) {
-        w.said_bounded = true;
-        std::fprintf(stderr,
-                     "zandrel: the window is %dx%d; the picture is drawn at most %d on a side, "
-                     "centred on black\n",
-                     width, height, side);
-    }
+    say_bounded(w, width, height);
     if (!zandrel::x11::takes_argb(w.window)) return false;
     const int shown_w = std::min(width, side);
     const int shown_h = std::min(height, side);
@@ -164,6 +196,20 @@ int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const z
             size_t count) {
     port::take_frame(w->picture, frame, colours, changed, count);
     const bool whole = changed == nullptr;
+    if (w->shared != nullptr) {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(w->window, &width, &height);
+        if (draw_shared(*w, width, height, whole, changed, count)) {
+            w->must_redraw = false;
+            return 0;
+        }
+        // No shared memory for this size: SDL's window surface from now on, drawn whole.
+        zandrel::x11::close_shared(w->shared);
+        w->shared = nullptr;
+        w->scaling.output_w = -1;
+        w->must_redraw = true;
+    }
     int width = 0;
     int height = 0;
     if (w->foreign && w->renderer == nullptr) SDL_GetWindowSize(w->window, &width, &height);

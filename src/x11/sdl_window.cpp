@@ -7,6 +7,7 @@
 // no handler of its own. In saver mode the window is someone else's (see x11_foreign.h).
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 
 #include "port/fit.h"
@@ -77,6 +78,9 @@ bool create_window(zw_window& w, bool fullscreen, int* failure, char* error, siz
         SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
         SDL_RenderClear(w.renderer);
         SDL_RenderPresent(w.renderer);
+    } else if (w.shared = zandrel::x11::open_shared(w.window); w.shared != nullptr) {
+        // Drawn from memory shared with the X server: the first present draws all of it, and
+        // SDL's window surface is never made.
     } else if (SDL_Surface* surface = SDL_GetWindowSurface(w.window);
                zandrel::x11::drawable_surface(surface)) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -104,6 +108,7 @@ bool create_window(zw_window& w, bool fullscreen, int* failure, char* error, siz
 
 void close_window(zw_window* w) {
     if (w == nullptr) return;
+    zandrel::x11::close_shared(w->shared);
     if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
     if (w->renderer != nullptr) SDL_DestroyRenderer(w->renderer);
     if (w->window != nullptr) SDL_DestroyWindow(w->window);
@@ -124,6 +129,7 @@ bool take_foreign_window(zw_window& w, uint64_t id, int* failure, char* error, s
         return false;
     }
     w.foreign = true;
+    w.shared = zandrel::x11::open_shared(w.window);
     // Its destruction comes as an X event that SDL only passes on.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return true;
@@ -195,6 +201,19 @@ void set_title(zw_window* w, const char* title) {
     SDL_SetWindowTitle(w->window, title);
 }
 
+uint32_t rect_cost(zw_window* w) {
+    // At the default size (960x720) a rectangle's request and setup cost what 32 picture
+    // pixels sent do; at a larger scale each picture pixel is more window pixels, and fewer
+    // of them cost a request. No less than 16: the change finder's rectangles run out below.
+    // A GPU's texture takes each rectangle as an upload of its own, whatever its size.
+    constexpr int64_t default_box = 960 * 720;
+    constexpr int64_t most = 32;
+    constexpr int64_t least = 16;
+    const int64_t box = int64_t{w->scaling.box.w} * w->scaling.box.h;
+    if (w->renderer != nullptr || box <= default_box) return most;
+    return static_cast<uint32_t>(std::max(least, most * default_box / box));
+}
+
 constexpr zw_table table{
     .version = ZW_TABLE_VERSION,
     .size = sizeof(zw_table),
@@ -206,6 +225,7 @@ constexpr zw_table table{
     .toggle_fullscreen = toggle_fullscreen,
     .close = close_window,
     .set_title = set_title,
+    .rect_cost = rect_cost,
 };
 
 }  // namespace

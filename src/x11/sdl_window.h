@@ -13,6 +13,7 @@
 #include "port/open.h"
 #include "port/present.h"
 #include "port/window_table.h"
+#include "x11/x11_shm.h"
 
 struct zw_window {
     bool fullscreen = false;
@@ -26,6 +27,8 @@ struct zw_window {
     uint64_t period_ns = zandrel::port::ns_per_second / 70;
 
     SDL_Window* window = nullptr;
+    // On X without a GPU, the box in memory shared with the server; otherwise SDL draws.
+    zandrel::x11::SharedImage* shared = nullptr;
     SDL_Renderer* renderer = nullptr;  // with a GPU; otherwise the window surface is drawn
     SDL_Texture* texture = nullptr;    // the scaled picture, at the box's size
     int texture_w = 0;
@@ -41,6 +44,7 @@ struct zw_window {
 
     zandrel::port::Flush flush{};                               // box rectangles drawn
     std::array<SDL_Rect, zandrel::port::most_rects> updates{};  // and the window's to send
+    zandrel::port::Offsets offsets{};  // or where each lies in the shared memory
 };
 
 namespace zandrel::sdl {

@@ -267,6 +267,94 @@ TEST(ScaleChanges, MoreRectanglesThanItKeepsMergeAndStillCoverEveryChange) {
     expect_changes_match_whole(many, "700 small ones");
 }
 
+// A window drawn by scale_packed: each present's blocks put back at their rectangles' places
+// in an output of the window's size, as an X server copies them.
+struct PackedWindow {
+    std::unique_ptr<Picture> picture = std::make_unique<Picture>();
+    Scaling scaling;
+    Flush flush{};
+    Offsets at{};
+    std::vector<uint32_t> buffer;  // the box's size, then a guard band
+    Output out;
+
+    PackedWindow(int w, int h, Look look) : out(w, h) {
+        scaling.look = look;
+        fit_output(scaling, w, h);
+        buffer.assign(static_cast<size_t>(scaling.box.w) * scaling.box.h + 64, guard);
+    }
+    size_t present(const Frame& f, const std::vector<zw_rect>* changed) {
+        const zw_rect* rects = changed != nullptr ? changed->data() : nullptr;
+        const size_t count = changed != nullptr ? changed->size() : 0;
+        take_frame(*picture, f.pixels.data(), f.colours.data(), rects, count);
+        const size_t n = scale_packed(*picture, scaling, buffer.data(), changed == nullptr, rects,
+                                      count, flush, at);
+        const size_t capacity = buffer.size() - 64;
+        size_t end = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const zw_rect& r = flush[i];
+            EXPECT_EQ(at[i] % 16, 0u) << "block " << i << " begins a 64-byte line";
+            EXPECT_GE(at[i], end) << "block " << i << " overlaps the one before";
+            end = at[i] + static_cast<size_t>(r.w) * r.h;
+            EXPECT_LE(end, capacity) << "block " << i << " past the box's size";
+            for (int y = 0; y < r.h; ++y) {
+                for (int x = 0; x < r.w; ++x) {
+                    *out.pixel(scaling.box.x + r.x + x, scaling.box.y + r.y + y) =
+                        buffer[at[i] + static_cast<size_t>(y) * r.w + x];
+                }
+            }
+        }
+        for (size_t i = capacity; i < buffer.size(); ++i)
+            EXPECT_EQ(buffer[i], guard) << "written past the box's size";
+        return n;
+    }
+};
+
+TEST(ScalePacked, EachBlockHoldsWhatScaleChangesPutsInPlace) {
+    const struct {
+        const char* what;
+        std::vector<zw_rect> rects;
+    } cases[] = {
+        {"one pixel", {{100, 50, 1, 1}}},
+        {"outlines' narrow rectangles", {{10, 10, 3, 9}, {13, 19, 5, 4}, {200, 150, 1, 40}}},
+        {"overlapping, partly off the picture", {{-10, -10, 20, 20}, {5, 5, 30, 30}}},
+        {"empty and off the picture", {{5, 5, 0, 5}, {400, 10, 5, 5}}},
+    };
+    for (const auto& c : cases) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(name(size) + ", " + c.what);
+            const Frame first = speckled(3);
+            Frame second = first;
+            const std::vector<zw_rect> changed = change(second, c.rects, 91);
+            Window in_place(size.width, size.height, size.look);
+            PackedWindow packed(size.width, size.height, size.look);
+            in_place.present(first, nullptr);
+            ASSERT_EQ(packed.present(first, nullptr), 1u) << "all of it, one block";
+            EXPECT_EQ(packed.flush[0], (zw_rect{0, 0, packed.scaling.box.w, packed.scaling.box.h}));
+            const size_t n = in_place.present(second, &changed);
+            ASSERT_EQ(packed.present(second, &changed), n);
+            for (size_t i = 0; i < n; ++i)
+                EXPECT_EQ(packed.flush[i], in_place.flush[i]);
+            ASSERT_EQ(packed.out.pixels, in_place.out.pixels);
+        }
+    }
+}
+
+TEST(ScalePacked, BlocksThatWouldNotFitGoAsAllOfIt) {
+    // Three times all of the picture: three blocks of the box's size would not fit in one.
+    const std::vector<zw_rect> thrice(3, zw_rect{0, 0, picture_width, picture_height});
+    const Frame first = speckled(5);
+    Frame second = first;
+    change(second, {{0, 0, picture_width, picture_height}}, 33);
+    PackedWindow packed(960, 720, Look{false, true});
+    Window whole(960, 720, Look{false, true});
+    packed.present(first, nullptr);
+    ASSERT_EQ(packed.present(second, &thrice), 1u);
+    EXPECT_EQ(packed.flush[0], (zw_rect{0, 0, 960, 720}));
+    EXPECT_EQ(packed.at[0], 0u);
+    whole.present(second, nullptr);
+    EXPECT_EQ(packed.out.pixels, whole.out.pixels);
+}
+
 TEST(RectList, KeepsEachRectangleUntilFullThenMergesNeverAllOfIt) {
     RectList list;
     EXPECT_TRUE(list.whole) << "a new list: all of it";

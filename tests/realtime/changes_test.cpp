@@ -77,6 +77,15 @@ Pixels ring(int cx, int cy, int radius) {
     return p;
 }
 
+// Rings of radius 40, 65 and 90 around the middle.
+Pixels nested_rings() {
+    Pixels p;
+    for (int radius = 40; radius <= 95; radius += 25)
+        for (auto xy : ring(160, 100, radius))
+            p.push_back(xy);
+    return p;
+}
+
 // Eight far-apart pixels on every third row, shifted so that no two rows line up.
 Pixels many_spans() {
     Pixels p;
@@ -192,10 +201,6 @@ TEST(FindChanges, ARingIsSentAsItsSidesNotItsInside) {
 // Outlines, as E and C draw them: the rectangles send little more than the outlines' own
 // pixels, also where outlines lie close together and where they slant.
 TEST(FindChanges, ThinOutlinesAreSentCloseToTheirOwnPixels) {
-    Pixels nested;
-    for (int radius = 40; radius <= 95; radius += 25)
-        for (auto xy : ring(160, 100, radius))
-            nested.push_back(xy);
     Pixels off_centre = ring(100, 80, 70);
     for (auto xy : ring(210, 120, 60))
         off_centre.push_back(xy);
@@ -206,7 +211,7 @@ TEST(FindChanges, ThinOutlinesAreSentCloseToTheirOwnPixels) {
         Pixels changed;
         int64_t most;  // times the changed pixels
     } cases[] = {{"one ring", ring(160, 100, 90), 3},
-                 {"three nested rings", nested, 3},
+                 {"three nested rings", nested_rings(), 3},
                  {"two crossing rings", off_centre, 3},
                  {"a diagonal", diagonal(), 8}};
     for (const auto& c : cases) {
@@ -220,6 +225,49 @@ TEST(FindChanges, ThinOutlinesAreSentCloseToTheirOwnPixels) {
         expect_covered(c.changed, rects, count, c.what);
         EXPECT_LE(total_area(rects, count), c.most * distinct)
             << c.what << ": " << count << " rectangles";
+    }
+}
+
+// The rectangles found are all that a copy of the shown frame needs to become the new one.
+TEST(FindChanges, CopyingTheRectanglesMakesTheShownFrameTheNewOne) {
+    Frame shown{};
+    uint32_t seed = 11;
+    for (uint8_t& b : shown) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    Frame frame = shown;
+    for (auto [x, y] : ring(100, 80, 70))
+        ++frame[static_cast<size_t>(y * screen_width + x)];
+    for (auto [x, y] : many_spans())
+        frame[static_cast<size_t>(y * screen_width + x)] ^= 0x80;
+    frame[0] ^= 1;
+    frame[frame_bytes - 1] ^= 1;
+    ChangedRects rects{};
+    const size_t count = find_changes(shown.data(), frame.data(), rects);
+    ASSERT_GT(count, 0u);
+    copy_changes(frame.data(), shown.data(), rects.data(), count);
+    EXPECT_EQ(shown, frame);
+    EXPECT_EQ(find_changes(shown.data(), frame.data(), rects), 0u);
+}
+
+// A window that says a rectangle costs less gets narrower rectangles: less sent beside the
+// changes, all of them still covered. What it saves is what the default pays for its fewer
+// rectangles.
+TEST(FindChanges, ACheaperRectangleSendsLessBesideTheChanges) {
+    for (const Pixels& changed : {diagonal(), nested_rings()}) {
+        Frame shown{};
+        Frame frame{};
+        for (auto [x, y] : changed)
+            frame[static_cast<size_t>(y * screen_width + x)] = 1;
+        const std::string what = std::to_string(changed.size()) + " pixels";
+        ChangedRects plain{};
+        ChangedRects cheap{};
+        const size_t plain_count = find_changes(shown.data(), frame.data(), plain);
+        const size_t cheap_count = find_changes(shown.data(), frame.data(), cheap, 16);
+        expect_covered(changed, cheap, cheap_count, what);
+        EXPECT_GT(cheap_count, plain_count) << what;
+        EXPECT_LT(total_area(cheap, cheap_count), total_area(plain, plain_count)) << what;
     }
 }
 

@@ -25,6 +25,8 @@ struct zw_window {
     int presents = 0;
     std::vector<uint64_t> presents_ns;  // when each picture went out
     bool title_shown = false;           // a frame went out with the title's magenta gradient
+    size_t changed_rects = 0;           // the rectangles of changes handed over, all told
+    int64_t changed_area = 0;           // and their pixels
     std::array<uint8_t, 64000> frame{};
     std::array<uint32_t, 256> colours{};
     struct Title {
@@ -122,9 +124,12 @@ inline zw_window* open(const zw_open_settings* settings, int* failure, char* err
     return &world->window;
 }
 
-inline int present(zw_window* w, const uint8_t* frame, const uint32_t* colours, const zw_rect*,
-                   size_t) {
+inline int present(zw_window* w, const uint8_t* frame, const uint32_t* colours,
+                   const zw_rect* changed, size_t count) {
     ++w->presents;
+    w->changed_rects += changed != nullptr ? count : 0;
+    for (size_t i = 0; changed != nullptr && i < count; ++i)
+        w->changed_area += int64_t{changed[i].w} * changed[i].h;
     w->presents_ns.push_back(world->now);
     std::memcpy(w->frame.data(), frame, w->frame.size());
     std::memcpy(w->colours.data(), colours, sizeof w->colours);
@@ -179,6 +184,7 @@ inline constexpr zw_table table{
     .toggle_fullscreen = toggle_fullscreen,
     .close = close,
     .set_title = set_title,
+    .rect_cost = nullptr,
 };
 
 inline System system(World& w) {

@@ -68,6 +68,30 @@ TEST_F(Realtime, FramesKeepTheBeatAndModelledTimeFollowsTheClock) {
     EXPECT_NEAR(static_cast<double>(w.window.presents_ns.size() - 1) / seconds, 70.0, 2.0);
 }
 
+// The window's own measure of a rectangle's cost goes to the change finder: a window that
+// says a rectangle costs less is sent more, narrower ones, fewer pixels beside the changes.
+TEST_F(Realtime, TheChangeFinderTakesTheWindowsCostOfARectangle) {
+    zw_table measured = fake::table;
+    measured.rect_cost = [](zw_window*) -> uint32_t { return 16; };
+    fake::Settings settings;
+    settings.run.first_pattern = 'E';
+    auto run_with = [&](World& world, const zw_table* table) {
+        world.now = w.now;
+        world.key(w.now + second, ZW_SCANCODE_SPACE, ' ');
+        world.stop_at = w.now + 4 * second;
+        EXPECT_EQ(fake::run(world, settings, table).status, 0);
+    };
+    World plain;
+    World cheap;
+    run_with(plain, &fake::table);
+    run_with(cheap, &measured);
+    ASSERT_GT(plain.window.presents, 100);
+    EXPECT_EQ(cheap.window.presents, plain.window.presents);
+    EXPECT_EQ(cheap.window.frame, plain.window.frame) << "the same pictures";
+    EXPECT_GT(cheap.window.changed_rects, plain.window.changed_rects);
+    EXPECT_LT(cheap.window.changed_area, plain.window.changed_area * 9 / 10);
+}
+
 // After a stop key or P, every pattern starts; a window whose waits end only for the keys
 // given it (no key releases, as on the page) shows whether the host ever blocks there for
 // another key. Keys 0.3 s apart after the one that leaves the title; the last pattern must

@@ -4,7 +4,9 @@
 # resize the window in the middle of it, and stop again. Each time the pattern has finished,
 # every pixel of the window must be the headless run's picture scaled as the module scales it:
 # mixed edges included, black around the picture. Done with the sharp scaling and nearest
-# neighbour on the window surface, and with SDL's renderer.
+# neighbour through memory shared with the server, with SDL's window surface on a server that
+# shares none and on one that refuses ours (another user's, as one across ssh does), and with
+# SDL's renderer.
 #
 # The outer ring of picture pixels is left out: F never draws there, so it keeps whatever H
 # had drawn by the time P came, which depends on the clock.
@@ -14,9 +16,26 @@ src=${2:?usage: window_changes.sh ZANDREL_BINARY SOURCE_DIR}
 set -uo pipefail
 source "$src/tests/lib.sh"
 
-need_tools Xvfb xdotool xwd convert identify python3
+need_tools Xvfb xdotool xwd convert identify python3 xdpyinfo ipcs
 x_leak_suppressions
 start_xvfb
+shared_display=$DISPLAY
+xvfb_start 1280x1024x24 -extension MIT-SHM
+unshared_display=$xvfb_display
+! DISPLAY=$unshared_display xdpyinfo -queryExtensions | grep -q MIT-SHM ||
+    fail "the server started without MIT-SHM still has it"
+# A server of nobody's cannot attach our memory, which only we may read.
+runs=(sharp nearest sharp:unshared)
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
+    xvfb_runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    xvfb_start
+    xvfb_runner=()
+    refused_display=$xvfb_display
+    runs+=(sharp:refused)
+else
+    note "not root: no server of another user, which refuses our shared memory, to run on"
+fi
+runs+=(sharp:software)
 work=$test_work
 
 # The reference: the same keys on the scripted keyboard. F draws no key polls, so x waits
@@ -54,12 +73,26 @@ expect_scaled() {
     fail "in the $run run the window does not show $what: $(cat "$work/compare.txt")"
 }
 
-# The window surface with each scaling, then SDL's renderer (the path taken with a GPU), here
-# with the renderer that draws on the CPU.
-for run in sharp nearest sharp:software; do
+# The segments of shared memory the program made that only it may read (the module's; SDL's
+# own window surface shares its memory with anyone).
+own_segments() {
+    ipcs -m -p | awk -v pid="$app_pid" '$3 == pid { print $1 }' | while read -r id; do
+        ipcs -m | awk -v id="$id" '$2 == id && $4 == 600'
+    done | wc -l
+}
+
+# Shared memory with each scaling, SDL's window surface where the server has no MIT-SHM or
+# refuses ours, then SDL's renderer (the path taken with a GPU), here with the renderer that
+# draws on the CPU.
+for run in "${runs[@]}"; do
     scaling=${run%%:*}
     renderer=
-    [ "$run" != "$scaling" ] && renderer=${run#*:}
+    export DISPLAY=$shared_display
+    case $run in
+        *:unshared) DISPLAY=$unshared_display ;;
+        *:refused) DISPLAY=$refused_display ;;
+        *:*) renderer=${run#*:} ;;
+    esac
     env ${renderer:+SDL_RENDER_DRIVER=$renderer} "$bin" --scaling "$scaling" \
         >"$work/stdout.txt" 2>"$work/stderr.txt" &
     app_pid=$!
@@ -79,6 +112,12 @@ for run in sharp nearest sharp:software; do
     sleep 0.3
     xdotool key x
     expect_scaled "$wid" "$scaling" frames.raw "F after H and P at the first size"
+    segments=$(own_segments)
+    case $run in
+        sharp | nearest) [ "$segments" -gt 0 ] || fail "the $run run drew without shared memory" ;;
+        *:unshared | *:refused)
+            [ "$segments" = 0 ] || fail "the $run run kept its shared memory" ;;
+    esac
     # A over that, resized while A draws: several rectangles a picture, then a new size.
     xdotool key a
     sleep 0.4
