@@ -221,9 +221,12 @@ for scaling in "${scalings[@]}"; do
     for p in "${patterns[@]}"; do
         read -r v_min v_med < <(over_rounds combined "z_${p}_$scaling")
         read -r r_min r_med < <(ratio_rounds "z_${p}_$scaling" bare_changed)
+        # E's changed pixels alone, scaled, are many times the floor's one column.
+        goal=1.3
+        [ "$p" = E ] && goal=1.6
         bench_row "pattern $p, $scaling scaling, zandrel + X server, against the floor loop" \
             "$v_med CPU s/s (min $v_min)" "$floor_med CPU s/s (min $floor_min; one column a frame)" \
-            "$r_med" 1.3
+            "$r_med" "$goal"
         bench_note "pattern $p, $scaling, over the floor loop: min ${r_min}x, median ${r_med}x"
     done
 done
