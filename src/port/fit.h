@@ -58,10 +58,16 @@ constexpr zw_rect covering(const zw_rect* monitors, size_t count) {
     return zw_rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                    static_cast<int>(bottom - top)};
 }
+// A monitor's part of that window, in the window's pixels: the output it is drawn as.
+constexpr zw_rect monitor_area(const zw_rect& monitor, const zw_rect& window) {
+    return zw_rect{monitor.x - window.x, monitor.y - window.y, monitor.w, monitor.h};
+}
+// And the picture's box in it, as the present fits it to that output.
 constexpr zw_rect monitor_box(const zw_rect& monitor, const zw_rect& window, bool square_pixels) {
-    zw_rect box = picture_box(monitor.w, monitor.h, square_pixels);
-    box.x += monitor.x - window.x;
-    box.y += monitor.y - window.y;
+    const zw_rect area = monitor_area(monitor, window);
+    zw_rect box = picture_box(area.w, area.h, square_pixels);
+    box.x += area.x;
+    box.y += area.y;
     return box;
 }
 

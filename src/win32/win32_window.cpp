@@ -100,10 +100,8 @@ zw_rect place_on_monitors(zw_window& w) {
         monitors.count = 1;
     }
     const zw_rect window = fit::covering(monitors.rects.data(), monitors.count);
-    for (size_t i = 0; i < monitors.count; ++i) {
-        const zw_rect& m = monitors.rects[i];
-        w.outputs[i].area = zw_rect{m.x - window.x, m.y - window.y, m.w, m.h};
-    }
+    for (size_t i = 0; i < monitors.count; ++i)
+        w.outputs[i].area = fit::monitor_area(monitors.rects[i], window);
     w.output_count = monitors.count;
     return window;
 }

@@ -23,17 +23,8 @@ namespace zandrel {
 
 namespace {
 
-// Paths are UTF-8, as every name in the program; the wide calls take them whole.
-std::wstring wide(const std::string& path) {
-    return wide_text(path);
-}
-
-std::string narrow(const wchar_t* text) {
-    return utf8_text(text);
-}
-
 std::wstring path_of(const SafeFile& file, const std::string& name) {
-    return wide(file.folder_path + name);
+    return wide_text(file.folder_path + name);
 }
 
 // The nearest errno of a system error code.
@@ -82,9 +73,9 @@ const char* path_separators() {
 
 int open_folder(const std::string& path, SafeFile& file) {
     close_folder(file);
-    const HANDLE folder = CreateFileW(path.empty() ? L"." : wide(path).c_str(), FILE_LIST_DIRECTORY,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE folder = CreateFileW(path.empty() ? L"." : wide_text(path).c_str(),
+                                      FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
     file.folder = reinterpret_cast<intptr_t>(folder);
     return 0;
@@ -202,7 +193,7 @@ std::vector<std::string> folder_names(const SafeFile& file) {
     const HANDLE search = FindFirstFileW(path_of(file, "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        names.push_back(narrow(found.cFileName));
+        names.push_back(utf8_text(found.cFileName));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
@@ -246,7 +237,7 @@ void start_writeback(SafeFile&, uint64_t, uint64_t) {}
 
 bool folder_free_space(const SafeFile& file, uint64_t& free_bytes, uint64_t& total_bytes) {
     ULARGE_INTEGER available{}, total{};
-    if (!GetDiskFreeSpaceExW(file.folder_path.empty() ? L"." : wide(file.folder_path).c_str(),
+    if (!GetDiskFreeSpaceExW(file.folder_path.empty() ? L"." : wide_text(file.folder_path).c_str(),
                              &available, &total, nullptr))
         return false;
     free_bytes = available.QuadPart;

@@ -15,15 +15,6 @@ namespace {
 
 constexpr uint32_t the_user = 1;
 
-// Paths are UTF-8, as every name in the program; the wide calls take them whole.
-std::wstring wide(const std::string& path) {
-    return wide_text(path);
-}
-
-std::string narrow(const std::wstring& text) {
-    return utf8_text(text);
-}
-
 std::string system_reason(DWORD code) {
     return std::system_category().message(static_cast<int>(code));
 }
@@ -31,7 +22,7 @@ std::string system_reason(DWORD code) {
 HANDLE open_for(const std::string& path, DWORD access, bool follow_link) {
     const DWORD flags =
         FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    return CreateFileW(wide(path).c_str(), access,
+    return CreateFileW(wide_text(path).c_str(), access,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, flags, nullptr);
 }
@@ -120,7 +111,7 @@ std::optional<std::string> real_path(const std::string& path, std::string& why) 
     }
     std::wstring result(text, n);
     if (result.rfind(L"\\\\?\\", 0) == 0) result.erase(0, 4);
-    return narrow(result);
+    return utf8_text(result);
 }
 
 uint32_t acting_user() {
@@ -128,7 +119,7 @@ uint32_t acting_user() {
 }
 
 std::optional<uint32_t> owner_of(const std::string& path) {
-    if (GetFileAttributesW(wide(path).c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    if (GetFileAttributesW(wide_text(path).c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     return the_user;
 }
 
